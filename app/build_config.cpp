@@ -1,0 +1,5 @@
+#include "app/build_config.h"
+
+const char *const updateBaseUrl = UPDATER_BASE_URL;
+const char *const vendorDownloadPage = UPDATER_VENDOR_PAGE;
+const int transferIdleLimitMs = UPDATER_IDLE_LIMIT_MS;

@@ -1,0 +1,15 @@
+#ifndef BUILD_CONFIG_H
+#define BUILD_CONFIG_H
+
+// Values fixed when the program is built (CMake cache variables). The shipped
+// program reads no option or environment variable for them; test builds link
+// their own definitions.
+
+// The update server's files directory: plain http, path "/files/" with its slash.
+extern const char *const updateBaseUrl;
+// The vendor's public download page, opened on "Visit website".
+extern const char *const vendorDownloadPage;
+// A transfer that receives nothing for this many milliseconds is aborted.
+extern const int transferIdleLimitMs;
+
+#endif

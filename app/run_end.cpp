@@ -1,0 +1,28 @@
+#include "app/run_end.h"
+
+#include "app/update.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+RunEnd::RunEnd()
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+RunEnd::~RunEnd()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool RunEnd::eventFilter(QObject *watched, QEvent *event)
+{
+    // The hidden window never refuses a close, so its close event ends the run.
+    if (event->type() == QEvent::Close && !hasEnded && qobject_cast<Update *>(watched)) {
+        hasEnded = true;
+        QCoreApplication::exit(0);
+        emit runEnded();
+    }
+    return false;
+}

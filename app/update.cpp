@@ -1,0 +1,95 @@
+#include "app/update.h"
+
+#include "app/build_config.h"
+#include "update/update_names.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QAuthenticator>
+#include <QLineEdit>
+#include <QNetworkReply>
+#include <QSslError>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace {
+
+QString downloadDirectory()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        dir = QDir::currentPath();
+    return QDir::toNativeSeparators(dir);
+}
+
+} // namespace
+
+Update::Update(QWidget *parent)
+    : QDialog(parent)
+{
+    statusLabel = new QLabel(tr("Please enter the URL of a file you want to download.\n\n"), this);
+    urlEdit = new QLineEdit(QString::fromUtf8(updateBaseUrl));
+    downloadButton = new QPushButton(tr("Download"));
+    launchCheck = new QCheckBox(QStringLiteral("Launch file"));
+    fileNameEdit = new QLineEdit(QStringLiteral("download.txt"));
+    directoryEdit = new QLineEdit;
+
+    idleTimer.setSingleShot(true);
+    idleTimer.setInterval(transferIdleLimitMs);
+    connect(&idleTimer, &QTimer::timeout, this, &Update::transferStalled);
+
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setWindowTitle(tr("HTTP"));
+
+    connect(&network, &QNetworkAccessManager::authenticationRequired,
+            this, &Update::slotAuthenticationRequired);
+    connect(&network, &QNetworkAccessManager::sslErrors, this, &Update::sslErrors);
+
+    auto *formLayout = new QFormLayout;
+    urlEdit->setClearButtonEnabled(true);
+    connect(urlEdit, &QLineEdit::textChanged, this, &Update::enableDownloadButton);
+    formLayout->addRow(tr("&URL:"), urlEdit);
+    directoryEdit->setText(downloadDirectory());
+    formLayout->addRow(tr("&Download directory:"), directoryEdit);
+    formLayout->addRow(tr("Default &file:"), fileNameEdit);
+    launchCheck->setChecked(false);
+    formLayout->addRow(launchCheck);
+
+    auto *mainLayout = new QVBoxLayout(this);
+    mainLayout->addLayout(formLayout);
+    mainLayout->addItem(new QSpacerItem(0, 0, QSizePolicy::Ignored, QSizePolicy::MinimumExpanding));
+    statusLabel->setWordWrap(true);
+    mainLayout->addWidget(statusLabel);
+
+    downloadButton->setDefault(true);
+    connect(downloadButton, &QAbstractButton::clicked, this, &Update::downloadFile);
+    auto *quitButton = new QPushButton(tr("Quit"));
+    quitButton->setAutoDefault(false);
+    connect(quitButton, &QAbstractButton::clicked, this, &QWidget::close);
+
+    auto *buttonBox = new QDialogButtonBox;
+    buttonBox->addButton(downloadButton, QDialogButtonBox::ActionRole);
+    buttonBox->addButton(quitButton, QDialogButtonBox::RejectRole);
+    mainLayout->addWidget(buttonBox);
+
+    urlEdit->setFocus(Qt::OtherFocusReason);
+
+    detectProduct();
+    // Without a product beside us the run has already been ended: ask the server nothing.
+    if (!UpdateNames::productExe.isEmpty())
+        downloadFile();
+}
+
+Update::~Update() = default;
+
+void Update::enableDownloadButton()
+{
+    downloadButton->setEnabled(!urlEdit->text().isEmpty());
+}

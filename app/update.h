@@ -1,0 +1,75 @@
+#ifndef UPDATE_H
+#define UPDATE_H
+
+#include <QDialog>
+#include <QNetworkAccessManager>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+
+QT_BEGIN_NAMESPACE
+class QAuthenticator;
+class QCheckBox;
+class QFile;
+class QLabel;
+class QLineEdit;
+class QNetworkReply;
+class QPushButton;
+class QSslError;
+QT_END_NAMESPACE
+
+// The hidden main window. Its form fields carry the next download between the
+// steps of the update procedure; it is never shown.
+class Update : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Update(QWidget *parent = nullptr);
+    ~Update() override;
+
+private slots:
+    void downloadFile();
+    void cancelDownload();
+    void httpFinished();
+    void httpReadyRead();
+    void enableDownloadButton();
+    void slotAuthenticationRequired(QNetworkReply *, QAuthenticator *authenticator);
+    void sslErrors(QNetworkReply *, const QList<QSslError> &errors);
+
+private:
+    void beginRequest(const QUrl &url);
+    std::unique_ptr<QFile> openOutputFile(const QString &fileName);
+    void detectProduct();
+    void scanListing(const QString &path);
+    void checkVersion(const QString &path);
+    void installUpdate(const QString &archivePath);
+    void failTransfer(const QString &reason);
+    void transferStalled();
+
+    QLabel *statusLabel = nullptr;
+    QLineEdit *urlEdit = nullptr;
+    QPushButton *downloadButton = nullptr;
+    QCheckBox *launchCheck = nullptr;
+    QLineEdit *fileNameEdit = nullptr;
+    QLineEdit *directoryEdit = nullptr;
+
+    QUrl currentUrl;
+    QString listingPath;
+    QString installerBaseName;
+    QNetworkAccessManager network;
+    QNetworkReply *reply = nullptr;
+    std::unique_ptr<QFile> outputFile;
+    bool requestAborted = false;
+
+    // Guards of a single download: redirect hops followed, the idle timer, and
+    // the reason when the program itself aborted the reply (stall, write error).
+    int redirectCount = 0;
+    QTimer idleTimer;
+    QString abortReason;
+
+    friend class UpdateTestAccess;
+};
+
+#endif

@@ -1,0 +1,47 @@
+#include "app/update.h"
+#include "download/ssl_error_text.h"
+#include "ui_authenticationdialog.h"
+
+#include <QAuthenticator>
+#include <QMessageBox>
+#include <QNetworkReply>
+#include <QSslError>
+
+void Update::slotAuthenticationRequired(QNetworkReply *, QAuthenticator *authenticator)
+{
+    // The user may take their time; waiting for them is not a stalled transfer.
+    idleTimer.stop();
+
+    QDialog authenticationDialog;
+    Ui::Dialog ui;
+    ui.setupUi(&authenticationDialog);
+    authenticationDialog.adjustSize();
+    ui.siteDescription->setText(tr("%1 at %2").arg(authenticator->realm(), currentUrl.host()));
+    ui.userEdit->setText(currentUrl.userName(QUrl::FullyDecoded));
+    ui.passwordEdit->setText(currentUrl.password(QUrl::FullyDecoded));
+
+    if (authenticationDialog.exec() == QDialog::Accepted) {
+        authenticator->setUser(ui.userEdit->text());
+        authenticator->setPassword(ui.passwordEdit->text());
+    }
+    if (reply)
+        idleTimer.start();
+}
+
+void Update::sslErrors(QNetworkReply *, const QList<QSslError> &errors)
+{
+    idleTimer.stop();
+
+    QStringList errorStrings;
+    for (const QSslError &error : errors)
+        errorStrings << error.errorString();
+
+    if (QMessageBox::warning(this, tr("SSL Errors"), sslErrorMessage(errorStrings),
+                             QMessageBox::Ignore | QMessageBox::Abort, QMessageBox::NoButton)
+        == QMessageBox::Ignore) {
+        if (reply)
+            reply->ignoreSslErrors();
+    }
+    if (reply)
+        idleTimer.start();
+}

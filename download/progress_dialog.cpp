@@ -1,0 +1,47 @@
+#include "download/progress_dialog.h"
+
+#include <limits>
+
+ProgressRange progressRange(qint64 bytesRead, qint64 totalBytes)
+{
+    ProgressRange range;
+    if (totalBytes < 0) {
+        range.busy = true;
+        return range;
+    }
+    int shift = 0;
+    while ((totalBytes >> shift) > std::numeric_limits<int>::max())
+        ++shift;
+    range.maximum = int(totalBytes >> shift);
+    range.value = int(qBound<qint64>(0, bytesRead, totalBytes) >> shift);
+    return range;
+}
+
+ProgressDialog::ProgressDialog(const QString &installerBaseName, QWidget *parent)
+    : QProgressDialog(parent)
+{
+    setWindowTitle(tr("Download Progress"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setLabelText(tr("Downloading %1 ...").arg(installerBaseName));
+    setMinimum(0);
+    setValue(0);
+    setMinimumDuration(0);
+    setMinimumSize(400, 75);
+}
+
+ProgressDialog::~ProgressDialog()
+{
+    hide();
+}
+
+void ProgressDialog::networkReplyProgress(qint64 bytesRead, qint64 totalBytes)
+{
+    const ProgressRange range = progressRange(bytesRead, totalBytes);
+    if (range.busy) {
+        // Setting a value would hit the maximum (0) and reset the dialog.
+        setRange(0, 0);
+        return;
+    }
+    setMaximum(range.maximum);
+    setValue(range.value);
+}

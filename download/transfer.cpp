@@ -1,0 +1,156 @@
+#include "app/build_config.h"
+#include "app/update.h"
+#include "download/progress_dialog.h"
+#include "download/transfer_rules.h"
+#include "update/update_names.h"
+
+#include <QCheckBox>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPushButton>
+
+void Update::beginRequest(const QUrl &url)
+{
+    currentUrl = url;
+    requestAborted = false;
+    abortReason.clear();
+
+    reply = network.get(QNetworkRequest(currentUrl));
+    connect(reply, &QNetworkReply::finished, this, &Update::httpFinished);
+    connect(reply, &QIODevice::readyRead, this, &Update::httpReadyRead);
+    idleTimer.start();
+
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    const bool accessible = network.networkAccessible() == QNetworkAccessManager::Accessible;
+    QT_WARNING_POP
+    if (accessible && !installerBaseName.isEmpty()) {
+        auto *progressDialog = new ProgressDialog(installerBaseName, this);
+        progressDialog->setAttribute(Qt::WA_DeleteOnClose);
+        progressDialog->setMinimumDuration(500);
+        connect(progressDialog, &QProgressDialog::canceled, this, &Update::cancelDownload);
+        connect(reply, &QNetworkReply::downloadProgress,
+                progressDialog, &ProgressDialog::networkReplyProgress);
+        connect(reply, &QNetworkReply::finished, progressDialog, &QWidget::hide);
+        progressDialog->show();
+    }
+}
+
+void Update::httpReadyRead()
+{
+    if (!outputFile)
+        return;
+    // Straight to disk, so memory stays flat whatever the size. A failed or short
+    // write (disk full, size limit) must not leave a truncated file to be used.
+    const QByteArray data = reply->readAll();
+    if (outputFile->write(data) != data.size() || !outputFile->flush()) {
+        abortReason = tr("Unable to write %1: %2")
+                          .arg(QDir::toNativeSeparators(outputFile->fileName()), outputFile->errorString());
+        reply->abort();
+        return;
+    }
+    idleTimer.start();
+}
+
+void Update::transferStalled()
+{
+    if (!reply)
+        return;
+    abortReason = tr("No data received for %1 seconds").arg(transferIdleLimitMs / 1000.0);
+    reply->abort();
+}
+
+void Update::httpFinished()
+{
+    idleTimer.stop();
+    QFileInfo fi;
+    if (outputFile) {
+        fi.setFile(outputFile->fileName());
+        outputFile->close();
+        outputFile.reset();
+    }
+
+    if (requestAborted) {
+        reply->deleteLater();
+        reply = nullptr;
+        return;
+    }
+
+    if (reply->error() != QNetworkReply::NoError) {
+        const QString reason = abortReason.isEmpty() ? reply->errorString() : abortReason;
+        reply->deleteLater();
+        reply = nullptr;
+        QFile::remove(fi.absoluteFilePath());
+        failTransfer(reason);
+        return;
+    }
+
+    const QVariant redirectionTarget = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    reply->deleteLater();
+    reply = nullptr;
+
+    if (!redirectionTarget.isNull()) {
+        const RedirectStep step = nextRedirect(currentUrl, redirectionTarget.toUrl(), redirectCount);
+        if (!step.refusal.isEmpty()) {
+            QFile::remove(fi.absoluteFilePath());
+            failTransfer(step.refusal);
+            return;
+        }
+        ++redirectCount;
+        qDebug() << step.url.toString(QUrl::RemovePassword);
+        outputFile = openOutputFile(fi.absoluteFilePath());
+        if (!outputFile) {
+            downloadButton->setEnabled(true);
+            close();
+            return;
+        }
+        beginRequest(step.url);
+        return;
+    }
+
+    fi.refresh();
+    statusLabel->setText(tr("Downloaded %1 bytes to %2\nin\n%3")
+                             .arg(fi.size())
+                             .arg(fi.fileName(), QDir::toNativeSeparators(fi.absolutePath())));
+    if (launchCheck->isChecked())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(fi.absoluteFilePath()));
+    downloadButton->setEnabled(true);
+
+    const QString path = fi.absoluteFilePath();
+    switch (savedFileKind(fi.fileName(), UpdateNames::changelistName)) {
+    case SavedFileKind::Listing:
+        scanListing(path);
+        break;
+    case SavedFileKind::Changelist:
+        checkVersion(path);
+        break;
+    case SavedFileKind::Installer:
+        qDebug() << path;
+        installUpdate(path);
+        break;
+    }
+}
+
+// A transfer that failed ends the run; the reason stays in the status line.
+void Update::failTransfer(const QString &reason)
+{
+    statusLabel->setText(tr("Download failed:\n%1.").arg(reason));
+    downloadButton->setEnabled(true);
+    close();
+}
+
+void Update::cancelDownload()
+{
+    statusLabel->setText(tr("Download canceled."));
+    requestAborted = true;
+    if (reply)
+        reply->abort();
+    downloadButton->setEnabled(true);
+    close();
+}

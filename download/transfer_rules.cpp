@@ -1,0 +1,25 @@
+#include "download/transfer_rules.h"
+
+#include <QCoreApplication>
+
+RedirectStep nextRedirect(const QUrl &requested, const QUrl &target, int hopsSoFar)
+{
+    RedirectStep step;
+    step.url = requested.resolved(target);
+    const QString scheme = step.url.scheme().toLower();
+    if (hopsSoFar >= maxRedirects)
+        step.refusal = QCoreApplication::translate("Update", "Too many redirects (more than %1)")
+                           .arg(maxRedirects);
+    else if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        step.refusal = QCoreApplication::translate("Update", "Redirect to a non-HTTP address refused");
+    return step;
+}
+
+SavedFileKind savedFileKind(const QString &fileName, const QString &changelistName)
+{
+    if (fileName == QLatin1String("download.txt"))
+        return SavedFileKind::Listing;
+    if (fileName == changelistName)
+        return SavedFileKind::Changelist;
+    return SavedFileKind::Installer;
+}

@@ -1,0 +1,25 @@
+#ifndef TRANSFER_RULES_H
+#define TRANSFER_RULES_H
+
+#include <QString>
+#include <QUrl>
+
+// Redirects followed for one download before it fails.
+constexpr int maxRedirects = 20;
+
+// The next hop of a redirect, or why it is refused (empty when followed).
+struct RedirectStep
+{
+    QUrl url;
+    QString refusal;
+};
+
+// Resolves the target against the requested URL; refuses other schemes than
+// http and https, and one hop more than maxRedirects.
+RedirectStep nextRedirect(const QUrl &requested, const QUrl &target, int hopsSoFar);
+
+// Which step of the procedure a finished download goes to, by its saved name.
+enum class SavedFileKind { Listing, Changelist, Installer };
+SavedFileKind savedFileKind(const QString &fileName, const QString &changelistName);
+
+#endif

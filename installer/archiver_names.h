@@ -1,0 +1,34 @@
+#ifndef ARCHIVER_NAMES_H
+#define ARCHIVER_NAMES_H
+
+#include <QString>
+#include <QStringList>
+
+// The archiver's console program and codec library, compiled in under ":/exe/"
+// and placed beside the updater. Windows carries 7-Zip's "7z.exe" and "7z.dll";
+// elsewhere the same pair is p7zip's "7z" and "7z.so".
+inline QString archiverProgramName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("7z.exe");
+#else
+    return QStringLiteral("7z");
+#endif
+}
+
+inline QString archiverLibraryName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("7z.dll");
+#else
+    return QStringLiteral("7z.so");
+#endif
+}
+
+// In the order they are placed: program first.
+inline QStringList archiverFileNames()
+{
+    return {archiverProgramName(), archiverLibraryName()};
+}
+
+#endif

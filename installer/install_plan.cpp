@@ -1,0 +1,15 @@
+#include "installer/install_plan.h"
+
+QStringList archiverArguments(const QString &archivePath, const QString &destinationDir)
+{
+    return {QStringLiteral("x"), archivePath, QStringLiteral("-o") + destinationDir, QStringLiteral("-aoa")};
+}
+
+InstallPlan installPlanFor(const QString &archivePath, const QString &productExe)
+{
+    InstallPlan plan;
+    plan.destinationDir = archivePath.left(archivePath.length() - 4);
+    plan.archiverArguments = archiverArguments(archivePath, plan.destinationDir);
+    plan.productPath = plan.destinationDir + QLatin1Char('/') + productExe;
+    return plan;
+}

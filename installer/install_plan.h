@@ -1,0 +1,23 @@
+#ifndef INSTALL_PLAN_H
+#define INSTALL_PLAN_H
+
+#include <QString>
+#include <QStringList>
+
+// Where an installer archive is unpacked, how the archiver is told to do it,
+// and which program is started afterwards.
+struct InstallPlan
+{
+    QString destinationDir;
+    QStringList archiverArguments;
+    QString productPath;
+};
+
+// The archive path without its ".zip" is the destination; the product is
+// started from there.
+InstallPlan installPlanFor(const QString &archivePath, const QString &productExe);
+
+// "x" archive "-o<destination>" "-aoa": extract with paths, overwrite without asking.
+QStringList archiverArguments(const QString &archivePath, const QString &destinationDir);
+
+#endif

@@ -1,0 +1,33 @@
+#include "app/update.h"
+#include "installer/install_plan.h"
+#include "installer/zip7z.h"
+#include "update/update_names.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+
+void Update::installUpdate(const QString &archivePath)
+{
+    const InstallPlan plan = installPlanFor(archivePath, UpdateNames::productExe);
+    QString outputText;
+    QString failure;
+    const bool unpacked = Zip7z::extract(archivePath, plan.destinationDir, &outputText, &failure);
+    qDebug() << outputText;
+
+    // Only a fully unpacked installer is started; anything less gets a clear word.
+    if (unpacked) {
+        if (!QFileInfo(plan.productPath).isFile())
+            failure = tr("The installer does not contain %1.").arg(UpdateNames::productExe);
+        else if (!QProcess::startDetached(plan.productPath, QStringList()))
+            failure = tr("%1 could not be started.").arg(QDir::toNativeSeparators(plan.productPath));
+    }
+    if (!failure.isEmpty()) {
+        QMessageBox::information(this, tr("Error"),
+                                 tr("The update could not be installed:\n%1").arg(failure),
+                                 QMessageBox::Ok, QMessageBox::NoButton);
+    }
+    close();
+}

@@ -1,0 +1,26 @@
+#ifndef ZIP7Z_H
+#define ZIP7Z_H
+
+#include <QObject>
+#include <QString>
+
+// The archiver operations; never instantiated.
+class Zip7z : public QObject
+{
+    Q_OBJECT
+
+public:
+    Zip7z() = delete;
+
+    // Places the compiled-in archiver files in the application directory where
+    // they are missing there.
+    static void checkFiles();
+
+    // Unpacks the archive into destinationDir with the archiver beside the
+    // program. outputText receives what the archiver printed. Returns false, with
+    // the reason in failure, unless the archiver ran to a clean end (exit code 0).
+    static bool extract(const QString &archivePath, const QString &destinationDir,
+                        QString *outputText, QString *failure);
+};
+
+#endif

@@ -1,0 +1,16 @@
+#ifndef LISTING_MATCH_H
+#define LISTING_MATCH_H
+
+#include <QString>
+
+// A listing line with every white-space character taken out.
+QString withoutWhiteSpace(const QString &line);
+
+// Whether a listing line is the changelist's link: the name followed by "</a>",
+// anywhere in the line once white space is gone, ignoring case.
+bool isChangelistLine(const QString &line, const QString &changelistName);
+
+// Whether a listing line names the installer: case respected.
+bool isInstallerLine(const QString &line, const QString &installerBaseName);
+
+#endif

@@ -1,0 +1,24 @@
+#include "app/update.h"
+#include "update/update_names.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+void Update::detectProduct()
+{
+    const QDir appDir(QCoreApplication::applicationDirPath());
+    const QStringList entries = appDir.entryList(QStringList{QStringLiteral("*.exe")},
+                                                 QDir::Files | QDir::Readable, QDir::Name);
+    const Product product = productForEntries(entries, UpdateNames::primaryPrefix,
+                                              UpdateNames::secondaryPrefix);
+    if (product == Product::None) {
+        close();
+        return;
+    }
+    const QString &prefix = product == Product::Kelvantir ? UpdateNames::primaryPrefix
+                                                          : UpdateNames::secondaryPrefix;
+    UpdateNames::changelistName = prefix + UpdateNames::changelistName;
+    UpdateNames::installerStem = prefix + UpdateNames::installerStem;
+    UpdateNames::productExe = product == Product::Kelvantir ? QStringLiteral("KELVANTIR.exe")
+                                                            : QStringLiteral("BrindleQuarry.exe");
+}

@@ -1,0 +1,25 @@
+#include "update/update_names.h"
+
+namespace UpdateNames {
+QString primaryPrefix = QStringLiteral("KELVANTIR_");
+QString secondaryPrefix = QStringLiteral("BrindleQuarry_");
+QString changelistName = QStringLiteral("Changelist.txt");
+QString installerStem = QStringLiteral("Installer_Ver_");
+QString productExe = QStringLiteral("");
+} // namespace UpdateNames
+
+Product productForEntries(const QStringList &entries, const QString &primaryPrefix,
+                          const QString &secondaryPrefix)
+{
+    // The primary needle drops the underscore; the secondary keeps it, so a
+    // plain "BrindleQuarry.exe" is not taken for the second product.
+    const QString primaryNeedle = primaryPrefix.left(primaryPrefix.length() - 1);
+    const QString &secondaryNeedle = secondaryPrefix;
+    for (const QString &entry : entries) {
+        if (entry.indexOf(primaryNeedle, 0, Qt::CaseInsensitive) != -1)
+            return Product::Kelvantir;
+        if (entry.indexOf(secondaryNeedle, 0, Qt::CaseInsensitive) != -1)
+            return Product::BrindleQuarry;
+    }
+    return Product::None;
+}

@@ -1,0 +1,24 @@
+#ifndef UPDATE_NAMES_H
+#define UPDATE_NAMES_H
+
+#include <QString>
+#include <QStringList>
+
+// Process-wide names of the detected product's update files. Written once by
+// product detection, read by the listing scan, version check and unpack.
+namespace UpdateNames {
+extern QString primaryPrefix;
+extern QString secondaryPrefix;
+extern QString changelistName;
+extern QString installerStem;
+extern QString productExe;
+} // namespace UpdateNames
+
+enum class Product { None, Kelvantir, BrindleQuarry };
+
+// Decides the product from executable names in listing order: the first entry
+// holding either needle wins, the primary needle tested first (both ignore case).
+Product productForEntries(const QStringList &entries, const QString &primaryPrefix,
+                          const QString &secondaryPrefix);
+
+#endif

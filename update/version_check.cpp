@@ -1,0 +1,90 @@
+#include "app/build_config.h"
+#include "app/update.h"
+#include "update/listing_match.h"
+#include "update/update_names.h"
+#include "update/version_rules.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+// Whether any line of the saved listing names the installer.
+bool listingNamesInstaller(const QString &listingPath, const QString &installerBaseName)
+{
+    QFile listing(listingPath);
+    if (!listing.open(QIODevice::ReadOnly))
+        return false;
+    while (!listing.atEnd()) {
+        if (isInstallerLine(QString::fromUtf8(listing.readLine()), installerBaseName))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void Update::checkVersion(const QString &path)
+{
+    const QString localPath = QCoreApplication::applicationDirPath() + QStringLiteral("/changelist.txt");
+    QFile localFile(localPath);
+    QFile downloadedFile(path);
+    qDebug() << localPath;
+
+    if (!localFile.open(QIODevice::ReadOnly) || !downloadedFile.open(QIODevice::ReadOnly)) {
+        close();
+        return;
+    }
+    const QString downloadedLine = QString::fromUtf8(downloadedFile.readLine());
+    const QString localLine = QString::fromUtf8(localFile.readLine());
+    if (!offersUpdate(downloadedLine, localLine)) {
+        close();
+        return;
+    }
+
+    const QString version = versionText(downloadedLine);
+    const QString unsafe = unsafeVersionReason(version);
+    if (!unsafe.isEmpty()) {
+        qDebug() << "Refusing the version text" << version << "from the server:" << unsafe;
+        close();
+        return;
+    }
+
+    QMessageBox prompt(QMessageBox::Information, tr("Check for update"),
+                       tr("New software version (%1) detected, would you like to update automatically?")
+                           .arg(QDir::toNativeSeparators(version)),
+                       QMessageBox::NoButton, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    QPushButton *yesButton = prompt.addButton(tr("Yes"), QMessageBox::DestructiveRole);
+    prompt.addButton(tr("No"), QMessageBox::NoRole);
+    QPushButton *websiteButton = prompt.addButton(tr("Visit website"), QMessageBox::YesRole);
+    prompt.exec();
+
+    if (prompt.clickedButton() == websiteButton) {
+        QDesktopServices::openUrl(QUrl(QString::fromUtf8(vendorDownloadPage), QUrl::TolerantMode));
+        close();
+        return;
+    }
+    if (prompt.clickedButton() != yesButton) {
+        close();
+        return;
+    }
+
+    installerBaseName = UpdateNames::installerStem + version;
+    if (!listingNamesInstaller(listingPath, installerBaseName)) {
+        // The user has just agreed: tell them why nothing happens.
+        QMessageBox::information(this, tr("Error"),
+                                 tr("The update %1 was not found on the server.").arg(version),
+                                 QMessageBox::Ok, QMessageBox::NoButton);
+        close();
+        return;
+    }
+    urlEdit->setText(QString::fromUtf8(updateBaseUrl) + installerBaseName + QStringLiteral(".exe"));
+    fileNameEdit->setText(installerBaseName + QStringLiteral(".zip"));
+    downloadFile();
+}
