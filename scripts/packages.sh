@@ -1,0 +1,27 @@
+# Debian packages the build, the tests, the demo and the benchmarks need.
+# Sourced by the scripts; installs whatever is missing.
+UPDATER_PACKAGES=(
+    build-essential cmake ninja-build
+    qtbase5-dev qtbase5-dev-tools
+    p7zip-full
+    nginx-light openssl
+    xvfb xdotool x11-utils imagemagick
+    python3
+    minisign libsodium-dev clang
+    curl time
+)
+
+install_missing_packages() {
+    local missing=()
+    local p
+    for p in "${UPDATER_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+    done
+    if ((${#missing[@]})); then
+        echo "Installing: ${missing[*]}"
+        local sudo=""
+        [ "$(id -u)" -eq 0 ] || sudo="sudo"
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    fi
+}

@@ -1,0 +1,96 @@
+#include "test_helpers.h"
+
+#include "update/update_names.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QMutex>
+#include <QTimer>
+#include <QWidget>
+
+void resetUpdateNames()
+{
+    UpdateNames::primaryPrefix = QStringLiteral("KELVANTIR_");
+    UpdateNames::secondaryPrefix = QStringLiteral("BrindleQuarry_");
+    UpdateNames::changelistName = QStringLiteral("Changelist.txt");
+    UpdateNames::installerStem = QStringLiteral("Installer_Ver_");
+    UpdateNames::productExe = QStringLiteral("");
+}
+
+void whenModalShows(std::function<void(QWidget *)> act, int timeoutMs)
+{
+    auto *timer = new QTimer(qApp);
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, waited, act, timeoutMs] {
+        *waited += 20;
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        } else if (*waited > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(20);
+}
+
+bool clickButton(QWidget *dialog, const QString &text)
+{
+    for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+        if (button->text().remove(QLatin1Char('&')) == text) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+QMutex captureMutex;
+QStringList captured;
+QtMessageHandler previousHandler = nullptr;
+
+void captureHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        QMutexLocker lock(&captureMutex);
+        if (type == QtDebugMsg)
+            captured << message;
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+} // namespace
+
+DebugCapture::DebugCapture()
+{
+    QMutexLocker lock(&captureMutex);
+    captured.clear();
+    previousHandler = qInstallMessageHandler(captureHandler);
+}
+
+DebugCapture::~DebugCapture()
+{
+    qInstallMessageHandler(previousHandler);
+}
+
+QStringList DebugCapture::messages() const
+{
+    QMutexLocker lock(&captureMutex);
+    return captured;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}

@@ -1,0 +1,34 @@
+#ifndef TEST_HELPERS_H
+#define TEST_HELPERS_H
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+// Puts the process-wide update names back to their start values.
+void resetUpdateNames();
+
+// Calls act once with the first modal dialog that shows up (polling the event
+// loop); the tests' stand-in for a user answering a dialog.
+void whenModalShows(std::function<void(QWidget *)> act, int timeoutMs = 10000);
+
+// Clicks the push button of dialog whose text, without '&', equals text.
+// Returns false when there is none.
+bool clickButton(QWidget *dialog, const QString &text);
+
+// Collects the debug stream while it lives.
+class DebugCapture
+{
+public:
+    DebugCapture();
+    ~DebugCapture();
+    QStringList messages() const;
+};
+
+// Writes bytes to a file, creating it; returns false on failure.
+bool writeFile(const QString &path, const QByteArray &bytes);
+QByteArray readFile(const QString &path);
+
+#endif

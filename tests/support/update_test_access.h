@@ -1,0 +1,52 @@
+#ifndef UPDATE_TEST_ACCESS_H
+#define UPDATE_TEST_ACCESS_H
+
+#include "app/update.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkReply>
+#include <QPushButton>
+
+// Reaches the hidden window's fields and operations from in-process tests.
+class UpdateTestAccess
+{
+public:
+    explicit UpdateTestAccess(Update &window) : w(window) {}
+
+    QLineEdit *urlEdit() const { return w.urlEdit; }
+    QLineEdit *fileNameEdit() const { return w.fileNameEdit; }
+    QLineEdit *directoryEdit() const { return w.directoryEdit; }
+    QLabel *statusLabel() const { return w.statusLabel; }
+    QPushButton *downloadButton() const { return w.downloadButton; }
+    QCheckBox *launchCheck() const { return w.launchCheck; }
+    QNetworkReply *reply() const { return w.reply; }
+    QFile *outputFile() const { return w.outputFile.get(); }
+    QString listingPath() const { return w.listingPath; }
+    QString installerBaseName() const { return w.installerBaseName; }
+    void setInstallerBaseName(const QString &name) { w.installerBaseName = name; }
+    void setListingPath(const QString &path) { w.listingPath = path; }
+    QNetworkAccessManager &network() const { return w.network; }
+
+    void downloadFile() { w.downloadFile(); }
+    void cancelDownload() { w.cancelDownload(); }
+    void scanListing(const QString &path) { w.scanListing(path); }
+    void checkVersion(const QString &path) { w.checkVersion(path); }
+    void installUpdate(const QString &path) { w.installUpdate(path); }
+
+    // Starts a download of url saved as fileName into dir.
+    void download(const QString &url, const QString &fileName, const QString &dir)
+    {
+        w.urlEdit->setText(url);
+        w.fileNameEdit->setText(fileName);
+        w.directoryEdit->setText(dir);
+        w.downloadFile();
+    }
+
+private:
+    Update &w;
+};
+
+#endif
