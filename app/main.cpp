@@ -10,6 +10,7 @@ int main(int argc, char *argv[])
     // The run ends when the Update window closes (see RunEnd), not when a prompt does.
     QApplication::setQuitOnLastWindowClosed(false);
     RunEnd runEnd;
+    QObject::connect(&runEnd, &RunEnd::runEnded, &app, &QCoreApplication::quit);
 
     Update window;
     placeWindow(window);

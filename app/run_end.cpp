@@ -21,7 +21,6 @@ bool RunEnd::eventFilter(QObject *watched, QEvent *event)
     // The hidden window never refuses a close, so its close event ends the run.
     if (event->type() == QEvent::Close && !hasEnded && qobject_cast<Update *>(watched)) {
         hasEnded = true;
-        QCoreApplication::exit(0);
         emit runEnded();
     }
     return false;

@@ -7,7 +7,7 @@
 // rule (quit when the last visible window closes) fires on the update prompt and
 // on any message box whose parent is the hidden window, and does nothing when the
 // window is closed before the event loop runs; so the entry point turns it off and
-// watches for the window's close instead.
+// quits on runEnded() instead. It only observes, so tests can watch runs with it.
 class RunEnd : public QObject
 {
     Q_OBJECT

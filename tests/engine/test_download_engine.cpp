@@ -2,38 +2,379 @@
 #include "test_helpers.h"
 #include "test_servers.h"
 #include "update_test_access.h"
+#include "update/update_names.h"
 
+#include <QMessageBox>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
-// The download engine against a real nginx: the listing saved under its name.
+#include <csignal>
+#include <sys/resource.h>
+
+// The download engine: where a download is saved, how a transfer ends, and
+// that every way it can stop ends the run.
 class DownloadEngineTest : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void init();
     void listingSavedAsDownloadTxt();
+    void failedTransferDeletesFileAndEndsRun_data();
+    void failedTransferDeletesFileAndEndsRun();
+    void relativeRedirectChainSavedIntoSameFile();
+    void redirectLimit_data();
+    void redirectLimit();
+    void redirectToOtherSchemeRefused();
+    void existingArchiveAsksBeforeOverwrite_data();
+    void existingArchiveAsksBeforeOverwrite();
+    void upperCaseZipOverwrittenWithoutQuestion();
+    void unopenableOutputFileMakesNoRequest();
+    void writeFailureDeletesFileAndIsNotDispatched();
+    void stalledTransferFails();
+    void secondStartWhileRunningIsRefused();
+    void cancelWithoutTransferEndsRun();
+
+private:
+    // A fresh window whose construction ended at once (no product beside the
+    // test program); runEnd then watches only what the test makes it do.
+    struct Run
+    {
+        Update window;
+        RunEnd runEnd;
+        UpdateTestAccess access{window};
+    };
+
+    QTemporaryDir downloads;
 };
+
+namespace {
+
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Redirects hop by hop: /hop/N answers with a relative Location to the next
+// hop until /hop/<total>, which serves the body.
+ScriptedHttpServer::Handler redirectChain(int total, const QByteArray &body)
+{
+    return [total, body](QTcpSocket *socket, const QByteArray &head) {
+        const QByteArray path = head.split(' ').value(1);
+        const int hop = path.mid(path.lastIndexOf('/') + 1).toInt();
+        if (hop < total)
+            writeResponse(socket, "302 Found", QByteArray(),
+                          "Location: " + QByteArray::number(hop + 1) + "\r\n");
+        else
+            writeResponse(socket, "200 OK", body);
+    };
+}
+
+} // namespace
+
+void DownloadEngineTest::init()
+{
+    resetUpdateNames();
+    QVERIFY(downloads.isValid());
+    for (const QString &name : QDir(downloads.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFileInfo fi(downloads.filePath(name));
+        if (fi.isDir())
+            QDir(fi.filePath()).removeRecursively();
+        else
+            QFile::remove(fi.filePath());
+    }
+}
 
 void DownloadEngineTest::listingSavedAsDownloadTxt()
 {
     QTemporaryDir root;
-    QTemporaryDir downloads;
     QVERIFY(QDir(root.path()).mkpath(QStringLiteral("files")));
     QVERIFY(writeFile(root.filePath(QStringLiteral("files/KELVANTIR_Changelist.txt")), "3.2.1 [x]\n"));
     NginxServer server(root.path(), freePort());
     QVERIFY(server.start());
 
-    RunEnd runEnd;
-    Update window;
-    QVERIFY(runEnd.ended()); // no product beside the test program
-    UpdateTestAccess access(window);
+    Run run;
+    // A listing with no matching link ends the run, so only the save is watched.
+    UpdateNames::changelistName = QStringLiteral("Nothing_Changelist.txt");
+    run.access.download(server.url(QStringLiteral("/files/")), QString(), downloads.path());
+    QTRY_VERIFY(run.runEnd.ended());
+
+    const QString saved = downloads.filePath(QStringLiteral("download.txt"));
+    QVERIFY2(readFile(saved).contains("KELVANTIR_Changelist.txt</a>"), readFile(saved).constData());
+    QCOMPARE(run.access.listingPath(), QFileInfo(saved).absoluteFilePath());
+    QCOMPARE(run.access.statusLabel()->text(),
+             QStringLiteral("Downloaded %1 bytes to download.txt\nin\n%2")
+                 .arg(QFileInfo(saved).size())
+                 .arg(nativePath(QFileInfo(saved).absolutePath())));
+}
+
+void DownloadEngineTest::failedTransferDeletesFileAndEndsRun_data()
+{
+    QTest::addColumn<bool>("serverUp");
+    QTest::addColumn<QString>("reasonPart");
+    QTest::newRow("404 from nginx") << true << QStringLiteral("Not Found");
+    QTest::newRow("nothing listening") << false << QStringLiteral("refused");
+}
+
+void DownloadEngineTest::failedTransferDeletesFileAndEndsRun()
+{
+    QFETCH(bool, serverUp);
+    QFETCH(QString, reasonPart);
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("files")));
+    NginxServer server(root.path(), freePort());
+    if (serverUp)
+        QVERIFY(server.start());
+
+    Run run;
+    run.access.download(server.url(QStringLiteral("/files/KELVANTIR_Changelist.txt")),
+                        QStringLiteral("KELVANTIR_Changelist.txt"), downloads.path());
+    QVERIFY(QFile::exists(downloads.filePath(QStringLiteral("KELVANTIR_Changelist.txt"))));
+    QTRY_VERIFY(run.runEnd.ended());
+
+    QVERIFY(!QFile::exists(downloads.filePath(QStringLiteral("KELVANTIR_Changelist.txt"))));
+    const QString status = run.access.statusLabel()->text();
+    QVERIFY2(status.startsWith(QStringLiteral("Download failed:\n")) && status.endsWith(QLatin1Char('.')),
+             qPrintable(status));
+    QVERIFY2(status.contains(reasonPart, Qt::CaseInsensitive), qPrintable(status));
+    QVERIFY(run.access.downloadButton()->isEnabled());
+    QVERIFY(!run.window.isVisible());
+}
+
+void DownloadEngineTest::relativeRedirectChainSavedIntoSameFile()
+{
+    ScriptedHttpServer server(redirectChain(3, "final body"));
+    QVERIFY(server.listenOn());
     DebugCapture debug;
-    access.download(server.url(QStringLiteral("/files/")), QString(), downloads.path());
-    QTRY_VERIFY(!access.reply());
-    const QByteArray listing = readFile(downloads.filePath(QStringLiteral("download.txt")));
-    QVERIFY2(listing.contains("KELVANTIR_Changelist.txt</a>"), listing.constData());
-    QVERIFY(access.statusLabel()->text().startsWith(QStringLiteral("Downloaded ")));
+
+    Run run;
+    UpdateNames::changelistName = QStringLiteral("saved.txt");
+    // A changelist name goes to the version check, which ends the run (no local changelist).
+    run.access.download(server.url(QStringLiteral("/hop/0")), QStringLiteral("saved.txt"), downloads.path());
+    QTRY_VERIFY(run.runEnd.ended());
+
+    QCOMPARE(readFile(downloads.filePath(QStringLiteral("saved.txt"))), QByteArray("final body"));
+    QCOMPARE(server.requestCount(), 4);
+    const QStringList hops = debug.messages().filter(QStringLiteral("/hop/"));
+    QStringList expected;
+    for (int hop = 1; hop <= 3; ++hop)
+        expected << QLatin1Char('"') + server.url(QStringLiteral("/hop/%1").arg(hop)) + QLatin1Char('"');
+    QCOMPARE(hops, expected);
+    QCOMPARE(QDir(downloads.path()).entryList(QDir::Files), QStringList{QStringLiteral("saved.txt")});
+}
+
+void DownloadEngineTest::redirectLimit_data()
+{
+    QTest::addColumn<int>("hops");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("20 hops followed") << 20 << true;
+    QTest::newRow("21 hops refused") << 21 << false;
+}
+
+void DownloadEngineTest::redirectLimit()
+{
+    QFETCH(int, hops);
+    QFETCH(bool, saved);
+    ScriptedHttpServer server(redirectChain(hops, "end"));
+    QVERIFY(server.listenOn());
+
+    Run run;
+    UpdateNames::changelistName = QStringLiteral("saved.txt");
+    run.access.download(server.url(QStringLiteral("/hop/0")), QStringLiteral("saved.txt"), downloads.path());
+    QTRY_VERIFY(run.runEnd.ended());
+
+    QCOMPARE(QFile::exists(downloads.filePath(QStringLiteral("saved.txt"))), saved);
+    QCOMPARE(server.requestCount(), qMin(hops, 20) + 1);
+    if (!saved)
+        QCOMPARE(run.access.statusLabel()->text(), QStringLiteral("Download failed:\nToo many redirects (more than 20)."));
+}
+
+void DownloadEngineTest::redirectToOtherSchemeRefused()
+{
+    QTemporaryDir secrets;
+    QVERIFY(writeFile(secrets.filePath(QStringLiteral("secret.txt")), "local secret"));
+    const QByteArray target = QUrl::fromLocalFile(secrets.filePath(QStringLiteral("secret.txt"))).toEncoded();
+    ScriptedHttpServer server([target](QTcpSocket *socket, const QByteArray &) {
+        writeResponse(socket, "302 Found", QByteArray(), "Location: " + target + "\r\n");
+    });
+    QVERIFY(server.listenOn());
+
+    Run run;
+    run.access.download(server.url(QStringLiteral("/files/")), QString(), downloads.path());
+    QTRY_VERIFY(run.runEnd.ended());
+
+    QVERIFY(!QFile::exists(downloads.filePath(QStringLiteral("download.txt"))));
+    QCOMPARE(run.access.statusLabel()->text(),
+             QStringLiteral("Download failed:\nRedirect to a non-HTTP address refused."));
+    QVERIFY(run.access.listingPath().isEmpty());
+}
+
+void DownloadEngineTest::existingArchiveAsksBeforeOverwrite_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("No keeps the archive") << QStringLiteral("No");
+    QTest::newRow("Yes replaces it") << QStringLiteral("Yes");
+}
+
+void DownloadEngineTest::existingArchiveAsksBeforeOverwrite()
+{
+    QFETCH(QString, answer);
+    const QString archive = downloads.filePath(QStringLiteral("P_Installer_Ver_2.zip"));
+    QVERIFY(writeFile(archive, "old archive"));
+    ScriptedHttpServer server([](QTcpSocket *socket, const QByteArray &) {
+        // Held open: the test looks at the state while the new transfer runs.
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nnew");
+    });
+    QVERIFY(server.listenOn());
+
+    Run run;
+    QString question;
+    QString title;
+    whenModalShows([&](QWidget *box) {
+        title = box->windowTitle();
+        question = static_cast<QMessageBox *>(box)->text();
+        clickButton(box, answer);
+    });
+    run.access.download(server.url(QStringLiteral("/files/P_Installer_Ver_2.exe")),
+                        QStringLiteral("P_Installer_Ver_2.zip"), downloads.path());
+
+    QCOMPARE(title, QStringLiteral("Overwrite Existing File"));
+    QCOMPARE(question, QStringLiteral("There already exists a file called %1.Overwrite?")
+                           .arg(QDir::cleanPath(downloads.path()) + QStringLiteral("/P_Installer_Ver_2.zip")));
+    if (answer == QLatin1String("No")) {
+        QVERIFY(run.runEnd.ended());
+        QCOMPARE(readFile(archive), QByteArray("old archive"));
+        QCOMPARE(server.requestCount(), 0);
+    } else {
+        QTRY_COMPARE(readFile(archive), QByteArray("new"));
+        QVERIFY(!run.runEnd.ended());
+        QCOMPARE(server.requestCount(), 1);
+    }
+}
+
+void DownloadEngineTest::upperCaseZipOverwrittenWithoutQuestion()
+{
+    const QString archive = downloads.filePath(QStringLiteral("P_Installer_Ver_2.ZIP"));
+    QVERIFY(writeFile(archive, "old archive"));
+    ScriptedHttpServer server([](QTcpSocket *socket, const QByteArray &) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nnew");
+    });
+    QVERIFY(server.listenOn());
+
+    Run run;
+    bool asked = false;
+    whenModalShows([&](QWidget *box) { asked = true; box->close(); }, 500);
+    run.access.download(server.url(QStringLiteral("/x.exe")), QStringLiteral("P_Installer_Ver_2.ZIP"),
+                        downloads.path());
+    QTRY_COMPARE(readFile(archive), QByteArray("new"));
+    QTest::qWait(600);
+    QVERIFY(!asked);
+}
+
+void DownloadEngineTest::unopenableOutputFileMakesNoRequest()
+{
+    // A directory where the file should go cannot be opened for writing, even by root.
+    QVERIFY(QDir(downloads.path()).mkdir(QStringLiteral("download.txt")));
+    ScriptedHttpServer server([](QTcpSocket *socket, const QByteArray &) { writeResponse(socket, "200 OK", "x"); });
+    QVERIFY(server.listenOn());
+
+    Run run;
+    QString title;
+    QString text;
+    whenModalShows([&](QWidget *box) {
+        title = box->windowTitle();
+        text = static_cast<QMessageBox *>(box)->text();
+        box->close();
+    });
+    run.access.download(server.url(QStringLiteral("/files/")), QString(), downloads.path());
+
+    QCOMPARE(title, QStringLiteral("Error"));
+    QVERIFY2(text.startsWith(QStringLiteral("Unable to save the file %1: ")
+                                 .arg(nativePath(QDir::cleanPath(downloads.path()) + QStringLiteral("/download.txt")))),
+             qPrintable(text));
+    QVERIFY(run.runEnd.ended());
+    QVERIFY(!run.access.reply());
+    QVERIFY(run.access.downloadButton()->isEnabled());
+    QTest::qWait(200);
+    QCOMPARE(server.requestCount(), 0);
+}
+
+void DownloadEngineTest::writeFailureDeletesFileAndIsNotDispatched()
+{
+    // A file-size limit makes writes past 64 KiB fail the way a full disk does.
+    const QByteArray body(1024 * 1024, 'x');
+    ScriptedHttpServer server([body](QTcpSocket *socket, const QByteArray &) {
+        writeResponse(socket, "200 OK", body);
+    });
+    QVERIFY(server.listenOn());
+    rlimit saved{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 64 * 1024;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
+
+    Run run;
+    run.access.download(server.url(QStringLiteral("/files/")), QString(), downloads.path());
+    const bool ended = QTest::qWaitFor([&] { return run.runEnd.ended(); }, 10000);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QVERIFY(ended);
+    QVERIFY(!QFile::exists(downloads.filePath(QStringLiteral("download.txt"))));
+    QVERIFY(run.access.listingPath().isEmpty()); // never handed to the listing scan
+    const QString status = run.access.statusLabel()->text();
+    QVERIFY2(status.startsWith(QStringLiteral("Download failed:\nUnable to write ")), qPrintable(status));
+}
+
+void DownloadEngineTest::stalledTransferFails()
+{
+    ScriptedHttpServer server([](QTcpSocket *socket, const QByteArray &) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\npart of it");
+    });
+    QVERIFY(server.listenOn());
+
+    Run run;
+    run.access.download(server.url(QStringLiteral("/files/")), QString(), downloads.path());
+    QTRY_VERIFY_WITH_TIMEOUT(run.runEnd.ended(), 10000);
+
+    QVERIFY(!QFile::exists(downloads.filePath(QStringLiteral("download.txt"))));
+    QCOMPARE(run.access.statusLabel()->text(), QStringLiteral("Download failed:\nNo data received for 1.5 seconds."));
+    QVERIFY(run.access.listingPath().isEmpty());
+}
+
+void DownloadEngineTest::secondStartWhileRunningIsRefused()
+{
+    ScriptedHttpServer server([](QTcpSocket *socket, const QByteArray &head) {
+        if (head.startsWith("GET /first"))
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\nfirst");
+        else
+            writeResponse(socket, "200 OK", "second");
+    });
+    QVERIFY(server.listenOn());
+
+    Run run;
+    UpdateNames::changelistName = QStringLiteral("first.txt");
+    run.access.download(server.url(QStringLiteral("/first")), QStringLiteral("first.txt"), downloads.path());
+    QNetworkReply *running = run.access.reply();
+    QVERIFY(running);
+    DebugCapture debug;
+    run.access.download(server.url(QStringLiteral("/second")), QStringLiteral("second.txt"), downloads.path());
+
+    QCOMPARE(run.access.reply(), running);
+    QVERIFY(!QFile::exists(downloads.filePath(QStringLiteral("second.txt"))));
+    QCOMPARE(debug.messages().filter(QStringLiteral("already running")).size(), 1);
+    QTRY_COMPARE(readFile(downloads.filePath(QStringLiteral("first.txt"))), QByteArray("first"));
+    QCOMPARE(server.requestCount(), 1);
+}
+
+void DownloadEngineTest::cancelWithoutTransferEndsRun()
+{
+    Run run;
+    run.access.cancelDownload();
+    QVERIFY(run.runEnd.ended());
+    QCOMPARE(run.access.statusLabel()->text(), QStringLiteral("Download canceled."));
 }
 
 QTEST_MAIN(DownloadEngineTest)
