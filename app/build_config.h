@@ -11,5 +11,8 @@ extern const char *const updateBaseUrl;
 extern const char *const vendorDownloadPage;
 // A transfer that receives nothing for this many milliseconds is aborted.
 extern const int transferIdleLimitMs;
+// The base64 line of the vendor's minisign public key; installers are verified
+// against it. Empty: installers run unverified.
+extern const char *const updatePublicKey;
 
 #endif

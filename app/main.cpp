@@ -1,3 +1,4 @@
+#include "app/file_size_signal.h"
 #include "app/run_end.h"
 #include "app/update.h"
 #include "app/window_placement.h"
@@ -6,6 +7,7 @@
 
 int main(int argc, char *argv[])
 {
+    ignoreFileSizeSignal();
     QApplication app(argc, argv);
     // The run ends when the Update window closes (see RunEnd), not when a prompt does.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -45,6 +45,8 @@ private:
     void scanListing(const QString &path);
     void checkVersion(const QString &path);
     void installUpdate(const QString &archivePath);
+    void handOverInstaller(const QString &path);
+    void refuseInstaller(const QString &reason);
     void failTransfer(const QString &reason);
     void transferStalled();
 
@@ -68,6 +70,9 @@ private:
     int redirectCount = 0;
     QTimer idleTimer;
     QString abortReason;
+
+    // The installer archive while its signature downloads; empty otherwise.
+    QString unverifiedArchive;
 
     friend class UpdateTestAccess;
 };
