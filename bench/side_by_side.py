@@ -1,0 +1,390 @@
+#!/usr/bin/env python3
+"""Runs the built updater beside the tools a user would pick instead, on
+127.0.0.1, and prints medians and ratios.
+
+Usage: side_by_side.py BUILD_DIR REPO_DIR
+
+Whole-program runs: updater-bench (base URL http://127.0.0.1:<port>/files/)
+under Xvfb, served by nginx through tests/support/run-nginx, wrapped in
+/usr/bin/time -v for its peak resident memory. Its debug stream carries
+%{time boot} stamps (CLOCK_MONOTONIC, the clock of time.monotonic()), so the
+phases are read from the program's own messages. Windows appearing on screen
+are seen as MapNotify events of the root window (xev); the prompt is answered
+Yes with xdotool.
+"""
+
+import os
+import re
+import shutil
+import socket
+import statistics
+import subprocess
+import sys
+import threading
+import queue
+import time
+
+RUNS = int(os.environ.get("BENCH_RUNS", "5"))
+MIB = 1024 * 1024
+
+SMALL = ("9.10", 10 * MIB)
+LARGE = ("9.1024", 1024 * MIB)
+MANY = ("9.200", 200 * MIB)
+MANY_FILE_SIZE = 64 * 1024
+
+INSTALLER_STEM = "KELVANTIR_Installer_Ver_"
+CHANGELIST = "KELVANTIR_Changelist.txt"
+
+
+def log(*args):
+    print(*args, file=sys.stderr, flush=True)
+
+
+def port_in_use(port):
+    out = subprocess.run(["ss", "-ltnH"], capture_output=True, text=True).stdout
+    return any(line.split()[3].endswith(":%d" % port) for line in out.splitlines() if len(line.split()) > 3)
+
+
+def wait_for_port(port, limit=20.0):
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=0.5):
+                return
+        except OSError:
+            time.sleep(0.05)
+    raise RuntimeError("nothing listens on port %d" % port)
+
+
+class MapWatcher:
+    """Timestamps every window mapped on the display (MapNotify on the root)."""
+
+    def __init__(self, display):
+        self.events = queue.Queue()
+        self.proc = subprocess.Popen(
+            ["stdbuf", "-oL", "xev", "-display", display, "-root", "-event", "substructure"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        pending = None
+        for line in self.proc.stdout:
+            if line.startswith("MapNotify event"):
+                pending = time.monotonic()
+            elif pending is not None:
+                m = re.search(r"window (0x[0-9a-f]+)", line.split("event")[-1])
+                self.events.put((pending, int(m.group(1), 16) if m else 0))
+                pending = None
+
+    def drain(self):
+        while not self.events.empty():
+            self.events.get_nowait()
+
+    def next_map(self, limit=30.0):
+        return self.events.get(timeout=limit)
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+class Bench:
+    def __init__(self, build, repo):
+        self.build = os.path.abspath(build)
+        self.repo = os.path.abspath(repo)
+        self.data = os.path.join(self.build, "bench-data")
+        self.www = os.path.join(self.data, "www")
+        self.files = os.path.join(self.www, "files")
+        self.app = os.path.join(self.data, "app")
+        self.scratch = os.path.join(self.data, "scratch")
+        self.port = int(self._cache_value("UPDATER_BENCH_PORT"))
+        self.base = "http://127.0.0.1:%d/files/" % self.port
+        self.procs = []
+        self.results = {}
+
+    def _cache_value(self, name):
+        with open(os.path.join(self.build, "CMakeCache.txt")) as cache:
+            for line in cache:
+                if line.startswith(name + ":"):
+                    return line.split("=", 1)[1].strip()
+        raise RuntimeError("%s not in the CMake cache" % name)
+
+    # ---- files -------------------------------------------------------------
+
+    def make_archive(self, version, payload_files, payload_size):
+        target = os.path.join(self.files, INSTALLER_STEM + version + ".exe")
+        stage = os.path.join(self.data, "stage-" + version)
+        os.makedirs(stage)
+        write_product_exe(os.path.join(stage, "KELVANTIR.exe"))
+        per_file = payload_size // payload_files
+        for i in range(payload_files):
+            sub = os.path.join(stage, "data", "d%02d" % (i % 32)) if payload_files > 1 else stage
+            os.makedirs(sub, exist_ok=True)
+            with open(os.path.join(sub, "f%05d.bin" % i), "wb") as out:
+                left = per_file
+                while left:
+                    chunk = min(left, 16 * MIB)
+                    out.write(os.urandom(chunk))
+                    left -= chunk
+        zip_path = os.path.join(self.data, "stage-%s.zip" % version)
+        subprocess.run(["7z", "a", "-tzip", "-mx0", zip_path, "."], cwd=stage, check=True,
+                       stdout=subprocess.DEVNULL)
+        shutil.rmtree(stage)
+        os.replace(zip_path, target)
+
+    def prepare(self):
+        shutil.rmtree(self.data, ignore_errors=True)
+        os.makedirs(self.files)
+        os.makedirs(self.app)
+        os.makedirs(self.scratch)
+        log("generating archives in", self.files)
+        self.make_archive(SMALL[0], 1, SMALL[1])
+        self.make_archive(LARGE[0], 1, LARGE[1])
+        self.make_archive(MANY[0], MANY[1] // MANY_FILE_SIZE, MANY[1])
+        # The app directory: the program (copied, its directory is where it
+        # looks), the product it updates and the installed version.
+        shutil.copy2(os.path.join(self.build, "bench", "updater-bench"), self.app)
+        write_product_exe(os.path.join(self.app, "KELVANTIR.exe"))
+        with open(os.path.join(self.app, "changelist.txt"), "w") as f:
+            f.write("9.0 [installed]\nfirst release\n")
+
+    def offer(self, version):
+        with open(os.path.join(self.files, CHANGELIST), "w") as f:
+            f.write("%s [bench]\nwhat changed\n" % version)
+
+    # ---- servers -----------------------------------------------------------
+
+    def start_servers(self):
+        for _ in range(120):
+            if not port_in_use(self.port):
+                break
+            log("port %d is in use, waiting" % self.port)
+            time.sleep(5)
+        else:
+            raise RuntimeError("port %d stays in use" % self.port)
+        ngx_work = os.path.join(self.data, "nginx")
+        os.makedirs(ngx_work)
+        self.nginx = subprocess.Popen(
+            [os.path.join(self.repo, "tests", "support", "run-nginx"), self.www, str(self.port), ngx_work])
+        self.procs.append(self.nginx)
+        wait_for_port(self.port)
+
+        n = 90
+        while os.path.exists("/tmp/.X%d-lock" % n) or os.path.exists("/tmp/.X11-unix/X%d" % n):
+            n += 1
+        self.display = ":%d" % n
+        self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                     stderr=subprocess.DEVNULL)
+        self.procs.append(self.xvfb)
+        deadline = time.monotonic() + 20
+        while not os.path.exists("/tmp/.X11-unix/X%d" % n):
+            if time.monotonic() > deadline:
+                raise RuntimeError("Xvfb did not start")
+            time.sleep(0.05)
+        self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
+        self.maps = MapWatcher(self.display)
+        time.sleep(0.3)
+
+    def stop_servers(self):
+        if hasattr(self, "maps"):
+            self.maps.stop()
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
+                              check=True).stdout
+
+    # ---- one whole-program run ---------------------------------------------
+
+    def run_updater(self, version):
+        """One update from start to end. Returns the phase times (s) and peak RSS (KiB)."""
+        self.offer(version)
+        tmp = os.path.join(self.scratch, "tmp")
+        shutil.rmtree(tmp, ignore_errors=True)
+        os.makedirs(tmp)
+        time_file = os.path.join(self.scratch, "time.txt")
+        env = dict(self.env, TMPDIR=tmp, QT_MESSAGE_PATTERN="%{time boot} %{message}")
+        self.maps.drain()
+        start = time.monotonic()
+        proc = subprocess.Popen(["/usr/bin/time", "-v", "-o", time_file,
+                                 os.path.join(self.app, "updater-bench")],
+                                cwd=self.scratch, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                text=True)
+        stderr_lines = []
+        reader = threading.Thread(target=lambda: stderr_lines.extend(proc.stderr), daemon=True)
+        reader.start()
+        try:
+            mapped, _ = self.maps.next_map()
+            wid = self.xdotool("search", "--sync", "--name", "Check for update").split()[0]
+            self.xdotool("windowfocus", "--sync", wid)
+            self.xdotool("key", "Tab")
+            yes = time.monotonic()
+            self.xdotool("key", "space")
+            proc.wait(timeout=600)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        reader.join(10)
+
+        messages = []
+        for line in stderr_lines:
+            m = re.match(r"\s*(\d+\.\d{3}) (.*)", line)
+            if m:
+                messages.append((float(m.group(1)), m.group(2).strip()))
+        archive = os.path.join(tmp, INSTALLER_STEM + version + ".zip")
+        dest = archive[:-4]
+        downloaded = next(t for t, msg in messages if msg == '"%s"' % archive)
+        dest_index = next(i for i, (t, msg) in enumerate(messages) if msg == '"%s"' % dest)
+        unpack_start = messages[dest_index - 1][0]
+        unpacked = messages[dest_index][0]
+        if not os.path.isfile(os.path.join(dest, "KELVANTIR.exe")):
+            raise RuntimeError("the update was not unpacked:\n" + "".join(stderr_lines))
+        with open(time_file) as f:
+            rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", f.read()).group(1))
+        result = {
+            "prompt": mapped - start,
+            "download": downloaded - yes,
+            "unpack": unpacked - unpack_start,
+            "rss": rss,
+            "archive": archive,
+            "dest": dest,
+        }
+        return result
+
+    def cleanup_run(self):
+        shutil.rmtree(os.path.join(self.scratch, "tmp"), ignore_errors=True)
+
+    # ---- what a user would run instead -------------------------------------
+
+    def bare_prompt(self):
+        out = os.path.join(self.scratch, "curl")
+        shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
+        self.maps.drain()
+        start = time.monotonic()
+        subprocess.run(["curl", "-sS", "-o", os.path.join(out, "download.txt"), self.base], check=True)
+        subprocess.run(["curl", "-sS", "-o", os.path.join(out, CHANGELIST), self.base + CHANGELIST], check=True)
+        subprocess.run(["curl", "-sS", "-o", os.path.join(out, "changelist.txt"),
+                        "file://" + os.path.join(self.app, "changelist.txt")], check=True)
+        proc = subprocess.Popen([os.path.join(self.build, "bench", "bare-prompt")], env=self.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            mapped, _ = self.maps.next_map()
+        finally:
+            proc.terminate()
+            proc.wait()
+        shutil.rmtree(out)
+        return mapped - start
+
+    def curl_download(self, version):
+        target = os.path.join(self.scratch, "curl.zip")
+        start = time.monotonic()
+        subprocess.run(["curl", "-sS", "-o", target, self.base + INSTALLER_STEM + version + ".exe"], check=True)
+        elapsed = time.monotonic() - start
+        os.remove(target)
+        return elapsed
+
+    def direct_unpack(self, archive, dest):
+        shutil.rmtree(dest, ignore_errors=True)
+        start = time.monotonic()
+        subprocess.run([os.path.join(self.app, "7z"), "x", archive, "-o" + dest, "-aoa"], check=True,
+                       stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        return time.monotonic() - start
+
+    # ---- the schedule ------------------------------------------------------
+
+    def record(self, key, value):
+        self.results.setdefault(key, []).append(value)
+
+    def round(self, keep):
+        small = self.run_updater(SMALL[0])
+        self.cleanup_run()
+        bare = self.bare_prompt()
+
+        large = self.run_updater(LARGE[0])
+        self.cleanup_run()
+        curl = self.curl_download(LARGE[0])
+
+        many = self.run_updater(MANY[0])
+        direct = self.direct_unpack(many["archive"], many["dest"])
+        self.cleanup_run()
+        if keep:
+            self.record("prompt", small["prompt"])
+            self.record("prompt", large["prompt"])
+            self.record("bare", bare)
+            self.record("download", large["download"])
+            self.record("curl", curl)
+            self.record("rss_small", small["rss"])
+            self.record("rss_large", large["rss"])
+            self.record("unpack", many["unpack"])
+            self.record("direct", direct)
+        log("  prompt %.3f/%.3f s  bare %.3f s  download %.3f s  curl %.3f s  rss %d/%d KiB  unpack %.3f s  7z %.3f s"
+            % (small["prompt"], large["prompt"], bare, large["download"], curl, small["rss"], large["rss"],
+               many["unpack"], direct))
+
+    def run(self):
+        self.prepare()
+        self.start_servers()
+        try:
+            log("warm-up")
+            self.round(False)
+            for i in range(RUNS):
+                log("round %d of %d" % (i + 1, RUNS))
+                self.round(True)
+        finally:
+            self.stop_servers()
+            shutil.rmtree(self.data, ignore_errors=True)
+        return self.table()
+
+    def table(self):
+        med = {k: statistics.median(v) for k, v in self.results.items()}
+        rows = [
+            ("installer download, 1 GiB archive from nginx (s)", med["download"],
+             "`curl -o` of the same URL", med["curl"], "ratio %.2f" % (med["download"] / med["curl"]),
+             "ratio <= 1.1", med["download"] / med["curl"] <= 1.1),
+            ("peak RSS of the whole program, 1 GiB archive (MiB)", med["rss_large"] / 1024,
+             "itself, 10 MiB archive", med["rss_small"] / 1024,
+             "difference %.1f MiB" % ((med["rss_large"] - med["rss_small"]) / 1024),
+             "difference <= 8 MiB", med["rss_large"] - med["rss_small"] <= 8 * 1024),
+            ("unpack step, 200 MiB archive of %d files (s)" % (MANY[1] // MANY_FILE_SIZE), med["unpack"],
+             "the archiver run directly, same arguments", med["direct"],
+             "ratio %.2f" % (med["unpack"] / med["direct"]), "ratio <= 1.05", med["unpack"] / med["direct"] <= 1.05),
+            ("start to the prompt on screen (s)", med["prompt"],
+             "bare toolkit message box + 3 curl fetches", med["bare"],
+             "ratio %.2f" % (med["prompt"] / med["bare"]), "ratio <= 1.5", med["prompt"] / med["bare"] <= 1.5),
+        ]
+        lines = ["| figure | updater | compared with | baseline | result | target | met |",
+                 "|---|---|---|---|---|---|---|"]
+        for name, mine, other, base, result, target, met in rows:
+            lines.append("| %s | %.3f | %s | %.3f | %s | %s | %s |"
+                         % (name, mine, other, base, result, target, "yes" if met else "NO"))
+        lines.append("")
+        lines.append("Medians of %d rounds after one warm-up round (%d start-to-prompt runs: both archive sizes)."
+                     % (RUNS, 2 * RUNS))
+        return "\n".join(lines), all(r[-1] for r in rows)
+
+
+def write_product_exe(path):
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\nexit 0\n")
+    os.chmod(path, 0o755)
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    table, met = Bench(sys.argv[1], sys.argv[2]).run()
+    print(table)
+    sys.exit(0 if met else 1)
+
+
+if __name__ == "__main__":
+    main()
