@@ -1,0 +1,178 @@
+"""Whole-program runs of the built updater in a virtual X server against nginx.
+
+Usage: test_whole_update.py PROGRAM SUPPORT_DIR ARTIFACTS_DIR [unittest arguments]
+PROGRAM is the updater-test build (its base URL is http://127.0.0.1:48213/files/),
+SUPPORT_DIR holds run-nginx, ARTIFACTS_DIR receives screenshots.
+"""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import updater_e2e as e2e  # noqa: E402
+
+PROGRAM = SUPPORT_DIR = ARTIFACTS_DIR = None
+OLD, NEW = "3.1.0", "3.2.1"
+# Generous bounds for a run that must end by itself; far below the archiver's
+# 100-minute wait and any stall.
+EXIT_BOUND_S = 30
+
+
+class WholeUpdateCase(unittest.TestCase):
+    """One run: an application directory, an update directory, nginx, Xvfb, the updater."""
+
+    def setUp(self):
+        self.h = e2e.Harness(PROGRAM, SUPPORT_DIR)
+        self.h.__enter__()
+        self.addCleanup(self.h.__exit__, None, None, None)
+        self.marker = self.h.path("product-started.txt")
+
+    def prepare(self, product=e2e.KELVANTIR, archive=e2e.ARCHIVE_GOOD, app_dir="app",
+                download_dir="downloads", payload_bytes=64 * 1024, rate_limit=None):
+        self.product = product
+        self.app_dir = e2e.make_app_dir(self.h.path(app_dir), PROGRAM, product, OLD, self.marker)
+        self.download_dir = self.h.path(download_dir)
+        self.installer = e2e.make_update_dir(self.h.path("server"), product, NEW, self.marker, archive,
+                                             payload_bytes)
+        with open(os.path.join(self.app_dir, product.exe), "rb") as f:
+            self.installed_exe = f.read()
+        self.h.start_server(self.h.path("server"), rate_limit)
+        self.h.start_display()
+
+    def start(self, cwd=None):
+        self.run_ = self.h.start_updater(self.app_dir, self.download_dir, cwd)
+        return self.run_
+
+    def assert_ended_cleanly(self):
+        code = self.h.wait_exit(self.run_, EXIT_BOUND_S)
+        self.assertEqual(code, 0, self.run_.log())
+
+    def unpacked_dir(self):
+        return os.path.join(self.download_dir, self.product.installer_base(NEW))
+
+    def assert_new_product_started(self, cwd):
+        record = e2e.wait_for_marker(self.marker)
+        self.assertIsNotNone(record, "the new product did not start; log:\n" + self.run_.log())
+        self.assertEqual(record["product"], self.product.name)
+        self.assertEqual(record["version"], NEW)
+        self.assertEqual(record["program"], os.path.join(self.unpacked_dir(), self.product.exe))
+        self.assertEqual(record["args"], [])
+        self.assertEqual(os.path.realpath(record["cwd"]), os.path.realpath(cwd))
+
+    def assert_nothing_started(self):
+        # The product would have been started before the window closed.
+        self.assertIsNone(e2e.read_marker(self.marker), "a product was started")
+
+    def assert_installed_files(self):
+        base = self.product.installer_base(NEW)
+        self.assertEqual(sorted(os.listdir(self.download_dir)),
+                         sorted(["download.txt", self.product.changelist, base + ".zip", base]))
+        with open(self.installer, "rb") as served, open(os.path.join(self.download_dir, base + ".zip"), "rb") as saved:
+            self.assertEqual(served.read(), saved.read())
+        # The archiver pair was placed beside the updater, the program runnable.
+        self.assertTrue(os.access(os.path.join(self.app_dir, "7z"), os.X_OK))
+        self.assertTrue(os.path.isfile(os.path.join(self.app_dir, "7z.so")))
+        # The installed product was left alone.
+        with open(os.path.join(self.app_dir, self.product.exe), "rb") as f:
+            self.assertEqual(f.read(), self.installed_exe)
+
+
+class ProgressShown(WholeUpdateCase):
+    def test_yes_downloads_with_progress_dialog_unpacks_and_starts_new_product(self):
+        # 4 MiB of random data at 1 MiB/s keeps the dialog up for seconds.
+        self.prepare(payload_bytes=4 * 1024 * 1024, rate_limit="1m")
+        self.start()
+        prompt = self.h.find_window(e2e.PROMPT_TITLE, self.run_)
+        self.h.screenshot(os.path.join(ARTIFACTS_DIR, "prompt.png"))
+        self.h.press(prompt, "Tab", "space")
+
+        dialog = self.h.find_window(e2e.PROGRESS_TITLE, self.run_)
+        # A picture with the bar under way: a quarter of the archive has arrived.
+        saved = os.path.join(self.download_dir, self.product.installer_base(NEW) + ".zip")
+        e2e.wait_for_size(saved, os.path.getsize(self.installer) // 4, self.run_)
+        shot = self.h.screenshot(os.path.join(ARTIFACTS_DIR, "progress.png"))
+        self.assertGreater(os.path.getsize(shot), 0)
+        self.assertTrue(self.h.is_viewable(dialog))
+        # The prompt has closed, yet the run goes on with the download.
+        self.assertIsNone(self.run_.process.poll())
+
+        self.assert_ended_cleanly()
+        self.assert_new_product_started(self.app_dir)
+        self.assert_installed_files()
+        base = self.product.installer_base(NEW)
+        self.assertEqual(self.h.requested_paths(),
+                         ["/files/", "/files/" + self.product.changelist, "/files/%s.exe" % base])
+
+
+class Installs(WholeUpdateCase):
+    def yes_run(self, cwd=None):
+        self.start(cwd)
+        self.h.answer_prompt(self.run_, yes=True)
+        self.assert_ended_cleanly()
+        self.assert_new_product_started(cwd or self.app_dir)
+        self.assert_installed_files()
+
+    def test_kelvantir(self):
+        self.prepare()
+        self.yes_run()
+
+    def test_brindlequarry(self):
+        self.prepare(product=e2e.BRINDLEQUARRY)
+        self.yes_run()
+
+    def test_application_and_download_directories_with_blanks(self):
+        self.prepare(app_dir="my apps/Kelvantir Suite", download_dir="temp files")
+        self.yes_run()
+
+    def test_started_from_another_working_directory(self):
+        elsewhere = self.h.path("elsewhere")
+        os.makedirs(elsewhere)
+        self.prepare()
+        self.yes_run(cwd=elsewhere)
+        # The archiver went beside the program, not into the working directory.
+        self.assertEqual(os.listdir(elsewhere), [])
+
+
+class FailedInstalls(WholeUpdateCase):
+    def failed_run(self):
+        self.start()
+        self.h.answer_prompt(self.run_, yes=True)
+        # The archiver never waits for input, so the error box follows quickly.
+        error = self.h.find_window(e2e.ERROR_TITLE, self.run_, timeout=EXIT_BOUND_S)
+        self.h.screenshot(os.path.join(ARTIFACTS_DIR, "error-%s.png" % self._testMethodName))
+        self.h.press(error, "Return")
+        self.assert_ended_cleanly()
+        self.assert_nothing_started()
+        self.assertTrue(os.path.isfile(os.path.join(self.download_dir, self.product.installer_base(NEW) + ".zip")))
+
+    def test_corrupt_archive(self):
+        self.prepare(archive=e2e.ARCHIVE_CORRUPT)
+        self.failed_run()
+        # The product itself unpacked fine; a failed unpack still starts nothing.
+        self.assertTrue(os.path.isfile(os.path.join(self.unpacked_dir(), self.product.exe)))
+
+    def test_encrypted_archive(self):
+        self.prepare(archive=e2e.ARCHIVE_ENCRYPTED)
+        self.failed_run()
+
+    def test_archive_without_product_at_top_level(self):
+        self.prepare(archive=e2e.ARCHIVE_NO_PRODUCT)
+        self.failed_run()
+        self.assertTrue(os.path.isfile(os.path.join(self.unpacked_dir(), "bin", self.product.exe)))
+
+
+class Declined(WholeUpdateCase):
+    def test_escape_answers_no(self):
+        self.prepare()
+        self.start()
+        self.h.answer_prompt(self.run_, yes=False)
+        self.assert_ended_cleanly()
+        self.assert_nothing_started()
+        self.assertEqual(sorted(os.listdir(self.download_dir)), sorted(["download.txt", self.product.changelist]))
+        self.assertEqual(self.h.requested_paths(), ["/files/", "/files/" + self.product.changelist])
+
+
+if __name__ == "__main__":
+    PROGRAM, SUPPORT_DIR, ARTIFACTS_DIR = (os.path.abspath(a) for a in sys.argv[1:4])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)

@@ -1,0 +1,438 @@
+"""Runs the built updater as a whole program, the way a user meets it.
+
+A Harness owns everything one run needs and stops all of it when it is left
+(also on failure): a virtual X server, nginx serving an update directory on the
+port compiled into the test build, and the updater itself. Fixtures build the
+application directory (the updater beside an older product and its
+changelist.txt) and the server's files/ directory (listing by autoindex, a
+newer changelist, an installer archive made with the real 7z).
+
+The product executables are shell scripts that record their start (product,
+version, program path, argv, working directory) in a marker file, so a test can
+tell which program the updater started and how.
+"""
+
+import os
+import shlex
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+from dataclasses import dataclass, field
+
+TEST_PORT = 48213
+PROMPT_TITLE = "Check for update"
+PROGRESS_TITLE = "Download Progress"
+ERROR_TITLE = "Error"
+
+
+@dataclass(frozen=True)
+class Product:
+    name: str
+    # An executable name that makes the updater detect this product. For
+    # BrindleQuarry only names holding "BrindleQuarry_" count, so the plain
+    # "BrindleQuarry.exe" alone would not be found.
+    detected_by: str
+
+    @property
+    def exe(self):
+        return self.name + ".exe"
+
+    @property
+    def changelist(self):
+        return self.name + "_Changelist.txt"
+
+    def installer_base(self, version):
+        return "%s_Installer_Ver_%s" % (self.name, version)
+
+
+KELVANTIR = Product("KELVANTIR", "KELVANTIR.exe")
+BRINDLEQUARRY = Product("BrindleQuarry", "BrindleQuarry_Launcher.exe")
+
+
+# ---------------------------------------------------------------- fixtures
+
+def write_product_exe(path, product, version, marker):
+    """A stand-in product: records that it started, and how, in marker."""
+    script = """#!/bin/sh
+# {name} {version}: stand-in product that records its start.
+marker={marker}
+{{
+    printf 'product=%s\\n' {name}
+    printf 'version=%s\\n' {version}
+    printf 'program=%s\\n' "$0"
+    printf 'cwd=%s\\n' "$(pwd)"
+    printf 'argc=%s\\n' "$#"
+    for a in "$@"; do printf 'arg=%s\\n' "$a"; done
+}} > "$marker.part" && mv "$marker.part" "$marker"
+""".format(name=product.name, version=shlex.quote(version), marker=shlex.quote(marker))
+    with open(path, "w") as f:
+        f.write(script)
+    os.chmod(path, 0o755)
+
+
+def read_marker(marker):
+    """The recorded start as a dict (args as a list), or None when nothing started."""
+    if not os.path.exists(marker):
+        return None
+    record = {"args": []}
+    with open(marker) as f:
+        for line in f.read().splitlines():
+            key, _, value = line.partition("=")
+            if key == "arg":
+                record["args"].append(value)
+            else:
+                record[key] = value
+    return record
+
+
+def make_app_dir(path, program, product, old_version, marker):
+    """The updater beside an older product executable and its changelist.txt."""
+    os.makedirs(path, exist_ok=True)
+    shutil.copy2(program, os.path.join(path, "updater"))
+    write_product_exe(os.path.join(path, product.exe), product, old_version, marker)
+    if product.detected_by != product.exe:
+        write_product_exe(os.path.join(path, product.detected_by), product, old_version, marker)
+    with open(os.path.join(path, "changelist.txt"), "w") as f:
+        f.write("%s [installed]\n- what the installed version brought\n" % old_version)
+    return path
+
+
+def seven_zip(archive, files, cwd, *options):
+    """Packs files (names relative to cwd) with the real archiver in 7z format."""
+    subprocess.run(["7z", "a", "-t7z", *options, archive, *files], cwd=cwd, check=True,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+
+
+# What the installer archive holds or how it is broken.
+ARCHIVE_GOOD = "good"
+ARCHIVE_CORRUPT = "corrupt"            # the product unpacks, the payload fails its CRC
+ARCHIVE_ENCRYPTED = "encrypted"        # the archiver would ask for a password
+ARCHIVE_NO_PRODUCT = "no-product"      # product only in a subdirectory
+
+
+def make_update_dir(root, product, new_version, marker, archive=ARCHIVE_GOOD, payload_bytes=64 * 1024):
+    """Server root whose files/ holds the changelist and the installer archive.
+
+    The installer archive is stored uncompressed next to payload_bytes of
+    random data, so its size (and the download time under a rate limit) is
+    known. Returns the path of the archive on the server.
+    """
+    files = os.path.join(root, "files")
+    build = os.path.join(root, "archive-build")
+    os.makedirs(files)
+    os.makedirs(build)
+    with open(os.path.join(files, product.changelist), "w") as f:
+        f.write("%s [new]\n- what the new version brings\n" % new_version)
+
+    payload = os.urandom(payload_bytes)
+    with open(os.path.join(build, "payload.bin"), "wb") as f:
+        f.write(payload)
+    if archive == ARCHIVE_NO_PRODUCT:
+        os.makedirs(os.path.join(build, "bin"))
+        write_product_exe(os.path.join(build, "bin", product.exe), product, new_version, marker)
+        members = ["bin", "payload.bin"]
+    else:
+        write_product_exe(os.path.join(build, product.exe), product, new_version, marker)
+        members = [product.exe, "payload.bin"]
+
+    packed = os.path.join(build, "installer.7z")
+    options = ["-mx0", "-ms=off"]
+    if archive == ARCHIVE_ENCRYPTED:
+        options.append("-pnot-known-to-the-updater")
+    seven_zip(packed, members, build, *options)
+    if archive == ARCHIVE_CORRUPT:
+        with open(packed, "r+b") as f:
+            data = f.read()
+            at = data.find(payload[1024:1088])
+            assert at > 0, "payload not found stored in the archive"
+            f.seek(at)
+            f.write(bytes(b ^ 0xFF for b in payload[1024:1040]))
+
+    installer = os.path.join(files, product.installer_base(new_version) + ".exe")
+    shutil.move(packed, installer)
+    shutil.rmtree(build)
+    return installer
+
+
+# ---------------------------------------------------------------- harness
+
+class HarnessError(AssertionError):
+    pass
+
+
+@dataclass
+class Run:
+    process: subprocess.Popen
+    log_path: str
+    cwd: str
+    download_dir: str
+
+    def log(self):
+        with open(self.log_path, errors="replace") as f:
+            return f.read()
+
+
+@dataclass
+class Harness:
+    """Context manager that starts the display, the server and the updater."""
+    program: str
+    support_dir: str
+    work_dir: str = None
+    _processes: list = field(default_factory=list)
+    _own_work_dir: bool = False
+    display: str = None
+    access_log: str = None
+
+    def __enter__(self):
+        if self.work_dir is None:
+            self.work_dir = tempfile.mkdtemp(prefix="updater-e2e-")
+            self._own_work_dir = True
+        os.makedirs(self.work_dir, exist_ok=True)
+        # ctest ends a test that runs too long with a signal: stop what we started first.
+        self._previous_term = signal.signal(signal.SIGTERM, _raise_exit)
+        return self
+
+    def __exit__(self, *exc):
+        self.stop_all()
+        signal.signal(signal.SIGTERM, self._previous_term)
+        if self._own_work_dir:
+            shutil.rmtree(self.work_dir, ignore_errors=True)
+        return False
+
+    def path(self, *parts):
+        return os.path.join(self.work_dir, *parts)
+
+    # -- processes
+
+    def _spawn(self, argv, log_path, **kwargs):
+        # A session (and process group) of its own, so that whatever it starts
+        # in turn is stopped together with it. Output goes to log_path.
+        with open(log_path, "w") as log:
+            process = subprocess.Popen(argv, start_new_session=True, stdin=subprocess.DEVNULL,
+                                       stdout=log, stderr=subprocess.STDOUT, **kwargs)
+        self._processes.append(process)
+        return process
+
+    def stop_all(self):
+        for process in reversed(self._processes):
+            _stop_group(process)
+        self._processes.clear()
+
+    # -- display
+
+    def start_display(self, size="1024x768x24"):
+        read_end, write_end = os.pipe()
+        try:
+            self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
+                        self.path("xvfb.log"), pass_fds=(write_end,))
+            os.close(write_end)
+            write_end = None
+            number = b""
+            deadline = time.monotonic() + 20
+            while not number.endswith(b"\n"):
+                if time.monotonic() > deadline:
+                    raise HarnessError("Xvfb gave no display number")
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise HarnessError("Xvfb ended before it gave its display number")
+                number += chunk
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+        self.display = ":" + number.decode().strip()
+        return self.display
+
+    def use_display(self, display):
+        """Runs on an existing display (a user's desktop) instead of Xvfb."""
+        self.display = display
+
+    def _x_env(self):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        return env
+
+    # -- server
+
+    def start_server(self, root, rate_limit=None):
+        """nginx on the test port over root; rate_limit slows installer downloads."""
+        # Another run on this machine may still hold the port for a moment.
+        deadline = time.monotonic() + 60
+        while not _port_free(TEST_PORT):
+            if time.monotonic() > deadline:
+                raise HarnessError("port %d is taken; another server is still running" % TEST_PORT)
+            time.sleep(0.2)
+        work = self.path("nginx")
+        os.makedirs(work, exist_ok=True)
+        self.access_log = os.path.join(work, "access.log")
+        extra = os.path.join(work, "server-extra.conf")
+        with open(extra, "w") as f:
+            f.write("access_log %s;\n" % self.access_log)
+            if rate_limit:
+                f.write("location ~ _Installer_Ver_ { limit_rate %s; }\n" % rate_limit)
+        process = self._spawn([os.path.join(self.support_dir, "run-nginx"), root, str(TEST_PORT), work, extra],
+                              os.path.join(work, "run-nginx.log"))
+        deadline = time.monotonic() + 20
+        while not _port_accepts(TEST_PORT):
+            if process.poll() is not None:
+                raise HarnessError("nginx ended with %s:\n%s" % (process.returncode, _read(os.path.join(work, "error.log"))))
+            if time.monotonic() > deadline:
+                raise HarnessError("nginx did not start listening")
+            time.sleep(0.05)
+
+    def requested_paths(self):
+        """Paths the server was asked for, in order (complete requests only)."""
+        paths = []
+        if self.access_log and os.path.exists(self.access_log):
+            for line in _read(self.access_log).splitlines():
+                request = line.split('"')[1] if line.count('"') >= 2 else ""
+                parts = request.split()
+                if len(parts) >= 2:
+                    paths.append(parts[1])
+        return paths
+
+    # -- the updater
+
+    def start_updater(self, app_dir, download_dir, cwd=None):
+        os.makedirs(download_dir, exist_ok=True)
+        cwd = cwd or app_dir
+        env = self._x_env()
+        env["TMPDIR"] = download_dir
+        env["QT_QPA_PLATFORM"] = "xcb"
+        env.pop("QT_QPA_PLATFORMTHEME", None)
+        # Else the toolkit makes its runtime directory in TMPDIR, among the downloads.
+        runtime = self.path("runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env["XDG_RUNTIME_DIR"] = runtime
+        log_path = self.path("updater.log")
+        process = self._spawn([os.path.join(app_dir, "updater")], log_path, cwd=cwd, env=env)
+        return Run(process, log_path, cwd, download_dir)
+
+    def wait_exit(self, run, timeout):
+        """Exit code of the updater; fails when it has not ended by itself in time."""
+        try:
+            return run.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError("the updater still runs after %ss; its log:\n%s" % (timeout, run.log()))
+
+    # -- dialogs
+
+    def find_window(self, title, run, timeout=30):
+        """Id of the visible window named exactly title; fails early if the updater ends."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^%s$" % title],
+                                       env=self._x_env(), capture_output=True, text=True, timeout=1)
+                ids = found.stdout.split()
+                if ids:
+                    return ids[0]
+            except subprocess.TimeoutExpired:
+                pass
+            if run.process.poll() is not None:
+                raise HarnessError("the updater ended (exit %s) before a window %r showed; its log:\n%s"
+                                   % (run.process.returncode, title, run.log()))
+            if time.monotonic() > deadline:
+                raise HarnessError("no window %r within %ss; the updater's log:\n%s" % (title, timeout, run.log()))
+
+    def is_viewable(self, window):
+        info = subprocess.run(["xwininfo", "-id", window], env=self._x_env(), capture_output=True, text=True)
+        return "Map State: IsViewable" in info.stdout
+
+    def press(self, window, *keys):
+        """Focuses window and types keys into it, one after the other."""
+        self._xdotool("windowfocus", "--sync", window)
+        for key in keys:
+            self._xdotool("key", key)
+
+    def answer_prompt(self, run, yes):
+        """The prompt's buttons are "Visit website" (focused), "Yes", "No"; Escape is No."""
+        window = self.find_window(PROMPT_TITLE, run)
+        if yes:
+            self.press(window, "Tab", "space")
+        else:
+            self.press(window, "Escape")
+        return window
+
+    def screenshot(self, path):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        subprocess.run(["import", "-window", "root", path], env=self._x_env(), check=True, timeout=30,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        return path
+
+    def _xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=self._x_env(), check=True, timeout=10,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+
+
+def wait_for_marker(marker, timeout=10):
+    """The product is started detached, so its record may come after the updater ended."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        record = read_marker(marker)
+        if record is not None:
+            return record
+        time.sleep(0.05)
+    return None
+
+
+def wait_for_size(path, size, run, timeout=30):
+    """Waits until the file at path holds at least size bytes while the updater runs."""
+    deadline = time.monotonic() + timeout
+    while not (os.path.exists(path) and os.path.getsize(path) >= size):
+        if run.process.poll() is not None:
+            raise HarnessError("the updater ended before %s reached %d bytes" % (path, size))
+        if time.monotonic() > deadline:
+            raise HarnessError("%s did not reach %d bytes within %ss" % (path, size, timeout))
+        time.sleep(0.05)
+
+
+def _raise_exit(signum, frame):
+    raise SystemExit(128 + signum)
+
+
+def _stop_group(process):
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    try:
+        process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        pass
+    # What the process started in its group goes as well, even when it ended.
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    try:
+        process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        pass
+
+
+def _port_free(port):
+    with socket.socket() as s:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            s.bind(("127.0.0.1", port))
+            return True
+        except OSError:
+            return False
+
+
+def _port_accepts(port):
+    with socket.socket() as s:
+        s.settimeout(0.5)
+        return s.connect_ex(("127.0.0.1", port)) == 0
+
+
+def _read(path):
+    try:
+        with open(path, errors="replace") as f:
+            return f.read()
+    except OSError:
+        return ""
