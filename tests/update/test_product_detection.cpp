@@ -1,0 +1,161 @@
+#include "app/run_end.h"
+#include "test_helpers.h"
+#include "test_servers.h"
+#include "update_test_access.h"
+#include "update/update_names.h"
+
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(Product)
+
+// Which product sits beside the updater, decided from executable names.
+class ProductDetectionTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void productForEntries_data();
+    void productForEntries();
+    void applicationDirectory_data();
+    void applicationDirectory();
+
+private:
+    QTemporaryDir downloads;
+    QStringList created;
+};
+
+void ProductDetectionTest::initTestCase()
+{
+    QVERIFY(downloads.isValid());
+    // The listing request of a detected product saves into the temporary directory.
+    qputenv("TMPDIR", QFile::encodeName(downloads.path()));
+}
+
+void ProductDetectionTest::init()
+{
+    resetUpdateNames();
+}
+
+void ProductDetectionTest::cleanup()
+{
+    const QDir appDir(QCoreApplication::applicationDirPath());
+    for (const QString &name : created) {
+        const QString path = appDir.filePath(name);
+        if (QFileInfo(path).isDir())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
+    created.clear();
+}
+
+void ProductDetectionTest::productForEntries_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<Product>("expected");
+
+    QTest::newRow("empty") << QStringList() << Product::None;
+    QTest::newRow("first product") << QStringList{"KELVANTIR.exe"} << Product::Kelvantir;
+    QTest::newRow("primary needle without underscore") << QStringList{"KELVANTIRX.exe"} << Product::Kelvantir;
+    QTest::newRow("BrindleQuarry.exe alone") << QStringList{"BrindleQuarry.exe"} << Product::None;
+    QTest::newRow("second product") << QStringList{"BrindleQuarry_Tool.exe"} << Product::BrindleQuarry;
+    QTest::newRow("case ignored, second") << QStringList{"bRINDLEqUARRY_tool.EXE"} << Product::BrindleQuarry;
+    QTest::newRow("case ignored, first") << QStringList{"kelvantir.exe"} << Product::Kelvantir;
+    QTest::newRow("B sorted before K decides")
+        << QStringList{"BrindleQuarry_Tool.exe", "KELVANTIR.exe"} << Product::BrindleQuarry;
+    QTest::newRow("K sorted before lower-case b decides")
+        << QStringList{"KELVANTIR.exe", "brindlequarry_tool.exe"} << Product::Kelvantir;
+    QTest::newRow("non-matching entries skipped")
+        << QStringList{"Other.exe", "BrindleQuarry.exe", "Setup.exe", "KELVANTIR.exe"} << Product::Kelvantir;
+    QTest::newRow("both needles in one entry") << QStringList{"BrindleQuarry_KELVANTIR.exe"} << Product::Kelvantir;
+    QTest::newRow("needle inside the name") << QStringList{"Setup_KELVANTIR_old.exe"} << Product::Kelvantir;
+}
+
+void ProductDetectionTest::productForEntries()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(Product, expected);
+    QCOMPARE(::productForEntries(entries, UpdateNames::primaryPrefix, UpdateNames::secondaryPrefix),
+             expected);
+}
+
+void ProductDetectionTest::applicationDirectory_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("dirs");
+    QTest::addColumn<QString>("changelistName");
+    QTest::addColumn<QString>("installerStem");
+    QTest::addColumn<QString>("productExe");
+
+    const QStringList none{QStringLiteral("Changelist.txt"), QStringLiteral("Installer_Ver_"), QString()};
+    const QStringList first{QStringLiteral("KELVANTIR_Changelist.txt"), QStringLiteral("KELVANTIR_Installer_Ver_"),
+                            QStringLiteral("KELVANTIR.exe")};
+    const QStringList second{QStringLiteral("BrindleQuarry_Changelist.txt"),
+                             QStringLiteral("BrindleQuarry_Installer_Ver_"), QStringLiteral("BrindleQuarry.exe")};
+    auto row = [](const char *name, const QStringList &files, const QStringList &dirs, const QStringList &names) {
+        QTest::newRow(name) << files << dirs << names[0] << names[1] << names[2];
+    };
+    row("no product", {"Other.exe", "KELVANTIR.txt"}, {}, none);
+    row("hidden file and directories ignored", {".KELVANTIR.exe"}, {"KELVANTIR.exe", "BrindleQuarry_Dir.exe"}, none);
+    row("BrindleQuarry.exe alone", {"BrindleQuarry.exe"}, {}, none);
+    row("first product", {"KELVANTIR.exe"}, {}, first);
+    row("B sorted before K", {"KELVANTIR.exe", "BrindleQuarry_Tool.exe"}, {}, second);
+    row("K sorted before lower case", {"brindlequarry_tool.exe", "KELVANTIR.exe"}, {}, first);
+    row("pattern and needle ignore case", {"brindleQUARRY_x.EXE"}, {".hidden"}, second);
+}
+
+void ProductDetectionTest::applicationDirectory()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, dirs);
+    QFETCH(QString, changelistName);
+    QFETCH(QString, installerStem);
+    QFETCH(QString, productExe);
+
+    const QDir appDir(QCoreApplication::applicationDirPath());
+    for (const QString &name : files) {
+        created << name;
+        QVERIFY(writeFile(appDir.filePath(name), "#!/bin/sh\n"));
+    }
+    for (const QString &name : dirs) {
+        created << name;
+        QVERIFY(appDir.mkdir(name));
+    }
+
+    QList<QByteArray> requestHeads;
+    ScriptedHttpServer server([&requestHeads](QTcpSocket *socket, const QByteArray &head) {
+        requestHeads << head;
+        writeResponse(socket, "404 Not Found", "none");
+    });
+    QVERIFY(server.listenOn(testPort()));
+
+    RunEnd runEnd;
+    Update window;
+    UpdateTestAccess access(window);
+    QCOMPARE(UpdateNames::changelistName, changelistName);
+    QCOMPARE(UpdateNames::installerStem, installerStem);
+    QCOMPARE(UpdateNames::productExe, productExe);
+    QCOMPARE(UpdateNames::primaryPrefix, QStringLiteral("KELVANTIR_"));
+    QCOMPARE(UpdateNames::secondaryPrefix, QStringLiteral("BrindleQuarry_"));
+
+    if (productExe.isEmpty()) {
+        // Ended inside the constructor, before anything was asked of the server.
+        QVERIFY(runEnd.ended());
+        QVERIFY(!access.reply());
+        QCOMPARE(server.requestCount(), 0);
+        return;
+    }
+    QVERIFY(!runEnd.ended());
+    QVERIFY(access.reply());
+    QTRY_VERIFY(runEnd.ended()); // the 404 ends it
+    QCOMPARE(requestHeads.size(), 1);
+    QVERIFY2(requestHeads.first().startsWith("GET /files/ HTTP/1.1\r\n"), requestHeads.first().constData());
+}
+
+QTEST_MAIN(ProductDetectionTest)
+#include "test_product_detection.moc"
