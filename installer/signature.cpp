@@ -1,0 +1,205 @@
+#include "installer/signature.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QList>
+
+#include <sodium.h>
+
+namespace {
+
+constexpr int algorithmBytes = 2;
+constexpr int keyIdBytes = 8;
+// minisign caps its comments at 1 KiB (untrusted) and 8 KiB (trusted).
+constexpr qint64 maxSignatureFileSize = 16 * 1024;
+constexpr qint64 hashChunkBytes = 64 * 1024;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Update", text);
+}
+
+QString malformed(const char *what)
+{
+    return tr("The signature file is malformed (%1)").arg(tr(what));
+}
+
+// Strict base64 (with padding) of exactly expectedBytes bytes.
+bool decodeBase64(const QByteArray &text, int expectedBytes, QByteArray *out)
+{
+    QByteArray bin(expectedBytes, '\0');
+    size_t binLength = 0;
+    const char *end = nullptr;
+    if (sodium_base642bin(reinterpret_cast<unsigned char *>(bin.data()), bin.size(), text.constData(),
+                          text.size(), nullptr, &binLength, &end, sodium_base64_VARIANT_ORIGINAL)
+            != 0
+        || end != text.constData() + text.size() || binLength != size_t(expectedBytes))
+        return false;
+    *out = bin;
+    return true;
+}
+
+const unsigned char *bytes(const QByteArray &data)
+{
+    return reinterpret_cast<const unsigned char *>(data.constData());
+}
+
+// The file hashed in chunks, so an installer of any size needs little memory.
+QString blake2bOfFile(QFile &file, QByteArray *digest)
+{
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    QByteArray chunk(int(hashChunkBytes), '\0');
+    for (;;) {
+        const qint64 got = file.read(chunk.data(), chunk.size());
+        if (got < 0)
+            return tr("The archive could not be read: %1").arg(file.errorString());
+        if (got == 0)
+            break;
+        crypto_generichash_update(&state, bytes(chunk), size_t(got));
+    }
+    digest->resize(crypto_generichash_BYTES_MAX);
+    crypto_generichash_final(&state, reinterpret_cast<unsigned char *>(digest->data()), digest->size());
+    return QString();
+}
+
+QString verifyFileContents(const QString &filePath, const MinisignPublicKey &key,
+                           const MinisignSignature &signature)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return tr("The archive could not be read: %1").arg(file.errorString());
+
+    bool good = false;
+    if (signature.prehashed) {
+        QByteArray digest;
+        const QString failure = blake2bOfFile(file, &digest);
+        if (!failure.isEmpty())
+            return failure;
+        good = crypto_sign_verify_detached(bytes(signature.signature), bytes(digest), digest.size(),
+                                           bytes(key.key))
+            == 0;
+    } else {
+        // The legacy form signs the whole file in one call, so it cannot be
+        // streamed; the file is mapped rather than copied onto the heap.
+        static const unsigned char empty = 0;
+        const qint64 size = file.size();
+        const uchar *contents = size > 0 ? file.map(0, size) : &empty;
+        if (!contents)
+            return tr("The archive could not be read: %1").arg(file.errorString());
+        good = crypto_sign_verify_detached(bytes(signature.signature), contents,
+                                           static_cast<unsigned long long>(size), bytes(key.key))
+            == 0;
+    }
+    return good ? QString() : tr("The archive does not match its signature");
+}
+
+} // namespace
+
+QString parsePublicKey(const QByteArray &base64Line, MinisignPublicKey *key)
+{
+    if (sodium_init() < 0)
+        return tr("The signature library could not be started");
+    QByteArray decoded;
+    if (!decodeBase64(base64Line.trimmed(), algorithmBytes + keyIdBytes + crypto_sign_PUBLICKEYBYTES,
+                      &decoded)
+        || !decoded.startsWith("Ed"))
+        return tr("The compiled-in public key is malformed");
+    key->keyId = decoded.mid(algorithmBytes, keyIdBytes);
+    key->key = decoded.mid(algorithmBytes + keyIdBytes);
+    return QString();
+}
+
+QString parseSignatureFile(const QByteArray &text, MinisignSignature *signature)
+{
+    if (sodium_init() < 0)
+        return tr("The signature library could not be started");
+    if (text.size() > maxSignatureFileSize)
+        return malformed("too large");
+    QList<QByteArray> lines = text.split('\n');
+    for (QByteArray &line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
+    // A final line feed leaves one empty piece; nothing else may follow.
+    while (lines.size() > 4 && lines.last().isEmpty())
+        lines.removeLast();
+    if (lines.size() != 4)
+        return malformed("not four lines");
+
+    static const QByteArray untrustedPrefix("untrusted comment: ");
+    static const QByteArray trustedPrefix("trusted comment: ");
+    if (!lines[0].startsWith(untrustedPrefix))
+        return malformed("no untrusted comment");
+    QByteArray signatureBlock;
+    if (!decodeBase64(lines[1], algorithmBytes + keyIdBytes + crypto_sign_BYTES, &signatureBlock))
+        return malformed("bad signature line");
+    const QByteArray algorithm = signatureBlock.left(algorithmBytes);
+    if (algorithm != "ED" && algorithm != "Ed")
+        return malformed("unknown signature algorithm");
+    if (!lines[2].startsWith(trustedPrefix))
+        return malformed("no trusted comment");
+    QByteArray globalSignature;
+    if (!decodeBase64(lines[3], crypto_sign_BYTES, &globalSignature))
+        return malformed("bad global signature line");
+
+    signature->prehashed = algorithm == "ED";
+    signature->keyId = signatureBlock.mid(algorithmBytes, keyIdBytes);
+    signature->signature = signatureBlock.mid(algorithmBytes + keyIdBytes);
+    signature->trustedComment = lines[2].mid(trustedPrefix.size());
+    signature->globalSignature = globalSignature;
+    return QString();
+}
+
+QString trustedCommentRefusal(const QByteArray &trustedComment, const QString &servedFileName)
+{
+    static const QByteArray filePrefix("file:");
+    QByteArray named;
+    int fileFields = 0;
+    for (const QByteArray &field : trustedComment.split('\t')) {
+        if (field.startsWith(filePrefix)) {
+            named = field.mid(filePrefix.size());
+            ++fileFields;
+        }
+    }
+    if (fileFields != 1)
+        return tr("The signature names no single file");
+    if (named != servedFileName.toUtf8())
+        return tr("The signature is for %1, not for %2").arg(QString::fromUtf8(named), servedFileName);
+    return QString();
+}
+
+QString signatureRefusal(const QString &filePath, const QString &servedFileName,
+                         const MinisignPublicKey &key, const MinisignSignature &signature)
+{
+    if (signature.keyId != key.keyId)
+        return tr("The signature was made with another key");
+    const QByteArray signedComment = signature.signature + signature.trustedComment;
+    if (crypto_sign_verify_detached(bytes(signature.globalSignature), bytes(signedComment),
+                                    signedComment.size(), bytes(key.key))
+        != 0)
+        return tr("The trusted comment does not match its signature");
+    const QString wrongFile = trustedCommentRefusal(signature.trustedComment, servedFileName);
+    if (!wrongFile.isEmpty())
+        return wrongFile;
+    return verifyFileContents(filePath, key, signature);
+}
+
+QString verifyFileSignature(const QString &filePath, const QString &signaturePath,
+                            const QByteArray &publicKeyBase64, const QString &servedFileName)
+{
+    MinisignPublicKey key;
+    QString failure = parsePublicKey(publicKeyBase64, &key);
+    if (!failure.isEmpty())
+        return failure;
+
+    QFile signatureFile(signaturePath);
+    if (!signatureFile.open(QIODevice::ReadOnly))
+        return tr("The signature file could not be read: %1").arg(signatureFile.errorString());
+    const QByteArray text = signatureFile.read(maxSignatureFileSize + 1);
+    MinisignSignature signature;
+    failure = parseSignatureFile(text, &signature);
+    if (!failure.isEmpty())
+        return failure;
+    return signatureRefusal(filePath, servedFileName, key, signature);
+}

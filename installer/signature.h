@@ -1,0 +1,44 @@
+#ifndef SIGNATURE_H
+#define SIGNATURE_H
+
+#include <QByteArray>
+#include <QString>
+
+// minisign public keys and signature files (Ed25519 through libsodium).
+// Every function returns an empty string on success, else the reason in words.
+
+struct MinisignPublicKey
+{
+    QByteArray keyId; // 8 bytes
+    QByteArray key;   // 32 bytes
+};
+
+struct MinisignSignature
+{
+    bool prehashed = false;     // "ED": the signed message is BLAKE2b-512 of the file
+    QByteArray keyId;           // 8 bytes
+    QByteArray signature;       // 64 bytes
+    QByteArray trustedComment;  // the text after "trusted comment: "
+    QByteArray globalSignature; // 64 bytes, over signature followed by trustedComment
+};
+
+// The base64 line of a minisign .pub file.
+QString parsePublicKey(const QByteArray &base64Line, MinisignPublicKey *key);
+
+// A .minisig file: untrusted comment, signature, trusted comment, global signature.
+QString parseSignatureFile(const QByteArray &text, MinisignSignature *signature);
+
+// The trusted comment must name exactly servedFileName in its "file:" field,
+// as minisign writes it ("timestamp:<n>\tfile:<name>[\thashed]").
+QString trustedCommentRefusal(const QByteArray &trustedComment, const QString &servedFileName);
+
+// Checks the file at filePath against a parsed signature: key id, global
+// signature, the file named in the trusted comment, then the file itself.
+QString signatureRefusal(const QString &filePath, const QString &servedFileName,
+                         const MinisignPublicKey &key, const MinisignSignature &signature);
+
+// Reads the signature file and the key, then signatureRefusal.
+QString verifyFileSignature(const QString &filePath, const QString &signaturePath,
+                            const QByteArray &publicKeyBase64, const QString &servedFileName);
+
+#endif

@@ -1,0 +1,55 @@
+#include "app/build_config.h"
+#include "app/update.h"
+#include "installer/signature.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+
+// A downloaded installer archive, or its signature, arrives here. With a public
+// key compiled in, the archive is only unpacked once its signature (fetched
+// next, saved beside it) verifies against that key.
+void Update::handOverInstaller(const QString &path)
+{
+    if (*updatePublicKey == '\0') {
+        installUpdate(path);
+        return;
+    }
+
+    if (unverifiedArchive.isEmpty()) {
+        unverifiedArchive = path;
+        // A signature left from an earlier run proves nothing about this archive.
+        QFile::remove(path + QStringLiteral(".minisig"));
+        urlEdit->setText(QString::fromUtf8(updateBaseUrl) + installerBaseName + QStringLiteral(".exe.minisig"));
+        fileNameEdit->setText(installerBaseName + QStringLiteral(".zip.minisig"));
+        downloadFile();
+        if (!reply) {
+            // downloadFile has told the user why and ended the run.
+            QFile::remove(unverifiedArchive);
+            unverifiedArchive.clear();
+        }
+        return;
+    }
+
+    const QString archive = unverifiedArchive;
+    const QString refusal = verifyFileSignature(archive, path, QByteArray(updatePublicKey),
+                                                installerBaseName + QStringLiteral(".exe"));
+    if (!refusal.isEmpty()) {
+        refuseInstaller(refusal);
+        close();
+        return;
+    }
+    unverifiedArchive.clear();
+    installUpdate(archive);
+}
+
+// Nothing of an archive that failed its check is kept or unpacked.
+void Update::refuseInstaller(const QString &reason)
+{
+    QFile::remove(unverifiedArchive);
+    QFile::remove(unverifiedArchive + QStringLiteral(".minisig"));
+    unverifiedArchive.clear();
+    QMessageBox::information(this, tr("Error"),
+                             tr("The update could not be verified and was not installed:\n%1").arg(reason),
+                             QMessageBox::Ok, QMessageBox::NoButton);
+}
