@@ -132,7 +132,7 @@ void Update::httpFinished()
         break;
     case SavedFileKind::Installer:
         qDebug() << path;
-        installUpdate(path);
+        handOverInstaller(path);
         break;
     }
 }
@@ -142,6 +142,8 @@ void Update::failTransfer(const QString &reason)
 {
     statusLabel->setText(tr("Download failed:\n%1.").arg(reason));
     downloadButton->setEnabled(true);
+    if (!unverifiedArchive.isEmpty())
+        refuseInstaller(tr("The signature could not be downloaded: %1").arg(reason));
     close();
 }
 
