@@ -1,0 +1,257 @@
+#include "app/run_end.h"
+#include "test_helpers.h"
+#include "test_servers.h"
+#include "update/listing_match.h"
+#include "update/update_names.h"
+#include "update_test_access.h"
+
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Finding the changelist link in the server's index page and asking for it.
+class ListingScanTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void isChangelistLine_data();
+    void isChangelistLine();
+    void realIndexPage_data();
+    void realIndexPage();
+    void secondMatchingLineStartsNothing();
+    void unusableListingEndsRun_data();
+    void unusableListingEndsRun();
+
+private:
+    // A fresh window whose construction ended at once (no product beside the
+    // test program); runEnd then watches only what the test makes it do.
+    struct Run
+    {
+        Update window;
+        RunEnd runEnd;
+        UpdateTestAccess access{window};
+    };
+
+    QTemporaryDir downloads;
+};
+
+namespace {
+
+const QString kelvantirChangelist = QStringLiteral("KELVANTIR_Changelist.txt");
+
+void detectFirstProduct()
+{
+    UpdateNames::changelistName = kelvantirChangelist;
+    UpdateNames::installerStem = QStringLiteral("KELVANTIR_Installer_Ver_");
+    UpdateNames::productExe = QStringLiteral("KELVANTIR.exe");
+}
+
+QString testBaseUrl()
+{
+    return QStringLiteral("http://127.0.0.1:%1/files/").arg(testPort());
+}
+
+// python3 -m http.server over dir, until destroyed.
+class PythonServer
+{
+public:
+    explicit PythonServer(const QString &dir) : listenPort(freePort())
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(QStringLiteral("python3"), {QStringLiteral("-m"), QStringLiteral("http.server"),
+                                                  QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                                                  QString::number(listenPort), QStringLiteral("--directory"), dir});
+    }
+    ~PythonServer()
+    {
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(2000);
+        }
+    }
+    bool waitUntilListening()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000 && process.state() != QProcess::NotRunning) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, listenPort);
+            if (probe.waitForConnected(200))
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(listenPort); }
+
+private:
+    quint16 listenPort;
+    QProcess process;
+};
+
+} // namespace
+
+void ListingScanTest::init()
+{
+    resetUpdateNames();
+    QVERIFY(downloads.isValid());
+    for (const QString &name : QDir(downloads.path()).entryList(QDir::Files))
+        QVERIFY(QFile::remove(downloads.filePath(name)));
+}
+
+void ListingScanTest::isChangelistLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("matches");
+
+    const QString k = kelvantirChangelist;
+    QTest::newRow("nginx autoindex line")
+        << QStringLiteral("<a href=\"KELVANTIR_Changelist.txt\">KELVANTIR_Changelist.txt</a>  "
+                          "                     13-Dec-2026 14:00                  42\n")
+        << k << true;
+    QTest::newRow("white space inside the link text")
+        << QStringLiteral("<a href=\"x\"> KELVANTIR _Change list.txt\t </a>\n") << k << true;
+    QTest::newRow("no-break space before the closing tag")
+        << QStringLiteral("<a href=\"x\">KELVANTIR_Changelist.txt\u00a0</a>\n") << k << true;
+    QTest::newRow("CR at the end") << QStringLiteral("<a href=\"x\">KELVANTIR_Changelist.txt</a>\r\n") << k << true;
+    QTest::newRow("upper case") << QStringLiteral("<A HREF=\"x\">KELVANTIR_CHANGELIST.TXT</A>\n") << k << true;
+    QTest::newRow("href only")
+        << QStringLiteral("<a href=\"KELVANTIR_Changelist.txt\">changes</a>\n") << k << false;
+    QTest::newRow("name without closing tag") << QStringLiteral("KELVANTIR_Changelist.txt\n") << k << false;
+    QTest::newRow("prefix before the name")
+        << QStringLiteral("<a href=\"x\">OLD_KELVANTIR_Changelist.txt</a>\n") << k << true;
+    QTest::newRow("split link, first line")
+        << QStringLiteral("<a href=\"KELVANTIR_Changelist.txt\">KELVANTIR_Changelist\n") << k << false;
+    QTest::newRow("split link, second line") << QStringLiteral(".txt</a>\n") << k << false;
+    QTest::newRow("other product's changelist")
+        << QStringLiteral("<a href=\"x\">BrindleQuarry_Changelist.txt</a>\n") << k << false;
+    QTest::newRow("bare name matches either product")
+        << QStringLiteral("<a href=\"x\">BrindleQuarry_Changelist.txt</a>\n") << QStringLiteral("Changelist.txt")
+        << true;
+}
+
+void ListingScanTest::isChangelistLine()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, name);
+    QFETCH(bool, matches);
+    QCOMPARE(::isChangelistLine(line, name), matches);
+}
+
+void ListingScanTest::realIndexPage_data()
+{
+    QTest::addColumn<bool>("python");
+    QTest::newRow("nginx autoindex") << false;
+    QTest::newRow("python http.server") << true;
+}
+
+// The real chain: the index page saved as download.txt is scanned, and the
+// changelist it links is fetched from the test base URL and saved.
+void ListingScanTest::realIndexPage()
+{
+    QFETCH(bool, python);
+
+    QTemporaryDir root;
+    const QDir files(root.filePath(QStringLiteral("files")));
+    QVERIFY(files.mkpath(QStringLiteral(".")));
+    const QByteArray changelist = "3.2.1 [fixes]\nmore notes\n";
+    QVERIFY(writeFile(files.filePath(QStringLiteral("BrindleQuarry_Changelist.txt")), "9.9.9\n"));
+    QVERIFY(writeFile(files.filePath(kelvantirChangelist), changelist));
+    QVERIFY(writeFile(files.filePath(QStringLiteral("KELVANTIR_Installer_Ver_3.2.1.exe")), "archive"));
+    NginxServer nginx(root.path());
+    QVERIFY(nginx.start());
+    std::unique_ptr<PythonServer> pythonServer;
+    QString listingUrl = testBaseUrl();
+    if (python) {
+        pythonServer = std::make_unique<PythonServer>(files.path());
+        QVERIFY(pythonServer->waitUntilListening());
+        listingUrl = pythonServer->url();
+    }
+
+    Run run;
+    detectFirstProduct();
+    run.access.download(listingUrl, QStringLiteral("download.txt"), downloads.path());
+    // No local changelist beside the test program: the version check ends the run.
+    QTRY_VERIFY(run.runEnd.ended());
+
+    const QString listing = QFileInfo(downloads.filePath(QStringLiteral("download.txt"))).absoluteFilePath();
+    QVERIFY2(readFile(listing).contains("KELVANTIR_Changelist.txt</a>"), readFile(listing).constData());
+    QCOMPARE(run.access.listingPath(), listing);
+    QCOMPARE(run.access.urlEdit()->text(), testBaseUrl() + kelvantirChangelist);
+    QCOMPARE(run.access.fileNameEdit()->text(), kelvantirChangelist);
+    QCOMPARE(readFile(downloads.filePath(kelvantirChangelist)), changelist);
+    QVERIFY2(run.access.statusLabel()->text().startsWith(QStringLiteral("Downloaded %1 bytes to %2\n")
+                                                             .arg(changelist.size())
+                                                             .arg(kelvantirChangelist)),
+             qPrintable(run.access.statusLabel()->text()));
+}
+
+// With the bare name of a run without a product, both products' links match;
+// only the first starts a transfer.
+void ListingScanTest::secondMatchingLineStartsNothing()
+{
+    QList<QByteArray> requestHeads;
+    ScriptedHttpServer server([&requestHeads](QTcpSocket *socket, const QByteArray &head) {
+        requestHeads << head;
+        writeResponse(socket, "404 Not Found", "none");
+    });
+    QVERIFY(server.listenOn(testPort()));
+    const QString listing = downloads.filePath(QStringLiteral("download.txt"));
+    QVERIFY(writeFile(listing, "<html><body><pre>\n"
+                               "<a href=\"BrindleQuarry_Changelist.txt\">BrindleQuarry_Changelist.txt</a>\n"
+                               "<a href=\"KELVANTIR_Changelist.txt\">KELVANTIR_Changelist.txt</a>\n"
+                               "</pre></body></html>\n"));
+
+    Run run;
+    run.access.directoryEdit()->setText(downloads.path());
+    DebugCapture debug;
+    run.access.scanListing(listing);
+    QVERIFY(run.access.reply());
+    QCOMPARE(run.access.urlEdit()->text(), testBaseUrl() + QStringLiteral("Changelist.txt"));
+    QVERIFY2(!debug.messages().join('\n').contains(QStringLiteral("already running")),
+             qPrintable(debug.messages().join('\n')));
+    QTRY_VERIFY(run.runEnd.ended()); // the 404 ends it
+    QCOMPARE(requestHeads.size(), 1);
+    QVERIFY2(requestHeads.first().startsWith("GET /files/Changelist.txt HTTP/1.1\r\n"),
+             requestHeads.first().constData());
+}
+
+void ListingScanTest::unusableListingEndsRun_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("missing") << false << QByteArray();
+    QTest::newRow("empty") << true << QByteArray();
+    QTest::newRow("no matching line")
+        << true
+        << QByteArray("<a href=\"KELVANTIR_Changelist.txt\">changes</a>\n"
+                      "<a href=\"x\">BrindleQuarry_Changelist.txt</a>\n"
+                      "<a href=\"x\">KELVANTIR_Changelist\n"
+                      ".txt</a>");
+}
+
+void ListingScanTest::unusableListingEndsRun()
+{
+    QFETCH(bool, exists);
+    QFETCH(QByteArray, content);
+    const QString listing = downloads.filePath(QStringLiteral("download.txt"));
+    if (exists)
+        QVERIFY(writeFile(listing, content));
+
+    Run run;
+    detectFirstProduct();
+    run.access.scanListing(listing);
+    QVERIFY(run.runEnd.ended());
+    QVERIFY(!run.access.reply());
+    QCOMPARE(run.access.urlEdit()->text(), testBaseUrl());
+    QCOMPARE(run.access.listingPath(), listing);
+}
+
+QTEST_MAIN(ListingScanTest)
+#include "test_listing_scan.moc"
