@@ -1,0 +1,260 @@
+#include "installer/archiver_names.h"
+#include "installer/install_plan.h"
+#include "installer/zip7z.h"
+#include "test_helpers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+// The archiver pair copied out of the compiled-in resources into the
+// application directory, and the paths an installer archive leads to.
+class InstallerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void checkFiles_data();
+    void checkFiles();
+    void checkFilesIgnoresTheWorkingDirectory();
+    void checkFilesInReadOnlyApplicationDirectory();
+    void installPlan_data();
+    void installPlan();
+
+private:
+    QString target(const QString &name) const { return appDir + QLatin1Char('/') + name; }
+    void removeArchiverFiles();
+
+    QString appDir;
+    QString startDir;
+};
+
+namespace {
+
+// How the debug stream shows a text value.
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+const QByteArray standIn("placed here before");
+
+// Name of the test that runs as an unprivileged user when the suite runs as root.
+const char readOnlyTest[] = "checkFilesInReadOnlyApplicationDirectory";
+
+} // namespace
+
+void InstallerTest::initTestCase()
+{
+    appDir = QCoreApplication::applicationDirPath();
+    startDir = QDir::currentPath();
+}
+
+void InstallerTest::init()
+{
+    removeArchiverFiles();
+}
+
+void InstallerTest::cleanup()
+{
+    QDir::setCurrent(startDir);
+    removeArchiverFiles();
+}
+
+void InstallerTest::removeArchiverFiles()
+{
+    for (const QString &name : archiverFileNames())
+        QFile::remove(target(name));
+}
+
+void InstallerTest::checkFiles_data()
+{
+    QTest::addColumn<bool>("programPresent");
+    QTest::addColumn<bool>("libraryPresent");
+    QTest::newRow("neither present") << false << false;
+    QTest::newRow("program present") << true << false;
+    QTest::newRow("library present") << false << true;
+    QTest::newRow("both present") << true << true;
+}
+
+void InstallerTest::checkFiles()
+{
+    QFETCH(bool, programPresent);
+    QFETCH(bool, libraryPresent);
+    const QMap<QString, bool> present{{archiverProgramName(), programPresent},
+                                      {archiverLibraryName(), libraryPresent}};
+    for (const QString &name : archiverFileNames()) {
+        if (present[name])
+            QVERIFY(writeFile(target(name), standIn));
+    }
+
+    QStringList messages;
+    {
+        DebugCapture capture;
+        Zip7z::checkFiles();
+        messages = capture.messages();
+    }
+
+    QStringList expected;
+    for (const QString &name : archiverFileNames()) {
+        expected << quoted(target(name));
+        if (!present[name])
+            expected << quoted(QStringLiteral(":/exe/") + name) << QStringLiteral("true");
+    }
+    QCOMPARE(messages, expected);
+
+    for (const QString &name : archiverFileNames()) {
+        const QByteArray bytes = readFile(target(name));
+        if (present[name]) {
+            QCOMPARE(bytes, standIn);
+            continue;
+        }
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(bytes == readFile(QStringLiteral(":/exe/") + name));
+        QVERIFY(bytes == readFile(QStringLiteral(UPDATER_ARCHIVER_DIR "/") + name));
+    }
+    if (!programPresent)
+        QVERIFY(QFileInfo(target(archiverProgramName())).isExecutable());
+
+    // The copied pair works together: the program finds its codec library beside it.
+    if (!programPresent && !libraryPresent) {
+        QProcess archiver;
+        archiver.setStandardInputFile(QProcess::nullDevice());
+        archiver.start(target(archiverProgramName()), {QStringLiteral("i")});
+        QVERIFY(archiver.waitForFinished(30000));
+        const QByteArray output = archiver.readAllStandardOutput();
+        QCOMPARE(archiver.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(archiver.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("Codecs:") && output.contains("LZMA"), output.constData());
+    }
+}
+
+void InstallerTest::checkFilesIgnoresTheWorkingDirectory()
+{
+    // Archiver files in the working directory do not stand in for missing ones
+    // beside the program, where the archiver is run from.
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    for (const QString &name : archiverFileNames())
+        QVERIFY(writeFile(elsewhere.filePath(name), standIn));
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+
+    Zip7z::checkFiles();
+
+    for (const QString &name : archiverFileNames()) {
+        QVERIFY(readFile(target(name)) == readFile(QStringLiteral(":/exe/") + name));
+        QCOMPARE(readFile(elsewhere.filePath(name)), standIn);
+    }
+}
+
+void InstallerTest::checkFilesInReadOnlyApplicationDirectory()
+{
+    if (geteuid() == 0) {
+        // Permissions do not hold root back: run this test again as nobody, for
+        // whom the application directory (owned by root) is not writable.
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            QSKIP("running as root and setpriv is missing: no way to lose write access to the directory");
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                              QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                              QLatin1String(readOnlyTest)});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        // 126/127: setpriv could not run the program (a path nobody may not enter).
+        if (child.exitCode() == 126 || child.exitCode() == 127)
+            QSKIP(qPrintable(QStringLiteral("the unprivileged user cannot run this test program: ")
+                             + QString::fromLocal8Bit(output)));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("PASS   : InstallerTest::checkFilesInReadOnlyApplicationDirectory"),
+                 output.constData());
+        return;
+    }
+
+    // An owner loses write access by its mode; put it back whatever happens.
+    const QFileDevice::Permissions before = QFile::permissions(appDir);
+    const bool owned = QFileInfo(appDir).isWritable();
+    if (owned)
+        QVERIFY(QFile::setPermissions(appDir, before & ~(QFile::WriteOwner | QFile::WriteUser
+                                                           | QFile::WriteGroup | QFile::WriteOther)));
+    struct Restore
+    {
+        QString dir;
+        QFileDevice::Permissions permissions;
+        bool active;
+        ~Restore()
+        {
+            if (active)
+                QFile::setPermissions(dir, permissions);
+        }
+    } restore{appDir, before, owned};
+    QVERIFY(!QFileInfo(appDir).isWritable());
+
+    QStringList messages;
+    {
+        DebugCapture capture;
+        Zip7z::checkFiles();
+        messages = capture.messages();
+    }
+
+    QStringList expected;
+    for (const QString &name : archiverFileNames())
+        expected << quoted(target(name)) << quoted(QStringLiteral(":/exe/") + name) << QStringLiteral("false");
+    QCOMPARE(messages, expected);
+    for (const QString &name : archiverFileNames())
+        QVERIFY(!QFile::exists(target(name)));
+}
+
+void InstallerTest::installPlan_data()
+{
+    QTest::addColumn<QString>("archivePath");
+    QTest::addColumn<QString>("productExe");
+    QTest::addColumn<QString>("destinationDir");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("productPath");
+
+    QTest::newRow("drive path") << QStringLiteral("D:/Temp/KELVANTIR_Installer_Ver_3.1.zip")
+                                << QStringLiteral("KELVANTIR.exe")
+                                << QStringLiteral("D:/Temp/KELVANTIR_Installer_Ver_3.1")
+                                << QStringList{QStringLiteral("x"),
+                                               QStringLiteral("D:/Temp/KELVANTIR_Installer_Ver_3.1.zip"),
+                                               QStringLiteral("-oD:/Temp/KELVANTIR_Installer_Ver_3.1"),
+                                               QStringLiteral("-aoa")}
+                                << QStringLiteral("D:/Temp/KELVANTIR_Installer_Ver_3.1/KELVANTIR.exe");
+    // Blanks stay inside single arguments; nothing is quoted or split.
+    QTest::newRow("blanks") << QStringLiteral("/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta.zip")
+                            << QStringLiteral("BrindleQuarry.exe")
+                            << QStringLiteral("/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta")
+                            << QStringList{QStringLiteral("x"),
+                                           QStringLiteral("/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta.zip"),
+                                           QStringLiteral("-o/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta"),
+                                           QStringLiteral("-aoa")}
+                            << QStringLiteral("/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta/BrindleQuarry.exe");
+}
+
+void InstallerTest::installPlan()
+{
+    QFETCH(QString, archivePath);
+    QFETCH(QString, productExe);
+    QFETCH(QString, destinationDir);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, productPath);
+
+    const InstallPlan plan = installPlanFor(archivePath, productExe);
+    QCOMPARE(plan.destinationDir, destinationDir);
+    QCOMPARE(plan.archiverArguments, arguments);
+    QCOMPARE(plan.productPath, productPath);
+}
+
+QTEST_GUILESS_MAIN(InstallerTest)
+#include "test_installer.moc"
