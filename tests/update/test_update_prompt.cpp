@@ -1,0 +1,299 @@
+#include "app/run_end.h"
+#include "test_helpers.h"
+#include "test_servers.h"
+#include "update/update_names.h"
+#include "update_test_access.h"
+
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Stands in for the desktop's web browser.
+class UrlReceiver : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void openUrl(const QUrl &url) { opened << url; }
+};
+
+// The version check with its "Check for update" prompt, answered for real.
+class UpdatePromptTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void yesRequestsInstaller();
+    void answerEndsRun_data();
+    void answerEndsRun();
+    void yesWithoutInstallerShowsError_data();
+    void yesWithoutInstallerShowsError();
+    void unsafeVersionGetsNoPrompt_data();
+    void unsafeVersionGetsNoPrompt();
+
+private:
+    // A fresh window whose construction ended at once (no product beside the
+    // test program), then set up as after detecting the first product with the
+    // listing and the changelist downloaded.
+    struct Run
+    {
+        Update window;
+        RunEnd runEnd;
+        UpdateTestAccess access{window};
+    };
+    void prepare(Run &run);
+
+    // What the prompt showed when it came up.
+    struct Prompt
+    {
+        bool shown = false;
+        QString title;
+        QString text;
+        QMap<QString, QMessageBox::ButtonRole> roles;
+    };
+    static void answer(Prompt &prompt, std::function<void(QMessageBox *)> act);
+
+    QTemporaryDir downloads;
+    UrlReceiver browser;
+    QString listing;
+    QString changelist;
+};
+
+namespace {
+
+const QString installerBase = QStringLiteral("KELVANTIR_Installer_Ver_3.2.1");
+const QByteArray listingWithInstaller =
+    "<html><body><pre>\n"
+    "<a href=\"BrindleQuarry_Installer_Ver_3.2.1.exe\">BrindleQuarry_Installer_Ver_3.2.1.exe</a>\n"
+    "<a href=\"KELVANTIR_Changelist.txt\">KELVANTIR_Changelist.txt</a>\n"
+    "<a href=\"KELVANTIR_Installer_Ver_3.2.1.exe\">KELVANTIR_Installer_Ver_3.2.1.exe</a>\r\n"
+    "</pre></body></html>\n";
+
+QString testBaseUrl()
+{
+    return QStringLiteral("http://127.0.0.1:%1/files/").arg(testPort());
+}
+
+QString localChangelist()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/changelist.txt");
+}
+
+} // namespace
+
+void UpdatePromptTest::initTestCase()
+{
+    // As the entry point has it: closing the prompt is not the end of the run.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "openUrl");
+    QVERIFY(downloads.isValid());
+    listing = downloads.filePath(QStringLiteral("download.txt"));
+    changelist = downloads.filePath(QStringLiteral("KELVANTIR_Changelist.txt"));
+}
+
+void UpdatePromptTest::cleanupTestCase()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+}
+
+void UpdatePromptTest::init()
+{
+    resetUpdateNames();
+    browser.opened.clear();
+    QVERIFY(writeFile(localChangelist(), "3.2.0 [installed]\r\nnotes\n"));
+    QVERIFY(writeFile(changelist, "3.2.1 [fixes]\nnotes\n"));
+    QVERIFY(writeFile(listing, listingWithInstaller));
+}
+
+void UpdatePromptTest::cleanup()
+{
+    QFile::remove(localChangelist());
+    for (const QString &name : QDir(downloads.path()).entryList(QDir::Files))
+        QFile::remove(downloads.filePath(name));
+}
+
+void UpdatePromptTest::prepare(Run &run)
+{
+    UpdateNames::changelistName = QStringLiteral("KELVANTIR_Changelist.txt");
+    UpdateNames::installerStem = QStringLiteral("KELVANTIR_Installer_Ver_");
+    UpdateNames::productExe = QStringLiteral("KELVANTIR.exe");
+    run.access.directoryEdit()->setText(downloads.path());
+    run.access.setListingPath(listing);
+}
+
+void UpdatePromptTest::answer(Prompt &prompt, std::function<void(QMessageBox *)> act)
+{
+    whenModalShows([&prompt, act](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return;
+        prompt.shown = true;
+        prompt.title = box->windowTitle();
+        prompt.text = box->text();
+        for (QAbstractButton *button : box->buttons())
+            prompt.roles.insert(button->text(), box->buttonRole(button));
+        act(box);
+    });
+}
+
+void UpdatePromptTest::yesRequestsInstaller()
+{
+    QList<QByteArray> requestHeads;
+    ScriptedHttpServer server([&requestHeads](QTcpSocket *socket, const QByteArray &head) {
+        requestHeads << head;
+        writeResponse(socket, "404 Not Found", "none");
+    });
+    QVERIFY(server.listenOn(testPort()));
+
+    Run run;
+    prepare(run);
+    Prompt prompt;
+    answer(prompt, [](QMessageBox *box) { clickButton(box, QStringLiteral("Yes")); });
+    run.access.checkVersion(changelist);
+
+    QVERIFY(prompt.shown);
+    QCOMPARE(prompt.title, QStringLiteral("Check for update"));
+    QCOMPARE(prompt.text,
+             QStringLiteral("New software version (3.2.1) detected, would you like to update automatically?"));
+    const QMap<QString, QMessageBox::ButtonRole> roles{{QStringLiteral("Yes"), QMessageBox::DestructiveRole},
+                                                       {QStringLiteral("No"), QMessageBox::NoRole},
+                                                       {QStringLiteral("Visit website"), QMessageBox::YesRole}};
+    QCOMPARE(prompt.roles, roles);
+
+    QVERIFY(!run.runEnd.ended());
+    QCOMPARE(run.access.installerBaseName(), installerBase);
+    QCOMPARE(run.access.urlEdit()->text(), testBaseUrl() + installerBase + QStringLiteral(".exe"));
+    QCOMPARE(run.access.fileNameEdit()->text(), installerBase + QStringLiteral(".zip"));
+    QVERIFY(run.access.reply());
+    QTRY_VERIFY(run.runEnd.ended()); // the 404 ends it
+    QCOMPARE(requestHeads.size(), 1);
+    QVERIFY2(requestHeads.first().startsWith("GET /files/" + installerBase.toUtf8() + ".exe HTTP/1.1\r\n"),
+             requestHeads.first().constData());
+    QVERIFY(browser.opened.isEmpty());
+}
+
+void UpdatePromptTest::answerEndsRun_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("opensVendorPage");
+    QTest::newRow("No") << QStringLiteral("No") << false;
+    QTest::newRow("Visit website") << QStringLiteral("Visit website") << true;
+    QTest::newRow("Escape key") << QString() << false;
+}
+
+void UpdatePromptTest::answerEndsRun()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, opensVendorPage);
+
+    Run run;
+    prepare(run);
+    Prompt prompt;
+    answer(prompt, [button](QMessageBox *box) {
+        if (button.isEmpty())
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            clickButton(box, button);
+    });
+    run.access.checkVersion(changelist);
+
+    QVERIFY(prompt.shown);
+    QVERIFY(run.runEnd.ended());
+    QVERIFY(!run.access.reply());
+    QVERIFY(run.access.installerBaseName().isEmpty());
+    QCOMPARE(run.access.urlEdit()->text(), testBaseUrl());
+    const QList<QUrl> vendorPage{QUrl(QStringLiteral("http://127.0.0.1:%1/download").arg(testPort()))};
+    QCOMPARE(browser.opened, opensVendorPage ? vendorPage : QList<QUrl>());
+}
+
+void UpdatePromptTest::yesWithoutInstallerShowsError_data()
+{
+    QTest::addColumn<bool>("listingExists");
+    QTest::addColumn<QByteArray>("listingContent");
+    QTest::newRow("no installer line")
+        << true
+        << QByteArray("<a href=\"KELVANTIR_Installer_Ver_3.2.0.exe\">KELVANTIR_Installer_Ver_3.2.0.exe</a>\n"
+                      "<a href=\"x\">kelvantir_installer_ver_3.2.1.exe</a>\n");
+    QTest::newRow("empty listing") << true << QByteArray();
+    QTest::newRow("listing missing") << false << QByteArray();
+}
+
+// The user has just agreed, so the dead end is explained before the run ends.
+void UpdatePromptTest::yesWithoutInstallerShowsError()
+{
+    QFETCH(bool, listingExists);
+    QFETCH(QByteArray, listingContent);
+    QFile::remove(listing);
+    if (listingExists)
+        QVERIFY(writeFile(listing, listingContent));
+
+    Run run;
+    prepare(run);
+    Prompt prompt;
+    Prompt error;
+    answer(prompt, [&error](QMessageBox *box) {
+        clickButton(box, QStringLiteral("Yes"));
+        answer(error, [](QMessageBox *errorBox) { clickButton(errorBox, QStringLiteral("OK")); });
+    });
+    run.access.checkVersion(changelist);
+
+    QVERIFY(prompt.shown);
+    QVERIFY(error.shown);
+    QCOMPARE(error.title, QStringLiteral("Error"));
+    QVERIFY2(error.text.contains(QStringLiteral("not found on the server")), qPrintable(error.text));
+    QVERIFY(run.runEnd.ended());
+    QVERIFY(!run.access.reply());
+    QCOMPARE(run.access.urlEdit()->text(), testBaseUrl());
+}
+
+void UpdatePromptTest::unsafeVersionGetsNoPrompt_data()
+{
+    QTest::addColumn<QByteArray>("firstLine");
+    QTest::newRow("slash") << QByteArray("3.2/../../x [notes]\n");
+    QTest::newRow("backslash") << QByteArray("3.2\\..\\x [notes]\n");
+    QTest::newRow("colon") << QByteArray("3:2 [notes]\n");
+    QTest::newRow("query") << QByteArray("3.2?x [notes]\n");
+    QTest::newRow("no bracket, terminator kept") << QByteArray("3.2.1\n");
+    QTest::newRow("tab before bracket") << QByteArray("3.2.1\t[notes]\n");
+}
+
+void UpdatePromptTest::unsafeVersionGetsNoPrompt()
+{
+    QFETCH(QByteArray, firstLine);
+    QVERIFY(writeFile(changelist, firstLine + "notes\n"));
+
+    Run run;
+    prepare(run);
+    // Dismisses a prompt that should not be there, so a fault fails instead of hanging.
+    bool prompted = false;
+    QTimer guard;
+    connect(&guard, &QTimer::timeout, this, [&prompted] {
+        if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            prompted = true;
+            modal->reject();
+        }
+    });
+    guard.start(20);
+    DebugCapture debug;
+    run.access.checkVersion(changelist);
+
+    QVERIFY(!prompted);
+    QVERIFY(run.runEnd.ended());
+    QVERIFY(!run.access.reply());
+    QVERIFY(run.access.installerBaseName().isEmpty());
+    QVERIFY2(debug.messages().join('\n').contains(QStringLiteral("Refusing the version text")),
+             qPrintable(debug.messages().join('\n')));
+}
+
+QTEST_MAIN(UpdatePromptTest)
+#include "test_update_prompt.moc"
