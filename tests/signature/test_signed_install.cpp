@@ -1,0 +1,162 @@
+#include "app/build_config.h"
+#include "app/run_end.h"
+#include "test_helpers.h"
+#include "test_servers.h"
+#include "update/update_names.h"
+#include "update_test_access.h"
+
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+// A build with a public key: the installer archive goes to the archiver only
+// after its signature, fetched from the server beside it, verifies.
+class SignedInstallTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void refusedArchiveIsDeleted_data();
+    void refusedArchiveIsDeleted();
+    // Last: it expects no box, so its watcher outlives it.
+    void verifiedArchiveIsInstalled();
+
+private:
+    struct Outcome
+    {
+        bool ended = false;
+        QString boxTitle; // of the message box answered during the run, if any
+        QString boxText;
+    };
+    // Runs the installer download through the window as the version check starts it.
+    Outcome runInstallerDownload();
+    bool signServed(const QString &exeName);
+    QString files(const QString &name) const { return root->filePath(QStringLiteral("files/") + name); }
+
+    const QString base = QStringLiteral("KELVANTIR_Installer_Ver_3.2.1");
+    std::unique_ptr<QTemporaryDir> root;
+    std::unique_ptr<QTemporaryDir> downloads;
+};
+
+void SignedInstallTest::init()
+{
+    root = std::make_unique<QTemporaryDir>();
+    downloads = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir(root->path()).mkpath(QStringLiteral("files")));
+    // The product marks its own start beside itself.
+    const QString product = root->filePath(QStringLiteral("KELVANTIR.exe"));
+    QVERIFY(writeFile(product, "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n"));
+    QVERIFY(QFile::setPermissions(product, QFile::permissions(product) | QFileDevice::ExeOwner));
+    QProcess zip;
+    zip.start(QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-tzip"), files(base + QStringLiteral(".exe")),
+                                     product});
+    QVERIFY(zip.waitForFinished(60000) && zip.exitCode() == 0);
+
+}
+
+bool SignedInstallTest::signServed(const QString &exeName)
+{
+    QProcess minisign;
+    minisign.start(QStringLiteral(MINISIGN_PROGRAM),
+                   {QStringLiteral("-S"), QStringLiteral("-s"), QStringLiteral(UPDATER_TEST_SECRET_KEY),
+                    QStringLiteral("-m"), files(exeName)});
+    return minisign.waitForFinished(30000) && minisign.exitCode() == 0;
+}
+
+SignedInstallTest::Outcome SignedInstallTest::runInstallerDownload()
+{
+    auto box = std::make_shared<Outcome>();
+    whenModalShows([box](QWidget *dialog) {
+        auto *messageBox = qobject_cast<QMessageBox *>(dialog);
+        box->boxTitle = dialog->windowTitle();
+        box->boxText = messageBox ? messageBox->text() : QStringLiteral("(not a message box)");
+        clickButton(dialog, QStringLiteral("OK"));
+    });
+
+    // No product beside the test program, so the window ends its own run at once;
+    // the product's names are then set as detection would have, and the
+    // installer download runs in that window.
+    resetUpdateNames();
+    Update window;
+    UpdateNames::changelistName = QStringLiteral("KELVANTIR_Changelist.txt");
+    UpdateNames::installerStem = QStringLiteral("KELVANTIR_Installer_Ver_");
+    UpdateNames::productExe = QStringLiteral("KELVANTIR.exe");
+    RunEnd runEnd;
+    UpdateTestAccess access(window);
+    access.setInstallerBaseName(base);
+    access.download(QString::fromUtf8(updateBaseUrl) + base + QStringLiteral(".exe"), base + QStringLiteral(".zip"),
+                    downloads->path());
+    Outcome outcome;
+    outcome.ended = QTest::qWaitFor([&] { return runEnd.ended(); }, 30000);
+    if (outcome.ended) {
+        outcome.boxTitle = box->boxTitle;
+        outcome.boxText = box->boxText;
+    }
+    return outcome;
+}
+
+void SignedInstallTest::refusedArchiveIsDeleted_data()
+{
+    QTest::addColumn<QString>("signedAs");  // the served name that minisign signs; empty: no signature
+    QTest::addColumn<bool>("alterArchive"); // after signing
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("signature missing") << QString() << false
+                                       << QStringLiteral("The signature could not be downloaded: ");
+    QTest::newRow("archive altered") << base + QStringLiteral(".exe") << true
+                                     << QStringLiteral("The archive does not match its signature");
+    QTest::newRow("signed for an older version")
+        << QStringLiteral("KELVANTIR_Installer_Ver_3.1.exe") << false
+        << QStringLiteral("The signature is for KELVANTIR_Installer_Ver_3.1.exe, not for %1.exe").arg(base);
+}
+
+void SignedInstallTest::refusedArchiveIsDeleted()
+{
+    QFETCH(QString, signedAs);
+    QFETCH(bool, alterArchive);
+    QFETCH(QString, reason);
+
+    const QString served = files(base + QStringLiteral(".exe"));
+    if (!signedAs.isEmpty()) {
+        if (signedAs != base + QStringLiteral(".exe"))
+            QVERIFY(QFile::copy(served, files(signedAs)));
+        QVERIFY(signServed(signedAs));
+        if (signedAs != base + QStringLiteral(".exe"))
+            QVERIFY(QFile::rename(files(signedAs + QStringLiteral(".minisig")), served + QStringLiteral(".minisig")));
+    }
+    if (alterArchive) {
+        QFile archive(served);
+        QVERIFY(archive.open(QIODevice::Append));
+        archive.write("x");
+    }
+    NginxServer server(root->path());
+    QVERIFY(server.start());
+
+    const Outcome outcome = runInstallerDownload();
+    QVERIFY(outcome.ended);
+    QCOMPARE(outcome.boxTitle, QStringLiteral("Error"));
+    const QString expected = QStringLiteral("The update could not be verified and was not installed:\n") + reason;
+    QVERIFY2(outcome.boxText.startsWith(expected), qPrintable(outcome.boxText));
+    // Neither the archive, nor its signature, nor anything unpacked is left.
+    QCOMPARE(QDir(downloads->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void SignedInstallTest::verifiedArchiveIsInstalled()
+{
+    QVERIFY(signServed(base + QStringLiteral(".exe")));
+    NginxServer server(root->path());
+    QVERIFY(server.start());
+
+    const Outcome outcome = runInstallerDownload();
+    QVERIFY(outcome.ended);
+    QVERIFY2(outcome.boxText.isEmpty(), qPrintable(outcome.boxText));
+    const QDir unpacked(downloads->filePath(base));
+    QVERIFY(unpacked.exists(QStringLiteral("KELVANTIR.exe")));
+    QTRY_VERIFY(unpacked.exists(QStringLiteral("started")));
+}
+
+QTEST_MAIN(SignedInstallTest)
+#include "test_signed_install.moc"
