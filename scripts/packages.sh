@@ -7,7 +7,7 @@ UPDATER_PACKAGES=(
     nginx-light openssl
     xvfb xdotool x11-utils imagemagick
     python3
-    minisign libsodium-dev clang
+    minisign libsodium-dev clang libclang-rt-dev
     curl time
 )
 
