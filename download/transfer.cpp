@@ -22,6 +22,9 @@ void Update::beginRequest(const QUrl &url)
     abortReason.clear();
 
     reply = network.get(QNetworkRequest(currentUrl));
+    // Bounded, so the network thread waits for the file instead of piling the
+    // body up in memory; 1 MiB keeps both threads busy at loopback speed.
+    reply->setReadBufferSize(1024 * 1024);
     connect(reply, &QNetworkReply::finished, this, &Update::httpFinished);
     connect(reply, &QIODevice::readyRead, this, &Update::httpReadyRead);
     idleTimer.start();
