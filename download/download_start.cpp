@@ -13,7 +13,8 @@ void Update::downloadFile()
 {
     // One transfer at a time: the members describe a single reply and file.
     if (reply) {
-        qDebug() << "A download is already running; not starting" << urlEdit->text();
+        qDebug() << "A download is already running; not starting"
+                 << QUrl::fromUserInput(urlEdit->text().trimmed()).toString(QUrl::RemovePassword);
         return;
     }
 

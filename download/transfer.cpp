@@ -86,7 +86,7 @@ void Update::httpFinished()
     }
 
     if (reply->error() != QNetworkReply::NoError) {
-        const QString reason = abortReason.isEmpty() ? reply->errorString() : abortReason;
+        const QString reason = abortReason.isEmpty() ? withoutPassword(reply->errorString(), reply->url()) : abortReason;
         reply->deleteLater();
         reply = nullptr;
         QFile::remove(fi.absoluteFilePath());

@@ -15,6 +15,17 @@ RedirectStep nextRedirect(const QUrl &requested, const QUrl &target, int hopsSoF
     return step;
 }
 
+QString withoutPassword(const QString &errorText, const QUrl &url)
+{
+    QString text = errorText;
+    if (url.password().isEmpty())
+        return text;
+    for (const QUrl::FormattingOptions format : {QUrl::FormattingOptions(QUrl::PrettyDecoded),
+                                                  QUrl::FormattingOptions(QUrl::FullyEncoded)})
+        text.replace(url.toString(format), url.toString(format | QUrl::RemovePassword));
+    return text;
+}
+
 SavedFileKind savedFileKind(const QString &fileName, const QString &changelistName)
 {
     if (fileName == QLatin1String("download.txt"))

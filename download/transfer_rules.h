@@ -18,6 +18,10 @@ struct RedirectStep
 // http and https, and one hop more than maxRedirects.
 RedirectStep nextRedirect(const QUrl &requested, const QUrl &target, int hopsSoFar);
 
+// The network layer's error texts quote the requested URL in full; this puts
+// the URL without its password in their place, so it reaches no status line.
+QString withoutPassword(const QString &errorText, const QUrl &url);
+
 // Which step of the procedure a finished download goes to, by its saved name.
 enum class SavedFileKind { Listing, Changelist, Installer };
 SavedFileKind savedFileKind(const QString &fileName, const QString &changelistName);
