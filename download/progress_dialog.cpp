@@ -14,6 +14,9 @@ ProgressRange progressRange(qint64 bytesRead, qint64 totalBytes)
         ++shift;
     range.maximum = int(totalBytes >> shift);
     range.value = int(qBound<qint64>(0, bytesRead, totalBytes) >> shift);
+    // Scaling may round the last bytes onto the maximum, which closes the dialog early.
+    if (bytesRead < totalBytes && range.value == range.maximum)
+        --range.value;
     return range;
 }
 

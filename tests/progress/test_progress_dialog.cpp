@@ -46,6 +46,7 @@ void ProgressDialogTest::progressRange_data()
     QTest::newRow("5 GiB, a quarter") << 5 * gib / 4 << 5 * gib << false;
     QTest::newRow("5 GiB, complete") << 5 * gib << 5 * gib << false;
     QTest::newRow("odd size near 5 GiB") << 3 * gib + 7 << 5 * gib + 3 << false;
+    QTest::newRow("odd size near 5 GiB, one byte short") << 5 * gib + 2 << 5 * gib + 3 << false;
     QTest::newRow("more than announced") << qint64(150) << qint64(100) << false;
     QTest::newRow("unknown total") << qint64(1000) << qint64(-1) << true;
     QTest::newRow("unknown total, nothing yet") << qint64(0) << qint64(-1) << true;
@@ -68,6 +69,8 @@ void ProgressDialogTest::progressRange()
     }
     QVERIFY(range.maximum > 0);
     QVERIFY(range.value >= 0 && range.value <= range.maximum);
+    // The bar reaches its end, which closes the dialog, only when the bytes do.
+    QCOMPARE(range.value == range.maximum, bytesRead >= totalBytes);
     const double shownFraction = double(range.value) / range.maximum;
     const double trueFraction = double(shown) / totalBytes;
     QVERIFY2(qAbs(shownFraction - trueFraction) < 1e-6,
