@@ -257,8 +257,9 @@ class Harness:
 
     # -- server
 
-    def start_server(self, root, rate_limit=None):
-        """nginx on the test port over root; rate_limit slows installer downloads."""
+    def start_server(self, root, rate_limit=None, server_extra=""):
+        """nginx on the test port over root; rate_limit slows installer downloads,
+        server_extra holds more directives for the server block (auth, locations)."""
         # Another run on this machine may still hold the port for a moment.
         deadline = time.monotonic() + 60
         while not _port_free(TEST_PORT):
@@ -273,6 +274,7 @@ class Harness:
             f.write("access_log %s;\n" % self.access_log)
             if rate_limit:
                 f.write("location ~ _Installer_Ver_ { limit_rate %s; }\n" % rate_limit)
+            f.write(server_extra)
         process = self._spawn([os.path.join(self.support_dir, "run-nginx"), root, str(TEST_PORT), work, extra],
                               os.path.join(work, "run-nginx.log"))
         deadline = time.monotonic() + 20
