@@ -61,7 +61,7 @@ def main(program, support_dir, out):
             h.press(prompt, "Tab", "space")
             h.find_window(e2e.PROGRESS_TITLE, run)
             archive = os.path.join(downloads, PRODUCT.installer_base(NEW) + ".zip")
-            e2e.wait_for_size(archive, PAYLOAD_BYTES // 4, run)
+            e2e.wait_for_size(archive, PAYLOAD_BYTES // 3, run)
             progress_shot = h.screenshot(os.path.join(out, "progress.png"))
             code = h.wait_exit(run, 120)
             print("Screenshots:           %s" % prompt_shot)

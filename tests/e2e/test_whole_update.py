@@ -88,14 +88,14 @@ class ProgressShown(WholeUpdateCase):
         self.h.press(prompt, "Tab", "space")
 
         dialog = self.h.find_window(e2e.PROGRESS_TITLE, self.run_)
-        # A picture with the bar under way: a quarter of the archive has arrived.
-        saved = os.path.join(self.download_dir, self.product.installer_base(NEW) + ".zip")
-        e2e.wait_for_size(saved, os.path.getsize(self.installer) // 4, self.run_)
-        shot = self.h.screenshot(os.path.join(ARTIFACTS_DIR, "progress.png"))
-        self.assertGreater(os.path.getsize(shot), 0)
         self.assertTrue(self.h.is_viewable(dialog))
         # The prompt has closed, yet the run goes on with the download.
         self.assertIsNone(self.run_.process.poll())
+        # A picture with the bar under way: a third of the archive has arrived.
+        saved = os.path.join(self.download_dir, self.product.installer_base(NEW) + ".zip")
+        e2e.wait_for_size(saved, os.path.getsize(self.installer) // 3, self.run_)
+        shot = self.h.screenshot(os.path.join(ARTIFACTS_DIR, "progress.png"))
+        self.assertGreater(os.path.getsize(shot), 0)
 
         self.assert_ended_cleanly()
         self.assert_new_product_started(self.app_dir)
