@@ -37,15 +37,6 @@ private slots:
     void cancelWithoutTransferEndsRun();
 
 private:
-    // A fresh window whose construction ended at once (no product beside the
-    // test program); runEnd then watches only what the test makes it do.
-    struct Run
-    {
-        Update window;
-        RunEnd runEnd;
-        UpdateTestAccess access{window};
-    };
-
     QTemporaryDir downloads;
 };
 
@@ -94,7 +85,7 @@ void DownloadEngineTest::listingSavedAsDownloadTxt()
     NginxServer server(root.path(), freePort());
     QVERIFY(server.start());
 
-    Run run;
+    TestRun run;
     // A listing with no matching link ends the run, so only the save is watched.
     UpdateNames::changelistName = QStringLiteral("Nothing_Changelist.txt");
     run.access.download(server.url(QStringLiteral("/files/")), QString(), downloads.path());
@@ -127,7 +118,7 @@ void DownloadEngineTest::failedTransferDeletesFileAndEndsRun()
     if (serverUp)
         QVERIFY(server.start());
 
-    Run run;
+    TestRun run;
     run.access.download(server.url(QStringLiteral("/files/KELVANTIR_Changelist.txt")),
                         QStringLiteral("KELVANTIR_Changelist.txt"), downloads.path());
     QVERIFY(QFile::exists(downloads.filePath(QStringLiteral("KELVANTIR_Changelist.txt"))));
@@ -148,7 +139,7 @@ void DownloadEngineTest::relativeRedirectChainSavedIntoSameFile()
     QVERIFY(server.listenOn());
     DebugCapture debug;
 
-    Run run;
+    TestRun run;
     UpdateNames::changelistName = QStringLiteral("saved.txt");
     // A changelist name goes to the version check, which ends the run (no local changelist).
     run.access.download(server.url(QStringLiteral("/hop/0")), QStringLiteral("saved.txt"), downloads.path());
@@ -179,7 +170,7 @@ void DownloadEngineTest::redirectLimit()
     ScriptedHttpServer server(redirectChain(hops, "end"));
     QVERIFY(server.listenOn());
 
-    Run run;
+    TestRun run;
     UpdateNames::changelistName = QStringLiteral("saved.txt");
     run.access.download(server.url(QStringLiteral("/hop/0")), QStringLiteral("saved.txt"), downloads.path());
     QTRY_VERIFY(run.runEnd.ended());
@@ -200,7 +191,7 @@ void DownloadEngineTest::redirectToOtherSchemeRefused()
     });
     QVERIFY(server.listenOn());
 
-    Run run;
+    TestRun run;
     run.access.download(server.url(QStringLiteral("/files/")), QString(), downloads.path());
     QTRY_VERIFY(run.runEnd.ended());
 
@@ -228,7 +219,7 @@ void DownloadEngineTest::existingArchiveAsksBeforeOverwrite()
     });
     QVERIFY(server.listenOn());
 
-    Run run;
+    TestRun run;
     QString question;
     QString title;
     whenModalShows([&](QWidget *box) {
@@ -262,7 +253,7 @@ void DownloadEngineTest::upperCaseZipOverwrittenWithoutQuestion()
     });
     QVERIFY(server.listenOn());
 
-    Run run;
+    TestRun run;
     bool asked = false;
     whenModalShows([&](QWidget *box) { asked = true; box->close(); }, 500);
     run.access.download(server.url(QStringLiteral("/x.exe")), QStringLiteral("P_Installer_Ver_2.ZIP"),
@@ -279,7 +270,7 @@ void DownloadEngineTest::unopenableOutputFileMakesNoRequest()
     ScriptedHttpServer server([](QTcpSocket *socket, const QByteArray &) { writeResponse(socket, "200 OK", "x"); });
     QVERIFY(server.listenOn());
 
-    Run run;
+    TestRun run;
     QString title;
     QString text;
     whenModalShows([&](QWidget *box) {
@@ -315,7 +306,7 @@ void DownloadEngineTest::writeFailureDeletesFileAndIsNotDispatched()
     limited.rlim_cur = 64 * 1024;
     QVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
 
-    Run run;
+    TestRun run;
     run.access.download(server.url(QStringLiteral("/files/")), QString(), downloads.path());
     const bool ended = QTest::qWaitFor([&] { return run.runEnd.ended(); }, 10000);
     setrlimit(RLIMIT_FSIZE, &saved);
@@ -335,7 +326,7 @@ void DownloadEngineTest::stalledTransferFails()
     });
     QVERIFY(server.listenOn());
 
-    Run run;
+    TestRun run;
     run.access.download(server.url(QStringLiteral("/files/")), QString(), downloads.path());
     QTRY_VERIFY_WITH_TIMEOUT(run.runEnd.ended(), 10000);
 
@@ -354,7 +345,7 @@ void DownloadEngineTest::secondStartWhileRunningIsRefused()
     });
     QVERIFY(server.listenOn());
 
-    Run run;
+    TestRun run;
     UpdateNames::changelistName = QStringLiteral("first.txt");
     run.access.download(server.url(QStringLiteral("/first")), QStringLiteral("first.txt"), downloads.path());
     QNetworkReply *running = run.access.reply();
@@ -371,7 +362,7 @@ void DownloadEngineTest::secondStartWhileRunningIsRefused()
 
 void DownloadEngineTest::cancelWithoutTransferEndsRun()
 {
-    Run run;
+    TestRun run;
     run.access.cancelDownload();
     QVERIFY(run.runEnd.ended());
     QCOMPARE(run.access.statusLabel()->text(), QStringLiteral("Download canceled."));

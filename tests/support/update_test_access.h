@@ -1,6 +1,7 @@
 #ifndef UPDATE_TEST_ACCESS_H
 #define UPDATE_TEST_ACCESS_H
 
+#include "app/run_end.h"
 #include "app/update.h"
 
 #include <QCheckBox>
@@ -47,6 +48,15 @@ public:
 
 private:
     Update &w;
+};
+
+// A fresh window whose construction ended at once (no product beside the test
+// program); runEnd then watches only what the test makes it do.
+struct TestRun
+{
+    Update window;
+    RunEnd runEnd;
+    UpdateTestAccess access{window};
 };
 
 #endif

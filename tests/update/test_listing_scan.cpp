@@ -26,15 +26,6 @@ private slots:
     void unusableListingEndsRun();
 
 private:
-    // A fresh window whose construction ended at once (no product beside the
-    // test program); runEnd then watches only what the test makes it do.
-    struct Run
-    {
-        Update window;
-        RunEnd runEnd;
-        UpdateTestAccess access{window};
-    };
-
     QTemporaryDir downloads;
 };
 
@@ -174,7 +165,7 @@ void ListingScanTest::realIndexPage()
         listingUrl = pythonServer->url();
     }
 
-    Run run;
+    TestRun run;
     detectFirstProduct();
     run.access.download(listingUrl, QStringLiteral("download.txt"), downloads.path());
     // No local changelist beside the test program: the version check ends the run.
@@ -208,7 +199,7 @@ void ListingScanTest::secondMatchingLineStartsNothing()
                                "<a href=\"KELVANTIR_Changelist.txt\">KELVANTIR_Changelist.txt</a>\n"
                                "</pre></body></html>\n"));
 
-    Run run;
+    TestRun run;
     run.access.directoryEdit()->setText(downloads.path());
     DebugCapture debug;
     run.access.scanListing(listing);
@@ -244,7 +235,7 @@ void ListingScanTest::unusableListingEndsRun()
     if (exists)
         QVERIFY(writeFile(listing, content));
 
-    Run run;
+    TestRun run;
     detectFirstProduct();
     run.access.scanListing(listing);
     QVERIFY(run.runEnd.ended());

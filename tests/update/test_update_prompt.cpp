@@ -42,16 +42,9 @@ private slots:
     void unsafeVersionGetsNoPrompt();
 
 private:
-    // A fresh window whose construction ended at once (no product beside the
-    // test program), then set up as after detecting the first product with the
-    // listing and the changelist downloaded.
-    struct Run
-    {
-        Update window;
-        RunEnd runEnd;
-        UpdateTestAccess access{window};
-    };
-    void prepare(Run &run);
+    // Sets a run up as after detecting the first product with the listing and
+    // the changelist downloaded.
+    void prepare(TestRun &run);
 
     // What the prompt showed when it came up.
     struct Prompt
@@ -122,7 +115,7 @@ void UpdatePromptTest::cleanup()
         QFile::remove(downloads.filePath(name));
 }
 
-void UpdatePromptTest::prepare(Run &run)
+void UpdatePromptTest::prepare(TestRun &run)
 {
     UpdateNames::changelistName = QStringLiteral("KELVANTIR_Changelist.txt");
     UpdateNames::installerStem = QStringLiteral("KELVANTIR_Installer_Ver_");
@@ -155,7 +148,7 @@ void UpdatePromptTest::yesRequestsInstaller()
     });
     QVERIFY(server.listenOn(testPort()));
 
-    Run run;
+    TestRun run;
     prepare(run);
     Prompt prompt;
     answer(prompt, [](QMessageBox *box) { clickButton(box, QStringLiteral("Yes")); });
@@ -196,7 +189,7 @@ void UpdatePromptTest::answerEndsRun()
     QFETCH(QString, button);
     QFETCH(bool, opensVendorPage);
 
-    Run run;
+    TestRun run;
     prepare(run);
     Prompt prompt;
     answer(prompt, [button](QMessageBox *box) {
@@ -237,7 +230,7 @@ void UpdatePromptTest::yesWithoutInstallerShowsError()
     if (listingExists)
         QVERIFY(writeFile(listing, listingContent));
 
-    Run run;
+    TestRun run;
     prepare(run);
     Prompt prompt;
     Prompt error;
@@ -272,7 +265,7 @@ void UpdatePromptTest::unsafeVersionGetsNoPrompt()
     QFETCH(QByteArray, firstLine);
     QVERIFY(writeFile(changelist, firstLine + "notes\n"));
 
-    Run run;
+    TestRun run;
     prepare(run);
     // Dismisses a prompt that should not be there, so a fault fails instead of hanging.
     bool prompted = false;
