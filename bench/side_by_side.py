@@ -24,7 +24,7 @@ import threading
 import queue
 import time
 
-RUNS = int(os.environ.get("BENCH_RUNS", "5"))
+RUNS = int(os.environ.get("BENCH_RUNS", "7"))
 MIB = 1024 * 1024
 
 SMALL = ("9.10", 10 * MIB)
@@ -131,6 +131,8 @@ class Bench:
                        stdout=subprocess.DEVNULL)
         shutil.rmtree(stage)
         os.replace(zip_path, target)
+        subprocess.run(["minisign", "-S", "-s", os.path.join(self.build, "bench", "signing", "bench.key"),
+                        "-m", target], check=True, stdout=subprocess.DEVNULL)
 
     def prepare(self):
         shutil.rmtree(self.data, ignore_errors=True)
@@ -242,6 +244,8 @@ class Bench:
         archive = os.path.join(tmp, INSTALLER_STEM + version + ".zip")
         dest = archive[:-4]
         downloaded = next(t for t, msg in messages if msg == '"%s"' % archive)
+        signature_saved = next(t for t, msg in messages if msg == '"%s.minisig"' % archive)
+        first_check = next(t for t, msg in messages if msg.endswith('/7z"'))
         dest_index = next(i for i, (t, msg) in enumerate(messages) if msg == '"%s"' % dest)
         unpack_start = messages[dest_index - 1][0]
         unpacked = messages[dest_index][0]
@@ -253,9 +257,8 @@ class Bench:
             "prompt": mapped - start,
             "download": downloaded - yes,
             "unpack": unpacked - unpack_start,
+            "verify": first_check - signature_saved,
             "rss": rss,
-            "archive": archive,
-            "dest": dest,
         }
         return result
 
@@ -292,30 +295,46 @@ class Bench:
         os.remove(target)
         return elapsed
 
-    def direct_unpack(self, archive, dest):
-        shutil.rmtree(dest, ignore_errors=True)
+    def direct_unpack(self, version):
+        """The archiver run by hand on a copy that was just downloaded, as the
+        program's own copy was, with the same four arguments."""
+        where = os.path.join(self.scratch, "direct")
+        shutil.rmtree(where, ignore_errors=True)
+        os.makedirs(where)
+        archive = os.path.join(where, INSTALLER_STEM + version + ".zip")
+        subprocess.run(["curl", "-sS", "-o", archive, self.base + INSTALLER_STEM + version + ".exe"], check=True)
         start = time.monotonic()
-        subprocess.run([os.path.join(self.app, "7z"), "x", archive, "-o" + dest, "-aoa"], check=True,
-                       stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
-        return time.monotonic() - start
+        subprocess.run([os.path.join(self.app, "7z"), "x", archive, "-o" + archive[:-4], "-aoa"], check=True,
+                       capture_output=True, stdin=subprocess.DEVNULL)
+        elapsed = time.monotonic() - start
+        shutil.rmtree(where)
+        return elapsed
 
     # ---- the schedule ------------------------------------------------------
 
     def record(self, key, value):
         self.results.setdefault(key, []).append(value)
 
-    def round(self, keep):
-        small = self.run_updater(SMALL[0])
-        self.cleanup_run()
-        bare = self.bare_prompt()
+    def round(self, index, keep):
+        def updater(version):
+            result = self.run_updater(version)
+            self.cleanup_run()
+            return result
 
-        large = self.run_updater(LARGE[0])
-        self.cleanup_run()
-        curl = self.curl_download(LARGE[0])
-
-        many = self.run_updater(MANY[0])
-        direct = self.direct_unpack(many["archive"], many["dest"])
-        self.cleanup_run()
+        pairs = [
+            (lambda: updater(SMALL[0]), self.bare_prompt),
+            (lambda: updater(LARGE[0]), lambda: self.curl_download(LARGE[0])),
+            (lambda: updater(MANY[0]), lambda: self.direct_unpack(MANY[0])),
+        ]
+        results = []
+        # Each pair alternates which goes first, so neither always runs after the other's writes.
+        for mine, theirs in pairs:
+            if index % 2:
+                other = theirs()
+                results += [mine(), other]
+            else:
+                results += [mine(), theirs()]
+        small, bare, large, curl, many, direct = results
         if keep:
             self.record("prompt", small["prompt"])
             self.record("prompt", large["prompt"])
@@ -326,49 +345,60 @@ class Bench:
             self.record("rss_large", large["rss"])
             self.record("unpack", many["unpack"])
             self.record("direct", direct)
+            self.record("verify", large["verify"])
         log("  prompt %.3f/%.3f s  bare %.3f s  download %.3f s  curl %.3f s  rss %d/%d KiB  unpack %.3f s  7z %.3f s"
+            "  signature check of 1 GiB %.3f s"
             % (small["prompt"], large["prompt"], bare, large["download"], curl, small["rss"], large["rss"],
-               many["unpack"], direct))
+               many["unpack"], direct, large["verify"]))
 
     def run(self):
         self.prepare()
         self.start_servers()
         try:
             log("warm-up")
-            self.round(False)
+            self.round(0, False)
             for i in range(RUNS):
                 log("round %d of %d" % (i + 1, RUNS))
-                self.round(True)
+                self.round(i + 1, True)
         finally:
             self.stop_servers()
             shutil.rmtree(self.data, ignore_errors=True)
         return self.table()
 
     def table(self):
-        med = {k: statistics.median(v) for k, v in self.results.items()}
+        res = self.results
+        med = {k: statistics.median(v) for k, v in res.items()}
+
+        def spread(key, scale=1.0):
+            return "%.3f-%.3f" % (min(res[key]) / scale, max(res[key]) / scale)
+
+        rss_diff = [(l - s) / 1024 for l, s in zip(res["rss_large"], res["rss_small"])]
         rows = [
-            ("installer download, 1 GiB archive from nginx (s)", med["download"],
-             "`curl -o` of the same URL", med["curl"], "ratio %.2f" % (med["download"] / med["curl"]),
-             "ratio <= 1.1", med["download"] / med["curl"] <= 1.1),
+            ("installer download, 1 GiB archive from nginx (s)", med["download"], spread("download"),
+             "`curl -o` of the same URL", med["curl"], spread("curl"),
+             "ratio %.2f" % (med["download"] / med["curl"]), "ratio <= 1.1", med["download"] / med["curl"] <= 1.1),
             ("peak RSS of the whole program, 1 GiB archive (MiB)", med["rss_large"] / 1024,
-             "itself, 10 MiB archive", med["rss_small"] / 1024,
-             "difference %.1f MiB" % ((med["rss_large"] - med["rss_small"]) / 1024),
+             spread("rss_large", 1024), "itself, 10 MiB archive", med["rss_small"] / 1024, spread("rss_small", 1024),
+             "difference %.1f MiB (per round %.1f to %.1f)"
+             % ((med["rss_large"] - med["rss_small"]) / 1024, min(rss_diff), max(rss_diff)),
              "difference <= 8 MiB", med["rss_large"] - med["rss_small"] <= 8 * 1024),
             ("unpack step, 200 MiB archive of %d files (s)" % (MANY[1] // MANY_FILE_SIZE), med["unpack"],
-             "the archiver run directly, same arguments", med["direct"],
+             spread("unpack"), "the archiver run directly, same arguments", med["direct"], spread("direct"),
              "ratio %.2f" % (med["unpack"] / med["direct"]), "ratio <= 1.05", med["unpack"] / med["direct"] <= 1.05),
-            ("start to the prompt on screen (s)", med["prompt"],
-             "bare toolkit message box + 3 curl fetches", med["bare"],
+            ("start to the prompt on screen (s)", med["prompt"], spread("prompt"),
+             "bare toolkit message box + 3 curl fetches", med["bare"], spread("bare"),
              "ratio %.2f" % (med["prompt"] / med["bare"]), "ratio <= 1.5", med["prompt"] / med["bare"] <= 1.5),
         ]
-        lines = ["| figure | updater | compared with | baseline | result | target | met |",
+        lines = ["| figure | updater median (min-max) | compared with | median (min-max) | result | target | met |",
                  "|---|---|---|---|---|---|---|"]
-        for name, mine, other, base, result, target, met in rows:
-            lines.append("| %s | %.3f | %s | %.3f | %s | %s | %s |"
-                         % (name, mine, other, base, result, target, "yes" if met else "NO"))
+        for name, mine, mine_spread, other, base, base_spread, result, target, met in rows:
+            lines.append("| %s | %.3f (%s) | %s | %.3f (%s) | %s | %s | %s |"
+                         % (name, mine, mine_spread, other, base, base_spread, result, target,
+                            "yes" if met else "NO"))
         lines.append("")
-        lines.append("Medians of %d rounds after one warm-up round (%d start-to-prompt runs: both archive sizes)."
-                     % (RUNS, 2 * RUNS))
+        lines.append("Medians of %d rounds after one warm-up round (%d start-to-prompt runs: both archive sizes). "
+                     "Signature check of the 1 GiB archive (not a target): median %.3f s."
+                     % (RUNS, 2 * RUNS, med["verify"]))
         return "\n".join(lines), all(r[-1] for r in rows)
 
 
