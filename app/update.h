@@ -47,6 +47,7 @@ private:
     void installUpdate(const QString &archivePath);
     void handOverInstaller(const QString &path);
     void refuseInstaller(const QString &reason);
+    void discardUnverifiedArchive();
     void failTransfer(const QString &reason);
     void transferStalled();
 

@@ -110,6 +110,7 @@ void Update::httpFinished()
         outputFile = openOutputFile(fi.absoluteFilePath());
         if (!outputFile) {
             downloadButton->setEnabled(true);
+            discardUnverifiedArchive();
             close();
             return;
         }
@@ -156,6 +157,7 @@ void Update::cancelDownload()
     requestAborted = true;
     if (reply)
         reply->abort();
+    discardUnverifiedArchive();
     downloadButton->setEnabled(true);
     close();
 }

@@ -23,11 +23,9 @@ void Update::handOverInstaller(const QString &path)
         urlEdit->setText(QString::fromUtf8(updateBaseUrl) + installerBaseName + QStringLiteral(".exe.minisig"));
         fileNameEdit->setText(installerBaseName + QStringLiteral(".zip.minisig"));
         downloadFile();
-        if (!reply) {
-            // downloadFile has told the user why and ended the run.
-            QFile::remove(unverifiedArchive);
-            unverifiedArchive.clear();
-        }
+        // Without a running request downloadFile has told the user why and ended the run.
+        if (!reply)
+            discardUnverifiedArchive();
         return;
     }
 
@@ -43,12 +41,20 @@ void Update::handOverInstaller(const QString &path)
     installUpdate(archive);
 }
 
-// Nothing of an archive that failed its check is kept or unpacked.
-void Update::refuseInstaller(const QString &reason)
+// An archive that was never verified is not kept, whatever ended its check.
+void Update::discardUnverifiedArchive()
 {
+    if (unverifiedArchive.isEmpty())
+        return;
     QFile::remove(unverifiedArchive);
     QFile::remove(unverifiedArchive + QStringLiteral(".minisig"));
     unverifiedArchive.clear();
+}
+
+// Nothing of an archive that failed its check is kept or unpacked.
+void Update::refuseInstaller(const QString &reason)
+{
+    discardUnverifiedArchive();
     QMessageBox::information(this, tr("Error"),
                              tr("The update could not be verified and was not installed:\n%1").arg(reason),
                              QMessageBox::Ok, QMessageBox::NoButton);

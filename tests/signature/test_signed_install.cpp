@@ -1,5 +1,6 @@
 #include "app/build_config.h"
 #include "app/run_end.h"
+#include "download/progress_dialog.h"
 #include "test_helpers.h"
 #include "test_servers.h"
 #include "update/update_names.h"
@@ -21,6 +22,7 @@ private slots:
     void init();
     void refusedArchiveIsDeleted_data();
     void refusedArchiveIsDeleted();
+    void cancelDuringSignatureDownloadDiscardsArchive();
     // Last: it expects no box, so its watcher outlives it.
     void verifiedArchiveIsInstalled();
 
@@ -141,6 +143,40 @@ void SignedInstallTest::refusedArchiveIsDeleted()
     const QString expected = QStringLiteral("The update could not be verified and was not installed:\n") + reason;
     QVERIFY2(outcome.boxText.startsWith(expected), qPrintable(outcome.boxText));
     // Neither the archive, nor its signature, nor anything unpacked is left.
+    QCOMPARE(QDir(downloads->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void SignedInstallTest::cancelDuringSignatureDownloadDiscardsArchive()
+{
+    QVERIFY(signServed(base + QStringLiteral(".exe")));
+    // The signature trickles in, so its transfer is still running when Cancel is pressed.
+    NginxServer server(root->path(), testPort(), QStringLiteral("location ~ \\.minisig$ { limit_rate 1; }"));
+    QVERIFY(server.start());
+
+    resetUpdateNames();
+    Update window;
+    UpdateNames::changelistName = QStringLiteral("KELVANTIR_Changelist.txt");
+    UpdateNames::installerStem = QStringLiteral("KELVANTIR_Installer_Ver_");
+    UpdateNames::productExe = QStringLiteral("KELVANTIR.exe");
+    RunEnd runEnd;
+    UpdateTestAccess access(window);
+    access.setInstallerBaseName(base);
+    access.download(QString::fromUtf8(updateBaseUrl) + base + QStringLiteral(".exe"), base + QStringLiteral(".zip"),
+                    downloads->path());
+    QTRY_VERIFY_WITH_TIMEOUT(access.fileNameEdit()->text().endsWith(QLatin1String(".minisig"))
+                                 && QFile::exists(downloads->filePath(base + QStringLiteral(".zip.minisig"))),
+                             15000);
+    ProgressDialog *signatureProgress = nullptr;
+    for (ProgressDialog *dialog : window.findChildren<ProgressDialog *>()) {
+        if (dialog->isVisible())
+            signatureProgress = dialog;
+    }
+    QVERIFY(signatureProgress);
+    QVERIFY(clickButton(signatureProgress, QStringLiteral("Cancel")));
+
+    QVERIFY(runEnd.ended());
+    QCOMPARE(access.statusLabel()->text(), QStringLiteral("Download canceled."));
+    // An archive whose check never finished is neither kept nor unpacked.
     QCOMPARE(QDir(downloads->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
