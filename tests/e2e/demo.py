@@ -2,7 +2,9 @@
 
 Usage: demo.py PROGRAM SUPPORT_DIR OUT_DIR
 PROGRAM is the updater-test build, whose compiled-in server is
-http://127.0.0.1:48213/files/. OUT_DIR (emptied first) receives the
+http://127.0.0.1:48213/files/; the installer is signed with the secret key
+named by the environment variable UPDATER_TEST_SECRET_KEY (the build tree's
+test key, whose public half the program holds). OUT_DIR (emptied first) receives the
 application directory, the server's files, the downloads, logs and, when no
 display is usable, screenshots of the prompt and of the progress dialog.
 """
@@ -45,6 +47,7 @@ def main(program, support_dir, out):
 
     print("Application directory: %s (updater, %s %s, changelist.txt)" % (app_dir, PRODUCT.exe, OLD))
     print("Update server:         http://127.0.0.1:%d/files/ (nginx over %s/files)" % (e2e.TEST_PORT, server))
+    print("Installer signed with: %s (minisign)" % os.environ[e2e.SECRET_KEY_VARIABLE])
     with e2e.Harness(program, support_dir, work_dir=os.path.join(out, "logs")) as h:
         h.start_server(server, RATE_LIMIT)
         if display:

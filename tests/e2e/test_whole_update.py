@@ -2,7 +2,8 @@
 
 Usage: test_whole_update.py PROGRAM SUPPORT_DIR ARTIFACTS_DIR [unittest arguments]
 PROGRAM is the updater-test build (its base URL is http://127.0.0.1:48213/files/),
-SUPPORT_DIR holds run-nginx, ARTIFACTS_DIR receives screenshots.
+SUPPORT_DIR holds run-nginx, ARTIFACTS_DIR receives screenshots. The environment
+variable UPDATER_TEST_SECRET_KEY names the secret key installers are signed with.
 """
 
 import os
@@ -67,7 +68,8 @@ class WholeUpdateCase(unittest.TestCase):
     def assert_installed_files(self):
         base = self.product.installer_base(NEW)
         self.assertEqual(sorted(os.listdir(self.download_dir)),
-                         sorted(["download.txt", self.product.changelist, base + ".zip", base]))
+                         sorted(["download.txt", self.product.changelist, base + ".zip", base + ".zip.minisig",
+                                 base]))
         with open(self.installer, "rb") as served, open(os.path.join(self.download_dir, base + ".zip"), "rb") as saved:
             self.assertEqual(served.read(), saved.read())
         # The archiver pair was placed beside the updater, the program runnable.
@@ -102,7 +104,8 @@ class ProgressShown(WholeUpdateCase):
         self.assert_installed_files()
         base = self.product.installer_base(NEW)
         self.assertEqual(self.h.requested_paths(),
-                         ["/files/", "/files/" + self.product.changelist, "/files/%s.exe" % base])
+                         ["/files/", "/files/" + self.product.changelist, "/files/%s.exe" % base,
+                          "/files/%s.exe.minisig" % base])
 
 
 class Installs(WholeUpdateCase):

@@ -5,7 +5,10 @@ A Harness owns everything one run needs and stops all of it when it is left
 port compiled into the test build, and the updater itself. Fixtures build the
 application directory (the updater beside an older product and its
 changelist.txt) and the server's files/ directory (listing by autoindex, a
-newer changelist, an installer archive made with the real 7z).
+newer changelist, an installer archive made with the real 7z and signed with
+the real minisign under the build tree's test key, whose public half the test
+build holds; the key's path comes in the environment variable
+UPDATER_TEST_SECRET_KEY).
 
 The product executables are shell scripts that record their start (product,
 version, program path, argv, working directory) in a marker file, so a test can
@@ -26,6 +29,7 @@ TEST_PORT = 48213
 PROMPT_TITLE = "Check for update"
 PROGRESS_TITLE = "Download Progress"
 ERROR_TITLE = "Error"
+SECRET_KEY_VARIABLE = "UPDATER_TEST_SECRET_KEY"
 
 
 @dataclass(frozen=True)
@@ -106,6 +110,16 @@ def seven_zip(archive, files, cwd, *options):
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
 
 
+def sign(path):
+    """Signs path as a vendor does, with the default trusted comment (which names
+    the file); the signature goes beside it as path + ".minisig"."""
+    key = os.environ.get(SECRET_KEY_VARIABLE)
+    if not key:
+        raise HarnessError("%s does not name the test secret key" % SECRET_KEY_VARIABLE)
+    subprocess.run(["minisign", "-S", "-s", key, "-m", path, "-x", path + ".minisig"], check=True,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+
+
 # What the installer archive holds or how it is broken.
 ARCHIVE_GOOD = "good"
 ARCHIVE_CORRUPT = "corrupt"            # the product unpacks, the payload fails its CRC
@@ -114,11 +128,14 @@ ARCHIVE_NO_PRODUCT = "no-product"      # product only in a subdirectory
 
 
 def make_update_dir(root, product, new_version, marker, archive=ARCHIVE_GOOD, payload_bytes=64 * 1024):
-    """Server root whose files/ holds the changelist and the installer archive.
+    """Server root whose files/ holds the changelist, the installer archive and
+    its signature.
 
     The installer archive is stored uncompressed next to payload_bytes of
     random data, so its size (and the download time under a rate limit) is
-    known. Returns the path of the archive on the server.
+    known. A broken archive is signed all the same: the signature vouches for
+    the bytes served, not for their content. Returns the path of the archive on
+    the server.
     """
     files = os.path.join(root, "files")
     build = os.path.join(root, "archive-build")
@@ -154,6 +171,7 @@ def make_update_dir(root, product, new_version, marker, archive=ARCHIVE_GOOD, pa
     installer = os.path.join(files, product.installer_base(new_version) + ".exe")
     shutil.move(packed, installer)
     shutil.rmtree(build)
+    sign(installer)
     return installer
 
 
