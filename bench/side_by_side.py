@@ -325,6 +325,8 @@ class Bench:
             (lambda: updater(SMALL[0]), self.bare_prompt),
             (lambda: updater(LARGE[0]), lambda: self.curl_download(LARGE[0])),
             (lambda: updater(MANY[0]), lambda: self.direct_unpack(MANY[0])),
+            # The unpack step is short next to the noise: a second pair, in the other order.
+            (lambda: self.direct_unpack(MANY[0]), lambda: updater(MANY[0])),
         ]
         results = []
         # Each pair alternates which goes first, so neither always runs after the other's writes.
@@ -334,7 +336,7 @@ class Bench:
                 results += [mine(), other]
             else:
                 results += [mine(), theirs()]
-        small, bare, large, curl, many, direct = results
+        small, bare, large, curl, many, direct, direct2, many2 = results
         if keep:
             self.record("prompt", small["prompt"])
             self.record("prompt", large["prompt"])
@@ -344,12 +346,14 @@ class Bench:
             self.record("rss_small", small["rss"])
             self.record("rss_large", large["rss"])
             self.record("unpack", many["unpack"])
+            self.record("unpack", many2["unpack"])
             self.record("direct", direct)
+            self.record("direct", direct2)
             self.record("verify", large["verify"])
-        log("  prompt %.3f/%.3f s  bare %.3f s  download %.3f s  curl %.3f s  rss %d/%d KiB  unpack %.3f s  7z %.3f s"
-            "  signature check of 1 GiB %.3f s"
+        log("  prompt %.3f/%.3f s  bare %.3f s  download %.3f s  curl %.3f s  rss %d/%d KiB  unpack %.3f/%.3f s"
+            "  7z %.3f/%.3f s  signature check of 1 GiB %.3f s"
             % (small["prompt"], large["prompt"], bare, large["download"], curl, small["rss"], large["rss"],
-               many["unpack"], direct, large["verify"]))
+               many["unpack"], many2["unpack"], direct, direct2, large["verify"]))
 
     def run(self):
         self.prepare()
@@ -396,7 +400,7 @@ class Bench:
                          % (name, mine, mine_spread, other, base, base_spread, result, target,
                             "yes" if met else "NO"))
         lines.append("")
-        lines.append("Medians of %d rounds after one warm-up round (%d start-to-prompt runs: both archive sizes). "
+        lines.append("Medians of %d rounds after one warm-up round (%d start-to-prompt and unpack runs each: two per round). "
                      "Signature check of the 1 GiB archive (not a target): median %.3f s."
                      % (RUNS, 2 * RUNS, med["verify"]))
         return "\n".join(lines), all(r[-1] for r in rows)
