@@ -16,6 +16,7 @@ tell which program the updater started and how.
 """
 
 import os
+import pwd
 import shlex
 import shutil
 import signal
@@ -278,12 +279,7 @@ class Harness:
     def start_server(self, root, rate_limit=None, server_extra=""):
         """nginx on the test port over root; rate_limit slows installer downloads,
         server_extra holds more directives for the server block (auth, locations)."""
-        # Another run on this machine may still hold the port for a moment.
-        deadline = time.monotonic() + 60
-        while not _port_free(TEST_PORT):
-            if time.monotonic() > deadline:
-                raise HarnessError("port %d is taken; another server is still running" % TEST_PORT)
-            time.sleep(0.2)
+        self.wait_port_free()
         work = self.path("nginx")
         os.makedirs(work, exist_ok=True)
         self.access_log = os.path.join(work, "access.log")
@@ -293,14 +289,33 @@ class Harness:
             if rate_limit:
                 f.write("location ~ _Installer_Ver_ { limit_rate %s; }\n" % rate_limit)
             f.write(server_extra)
-        process = self._spawn([os.path.join(self.support_dir, "run-nginx"), root, str(TEST_PORT), work, extra],
-                              os.path.join(work, "run-nginx.log"))
+        self._serve([os.path.join(self.support_dir, "run-nginx"), root, str(TEST_PORT), work, extra],
+                    os.path.join(work, "run-nginx.log"), os.path.join(work, "error.log"))
+
+    def start_own_server(self, argv, access_log):
+        """A server of the test's own that listens on the test port; it writes
+        its requests to access_log in the form requested_paths reads."""
+        self.wait_port_free()
+        self.access_log = access_log
+        log = self.path("own-server.log")
+        self._serve(argv, log, log)
+
+    def wait_port_free(self):
+        # Another run on this machine may still hold the port for a moment.
+        deadline = time.monotonic() + 60
+        while not _port_free(TEST_PORT):
+            if time.monotonic() > deadline:
+                raise HarnessError("port %d is taken; another server is still running" % TEST_PORT)
+            time.sleep(0.2)
+
+    def _serve(self, argv, log_path, error_log):
+        process = self._spawn(argv, log_path)
         deadline = time.monotonic() + 20
         while not _port_accepts(TEST_PORT):
             if process.poll() is not None:
-                raise HarnessError("nginx ended with %s:\n%s" % (process.returncode, _read(os.path.join(work, "error.log"))))
+                raise HarnessError("the server ended with %s:\n%s" % (process.returncode, _read(error_log)))
             if time.monotonic() > deadline:
-                raise HarnessError("nginx did not start listening")
+                raise HarnessError("the server did not start listening")
             time.sleep(0.05)
 
     def requested_paths(self):
@@ -316,19 +331,30 @@ class Harness:
 
     # -- the updater
 
-    def start_updater(self, app_dir, download_dir, cwd=None):
+    def start_updater(self, app_dir, download_dir, cwd=None, uid=None, home=None, preexec_fn=None):
+        """Starts the updater; uid runs it as that user (root may write anywhere),
+        home is its HOME, preexec_fn runs in the child before it (limits)."""
         os.makedirs(download_dir, exist_ok=True)
         cwd = cwd or app_dir
         env = self._x_env()
         env["TMPDIR"] = download_dir
         env["QT_QPA_PLATFORM"] = "xcb"
         env.pop("QT_QPA_PLATFORMTHEME", None)
+        if home:
+            env["HOME"] = home
         # Else the toolkit makes its runtime directory in TMPDIR, among the downloads.
-        runtime = self.path("runtime")
+        runtime = self.path("runtime" if uid is None else "runtime-%d" % uid)
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env["XDG_RUNTIME_DIR"] = runtime
+        argv = [os.path.join(app_dir, "updater")]
+        if uid is not None:
+            gid = pwd.getpwuid(uid).pw_gid
+            os.chown(runtime, uid, gid)
+            # The program, the runtime directory and the logs lie below the work directory.
+            os.chmod(self.work_dir, 0o755)
+            argv = ["setpriv", "--reuid=%d" % uid, "--regid=%d" % gid, "--clear-groups"] + argv
         log_path = self.path("updater.log")
-        process = self._spawn([os.path.join(app_dir, "updater")], log_path, cwd=cwd, env=env)
+        process = self._spawn(argv, log_path, cwd=cwd, env=env, preexec_fn=preexec_fn)
         return Run(process, log_path, cwd, download_dir)
 
     def wait_exit(self, run, timeout):
@@ -357,6 +383,18 @@ class Harness:
                                    % (run.process.returncode, title, run.log()))
             if time.monotonic() > deadline:
                 raise HarnessError("no window %r within %ss; the updater's log:\n%s" % (title, timeout, run.log()))
+
+    def visible_windows(self):
+        """(id, title) of every visible window with a title, at this moment."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=self._x_env(),
+                               capture_output=True, text=True, timeout=10)
+        windows = []
+        for window in found.stdout.split():
+            name = subprocess.run(["xdotool", "getwindowname", window], env=self._x_env(), capture_output=True,
+                                  text=True, timeout=10)
+            if name.returncode == 0:
+                windows.append((window, name.stdout.rstrip("\n")))
+        return windows
 
     def is_viewable(self, window):
         info = subprocess.run(["xwininfo", "-id", window], env=self._x_env(), capture_output=True, text=True)

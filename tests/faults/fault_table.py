@@ -1,0 +1,328 @@
+"""The built updater against servers and directories that misbehave: one run
+per fault, a table of what each run did, and the rule every run must keep.
+
+Usage: fault_table.py PROGRAM SUPPORT_DIR [NAME_PART]
+PROGRAM is the updater-test build (base URL http://127.0.0.1:48213/files/,
+idle limit 5 s, the test public key); SUPPORT_DIR holds run-nginx. The
+environment variable UPDATER_TEST_SECRET_KEY names the secret key the served
+installers are signed with. NAME_PART runs only the rows whose name holds it.
+
+The rule, for every row:
+- the run ends by itself, not by a signal, within RUN_BOUND_S seconds;
+- nothing outside the download directory is written: the application
+  directory, the working directory, HOME and the directory that holds them all
+  are compared before and after the run. The one exception is the archiver
+  pair ("7z", "7z.so") that the program places beside itself to unpack, so the
+  installed product and the rest of the application directory stay as they were;
+- no product is started unless a verified archive unpacked fully: the control
+  row, a good signed update, must start the new product, and no other row may
+  start anything.
+A row whose run never made the request its fault sits on has tested nothing
+and counts as broken too. Exit status 1 when any row breaks the rule.
+"""
+
+import hashlib
+import os
+import resource
+import signal
+import stat
+import subprocess
+import sys
+import time
+from dataclasses import dataclass
+from typing import Callable
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import updater_e2e as e2e  # noqa: E402
+
+PROGRAM = SUPPORT_DIR = None
+RUN_BOUND_S = 60
+OLD, NEW = "3.1.0", "3.2.1"
+PRODUCT = e2e.KELVANTIR
+BASE = PRODUCT.installer_base(NEW)
+LISTING = "/files/"
+CHANGELIST = "/files/" + PRODUCT.changelist
+INSTALLER = "/files/%s.exe" % BASE
+SIGNATURE = INSTALLER + ".minisig"
+ARCHIVER_PAIR = ("7z", "7z.so")
+NOBODY = 65534
+# The installer is twice what the full-disk rows leave room for, as a rule.
+SPACE_BYTES = 1024 * 1024
+PAYLOAD_BYTES = 2 * SPACE_BYTES
+BOX_NAMES = {e2e.PROMPT_TITLE: "prompt", e2e.PROGRESS_TITLE: "progress", e2e.ERROR_TITLE: "Error"}
+
+
+# ---------------------------------------------------------------- changes to the served files
+
+def unsafe_version(files):
+    with open(os.path.join(files, PRODUCT.changelist), "w") as f:
+        f.write("../../%s [x]\n- climbs out of the download directory\n" % NEW)
+
+
+def alter_installer(files):
+    with open(os.path.join(files, BASE + ".exe"), "ab") as f:
+        f.write(b"appended after signing")
+
+
+def remove_signature(files):
+    os.remove(os.path.join(files, BASE + ".exe.minisig"))
+
+
+@dataclass
+class Fault:
+    name: str
+    # The request the fault sits on; the run must have made it.
+    reaches: str = None
+    # "nginx", None (nothing listens), or a fault of fault_server.py, made on `reaches`.
+    server: str = "nginx"
+    nginx_extra: str = ""
+    archive: str = e2e.ARCHIVE_GOOD
+    # Changes the served files after the installer was signed.
+    alter: Callable = None
+    # "tmpfs" (space bytes), "fsize" (file-size limit) or "read-only".
+    downloads: str = None
+    space: int = SPACE_BYTES
+    app_read_only: bool = False
+    succeeds: bool = False
+
+
+ROWS = [
+    Fault("control: a good signed update", reaches=SIGNATURE, succeeds=True),
+    Fault("server gone before the listing", server=None),
+    Fault("connection cut in the listing", reaches=LISTING, server="cut"),
+    Fault("connection cut in the installer", reaches=INSTALLER, server="cut"),
+    Fault("installer body short of Content-Length", reaches=INSTALLER, server="short"),
+    Fault("HTTP 500 for the listing", reaches=LISTING, nginx_extra="location = /files/ { return 500; }\n"),
+    Fault("redirect loop on the listing", reaches=LISTING,
+          nginx_extra="location = /files/ { return 302 /files/; }\n"),
+    Fault("installer stalls (no bytes for 120 s)", reaches=INSTALLER, server="stall"),
+    Fault("download dir full (1 MiB tmpfs)", reaches=INSTALLER, downloads="tmpfs"),
+    # The archive fits, its unpacked payload does not.
+    Fault("download dir full in the unpack (3 MiB)", reaches=SIGNATURE, downloads="tmpfs", space=3 * SPACE_BYTES),
+    Fault("file-size limit 1 MiB (RLIMIT_FSIZE)", reaches=INSTALLER, downloads="fsize"),
+    Fault("download dir not writable", downloads="read-only"),
+    Fault("application dir not writable", reaches=SIGNATURE, app_read_only=True),
+    Fault("corrupt archive (signed)", reaches=SIGNATURE, archive=e2e.ARCHIVE_CORRUPT),
+    Fault("archive without the product (signed)", reaches=SIGNATURE, archive=e2e.ARCHIVE_NO_PRODUCT),
+    Fault('unsafe version "../../%s [x]"' % NEW, reaches=CHANGELIST, alter=unsafe_version),
+    Fault("signature does not verify (altered)", reaches=SIGNATURE, alter=alter_installer),
+    Fault("signature missing (404)", reaches=SIGNATURE, alter=remove_signature),
+]
+
+
+@dataclass
+class Outcome:
+    ended: str = ""
+    boxes: str = ""
+    seconds: str = ""
+    left: str = ""
+    outside: str = ""
+    app: str = ""
+    started: str = ""
+    broken: str = ""
+
+
+# ---------------------------------------------------------------- observing a run
+
+def snapshot(top, skip):
+    """Every path below top except skip and what it holds: kind, owner, mode,
+    size, modification time and, for files, a hash of the content."""
+    state = {}
+    for dirpath, dirnames, filenames in os.walk(top):
+        dirnames[:] = [d for d in dirnames if os.path.join(dirpath, d) != skip]
+        for name in [None] + dirnames + filenames:
+            path = dirpath if name is None else os.path.join(dirpath, name)
+            info = os.lstat(path)
+            digest = None
+            if stat.S_ISREG(info.st_mode):
+                with open(path, "rb") as f:
+                    digest = hashlib.sha256(f.read()).hexdigest()
+            state[os.path.relpath(path, top)] = (stat.S_IFMT(info.st_mode), info.st_uid, stat.S_IMODE(info.st_mode),
+                                                 info.st_size, info.st_mtime_ns, digest)
+    return state
+
+
+def written(before, after):
+    """Paths that changed, appeared or went; placing the archiver pair beside
+    the program (and so changing its directory) is allowed."""
+    changed = sorted(p for p in before.keys() | after.keys() if before.get(p) != after.get(p))
+    pair = [os.path.join("app", name) for name in ARCHIVER_PAIR]
+    placed = [p for p in changed if p in pair and p not in before]
+    rest = [p for p in changed if p not in placed and not (placed and p == "app")]
+    return rest, placed
+
+
+def drive(h, run):
+    """Answers the run's windows until it ends: Yes to the prompt, OK to a
+    message box, Escape to anything else but the progress dialog. Returns how
+    the run ended and the windows it showed, in order."""
+    shown, seen = [], set()
+    deadline = time.monotonic() + RUN_BOUND_S
+    while run.process.poll() is None:
+        if time.monotonic() > deadline:
+            h.stop_all()
+            return "timed out after %d s" % RUN_BOUND_S, shown
+        for window, title in h.visible_windows():
+            if window in seen:
+                continue
+            seen.add(window)
+            shown.append(BOX_NAMES.get(title, repr(title)))
+            keys = {e2e.PROMPT_TITLE: ("Tab", "space"), e2e.ERROR_TITLE: ("Return",),
+                    e2e.PROGRESS_TITLE: ()}.get(title, ("Escape",))
+            try:
+                if keys:
+                    h.press(window, *keys)
+            except subprocess.CalledProcessError:
+                pass  # it closed by itself meanwhile
+        time.sleep(0.1)
+    code = run.process.returncode
+    if code < 0:
+        return "killed by %s" % signal.Signals(-code).name, shown
+    return "exit %d" % code, shown
+
+
+def short_names(names):
+    return ", ".join(n.replace(BASE, "I").replace(PRODUCT.changelist, "CL") for n in names) or "-"
+
+
+# ---------------------------------------------------------------- one row
+
+def limit_file_size():
+    resource.setrlimit(resource.RLIMIT_FSIZE, (SPACE_BYTES, SPACE_BYTES))
+
+
+def run_row(fault):
+    with e2e.Harness(PROGRAM, SUPPORT_DIR) as h:
+        markers = h.path("markers")
+        os.makedirs(markers)
+        os.chmod(markers, 0o1777)  # the product may run as another user
+        marker = os.path.join(markers, "started")
+        box = h.path("box")
+        app = e2e.make_app_dir(os.path.join(box, "app"), PROGRAM, PRODUCT, OLD, marker)
+        downloads, cwd, home = (os.path.join(box, name) for name in ("downloads", "cwd", "home"))
+        for path in (downloads, cwd, home):
+            os.makedirs(path)
+        files = os.path.join(h.path("server"), "files")
+        e2e.make_update_dir(h.path("server"), PRODUCT, NEW, marker, fault.archive, PAYLOAD_BYTES)
+        if fault.alter:
+            fault.alter(files)
+
+        uid = preexec = None
+        mounted = False
+        try:
+            if fault.downloads == "tmpfs":
+                mount = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d,mode=0755" % fault.space, "tmpfs",
+                                        downloads], capture_output=True, text=True)
+                if mount.returncode != 0:
+                    reason = (mount.stderr.strip().splitlines() or ["exit %d" % mount.returncode])[0]
+                    return Outcome(ended="not run: no tmpfs here (%s)" % reason)
+                mounted = True
+            elif fault.downloads == "fsize":
+                preexec = limit_file_size
+            if fault.downloads == "read-only" or fault.app_read_only:
+                if os.geteuid() == 0:
+                    # root writes anywhere: the run goes as nobody, who owns all but the one directory.
+                    uid = NOBODY
+                    for dirpath, dirnames, filenames in os.walk(box):
+                        for path in [dirpath] + [os.path.join(dirpath, n) for n in filenames]:
+                            os.lchown(path, NOBODY, NOBODY)
+                os.chmod(downloads if fault.downloads == "read-only" else app, 0o555)
+
+            before = snapshot(box, downloads)
+            if fault.server == "nginx":
+                h.start_server(h.path("server"), server_extra=fault.nginx_extra)
+            elif fault.server:
+                h.start_own_server([sys.executable, os.path.join(HERE, "fault_server.py"), h.path("server"),
+                                    str(e2e.TEST_PORT), h.path("requests.log"), fault.server, fault.reaches],
+                                   h.path("requests.log"))
+            else:
+                h.wait_port_free()
+            h.start_display()
+
+            started_at = time.monotonic()
+            run = h.start_updater(app, downloads, cwd, uid=uid, home=home, preexec_fn=preexec)
+            ended, shown = drive(h, run)
+            seconds = time.monotonic() - started_at
+            # Started detached: its record may come a moment after the run ended.
+            record = e2e.wait_for_marker(marker, timeout=10 if fault.succeeds else 2)
+            outside, placed = written(before, snapshot(box, downloads))
+            left = sorted(n + ("/" if os.path.isdir(os.path.join(downloads, n)) else "") for n in os.listdir(downloads))
+            requested = h.requested_paths()
+            log = run.log()
+        finally:
+            if mounted:
+                subprocess.run(["umount", "-l", downloads], check=True)
+
+    out = Outcome(ended=ended, boxes=" > ".join(shown) or "-", seconds="%.1f" % seconds, left=short_names(left))
+    out.outside = ", ".join(outside) or "no"
+    app_changes = [p for p in outside if p == "app" or p.startswith("app" + os.sep)]
+    out.app = ", ".join(app_changes) or ("no (+%s)" % ", ".join(os.path.basename(p) for p in placed) if placed else "no")
+    if record:
+        out.started = "%s %s from %s" % (record["product"], record["version"],
+                                         short_names([os.path.relpath(record["program"], box)]))
+    else:
+        out.started = "no"
+
+    broken = []
+    if not ended.startswith("exit"):
+        broken.append(ended)
+    if outside:
+        broken.append("wrote outside the download dir")
+    expected_program = os.path.join(downloads, BASE, PRODUCT.exe)
+    if fault.succeeds and not (record and record["version"] == NEW and record["program"] == expected_program):
+        broken.append("the new product did not start")
+    if not fault.succeeds and record:
+        broken.append("a product started")
+    if fault.reaches and fault.reaches not in requested:
+        broken.append("never requested %s" % fault.reaches)
+    out.broken = "; ".join(broken)
+    if broken:
+        sys.stderr.write("--- %s: %s\nrequests: %s\nupdater log:\n%s\n" % (fault.name, out.broken, requested, log))
+    return out
+
+
+# ---------------------------------------------------------------- the table
+
+COLUMNS = [("Fault", None), ("Ended", "ended"), ("Windows", "boxes"), ("s", "seconds"),
+           ("Left in download dir", "left"), ("Written outside", "outside"), ("App dir changed", "app"),
+           ("Product started", "started"), ("Rule", None)]
+
+
+def print_table(rows):
+    cells = [[title for title, _ in COLUMNS]]
+    for fault, out in rows:
+        if out.ended.startswith("not run"):
+            cells.append([fault.name, out.ended])
+        else:
+            cells.append([fault.name] + [getattr(out, attr) for _, attr in COLUMNS[1:-1]]
+                         + ["BROKEN: " + out.broken if out.broken else "kept"])
+    # A row that did not run says why across the columns.
+    widths = [max(len(row[i]) for row in cells if len(row) == len(COLUMNS)) for i in range(len(COLUMNS))]
+    for n, row in enumerate(cells):
+        print(" | ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip())
+        if n == 0:
+            print("-+-".join("-" * w for w in widths))
+    print()
+    print("I = %s, CL = %s; paths outside are relative to the directory holding app/, cwd/, home/ and downloads/."
+          % (BASE, PRODUCT.changelist))
+
+
+def main(name_part):
+    rows = []
+    for fault in [f for f in ROWS if name_part in f.name]:
+        print("running: %s" % fault.name, file=sys.stderr, flush=True)
+        rows.append((fault, run_row(fault)))
+    print_table(rows)
+    broken = [fault.name for fault, out in rows if out.broken]
+    not_run = [fault.name for fault, out in rows if out.ended.startswith("not run")]
+    print("%d rows, %d kept the rule, %d broke it, %d not run."
+          % (len(rows), len(rows) - len(broken) - len(not_run), len(broken), len(not_run)))
+    return 1 if broken else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) not in (3, 4):
+        sys.exit(__doc__)
+    PROGRAM, SUPPORT_DIR = (os.path.abspath(a) for a in sys.argv[1:3])
+    sys.exit(main(sys.argv[3] if len(sys.argv) == 4 else ""))
