@@ -210,6 +210,7 @@ def run_row(fault):
 
         uid = preexec = None
         mounted = False
+        read_only = None
         try:
             if fault.downloads == "tmpfs":
                 mount = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d,mode=0755" % fault.space, "tmpfs",
@@ -227,7 +228,8 @@ def run_row(fault):
                     for dirpath, dirnames, filenames in os.walk(box):
                         for path in [dirpath] + [os.path.join(dirpath, n) for n in filenames]:
                             os.lchown(path, NOBODY, NOBODY)
-                os.chmod(downloads if fault.downloads == "read-only" else app, 0o555)
+                read_only = downloads if fault.downloads == "read-only" else app
+                os.chmod(read_only, 0o555)
 
             before = snapshot(box, downloads)
             if fault.server == "nginx":
@@ -253,6 +255,8 @@ def run_row(fault):
         finally:
             if mounted:
                 subprocess.run(["umount", "-l", downloads], check=True)
+            if read_only:
+                os.chmod(read_only, 0o755)  # so that the work directory can be removed
 
     out = Outcome(ended=ended, boxes=" > ".join(shown) or "-", seconds="%.1f" % seconds, left=short_names(left))
     out.outside = ", ".join(outside) or "no"
