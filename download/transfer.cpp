@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPushButton>
@@ -142,12 +143,18 @@ void Update::httpFinished()
 }
 
 // A transfer that failed ends the run; the reason stays in the status line.
+// Once the user has agreed to the update, they are also told why nothing follows.
 void Update::failTransfer(const QString &reason)
 {
     statusLabel->setText(tr("Download failed:\n%1.").arg(reason));
     downloadButton->setEnabled(true);
-    if (!unverifiedArchive.isEmpty())
+    if (!unverifiedArchive.isEmpty()) {
         refuseInstaller(tr("The signature could not be downloaded: %1").arg(reason));
+    } else if (!installerBaseName.isEmpty()) {
+        QMessageBox::information(this, tr("Error"),
+                                 tr("The update could not be downloaded:\n%1.").arg(reason),
+                                 QMessageBox::Ok, QMessageBox::NoButton);
+    }
     close();
 }
 

@@ -23,6 +23,7 @@ private slots:
     void listingSavedAsDownloadTxt();
     void failedTransferDeletesFileAndEndsRun_data();
     void failedTransferDeletesFileAndEndsRun();
+    void failedInstallerTransferIsShownToUser();
     void relativeRedirectChainSavedIntoSameFile();
     void redirectLimit_data();
     void redirectLimit();
@@ -131,6 +132,32 @@ void DownloadEngineTest::failedTransferDeletesFileAndEndsRun()
     QVERIFY2(status.contains(reasonPart, Qt::CaseInsensitive), qPrintable(status));
     QVERIFY(run.access.downloadButton()->isEnabled());
     QVERIFY(!run.window.isVisible());
+}
+
+void DownloadEngineTest::failedInstallerTransferIsShownToUser()
+{
+    // After Yes the user waits for the update: a failed download gets a word, not silence.
+    ScriptedHttpServer server([](QTcpSocket *socket, const QByteArray &) {
+        writeResponse(socket, "500 Internal Server Error", "oops");
+    });
+    QVERIFY(server.listenOn());
+
+    TestRun run;
+    run.access.setInstallerBaseName(QStringLiteral("P_Installer_Ver_2"));
+    QString title;
+    QString text;
+    whenModalShows([&](QWidget *box) {
+        title = box->windowTitle();
+        text = static_cast<QMessageBox *>(box)->text();
+        box->close();
+    });
+    run.access.download(server.url(QStringLiteral("/files/P_Installer_Ver_2.exe")),
+                        QStringLiteral("P_Installer_Ver_2.zip"), downloads.path());
+    QTRY_VERIFY(run.runEnd.ended());
+
+    QCOMPARE(title, QStringLiteral("Error"));
+    QVERIFY2(text.startsWith(QStringLiteral("The update could not be downloaded:\n")), qPrintable(text));
+    QVERIFY(!QFile::exists(downloads.filePath(QStringLiteral("P_Installer_Ver_2.zip"))));
 }
 
 void DownloadEngineTest::relativeRedirectChainSavedIntoSameFile()

@@ -168,7 +168,13 @@ void UpdatePromptTest::yesRequestsInstaller()
     QCOMPARE(run.access.urlEdit()->text(), testBaseUrl() + installerBase + QStringLiteral(".exe"));
     QCOMPARE(run.access.fileNameEdit()->text(), installerBase + QStringLiteral(".zip"));
     QVERIFY(run.access.reply());
-    QTRY_VERIFY(run.runEnd.ended()); // the 404 ends it
+    QString failureTitle;
+    whenModalShows([&failureTitle](QWidget *box) {
+        failureTitle = box->windowTitle();
+        box->close();
+    });
+    QTRY_VERIFY(run.runEnd.ended()); // the 404 ends it, with a word to the user who said Yes
+    QCOMPARE(failureTitle, QStringLiteral("Error"));
     QCOMPARE(requestHeads.size(), 1);
     QVERIFY2(requestHeads.first().startsWith("GET /files/" + installerBase.toUtf8() + ".exe HTTP/1.1\r\n"),
              requestHeads.first().constData());
