@@ -8,6 +8,7 @@ UPDATER_PACKAGES=(
     xvfb xdotool x11-utils imagemagick
     python3
     minisign libsodium-dev clang libclang-rt-dev
+    fonts-dejavu-core xfonts-base xauth
     curl time
 )
 
@@ -22,6 +23,6 @@ install_missing_packages() {
         local sudo=""
         [ "$(id -u)" -eq 0 ] || sudo="sudo"
         $sudo apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
     fi
 }
