@@ -33,7 +33,10 @@ private:
         QString boxTitle; // of the message box answered during the run, if any
         QString boxText;
     };
-    // Runs the installer download through the window as the version check starts it.
+    // Starts the installer download in a window whose own run ended at once (no
+    // product beside the test program), named as after detecting the first product.
+    void startInstallerDownload(TestRun &run);
+    // Runs the installer download to the end of the run.
     Outcome runInstallerDownload();
     bool signServed(const QString &exeName);
     QString files(const QString &name) const { return root->filePath(QStringLiteral("files/") + name); }
@@ -45,6 +48,7 @@ private:
 
 void SignedInstallTest::init()
 {
+    resetUpdateNames();
     root = std::make_unique<QTemporaryDir>();
     downloads = std::make_unique<QTemporaryDir>();
     QVERIFY(QDir(root->path()).mkpath(QStringLiteral("files")));
@@ -68,6 +72,16 @@ bool SignedInstallTest::signServed(const QString &exeName)
     return minisign.waitForFinished(30000) && minisign.exitCode() == 0;
 }
 
+void SignedInstallTest::startInstallerDownload(TestRun &run)
+{
+    UpdateNames::changelistName = QStringLiteral("KELVANTIR_Changelist.txt");
+    UpdateNames::installerStem = QStringLiteral("KELVANTIR_Installer_Ver_");
+    UpdateNames::productExe = QStringLiteral("KELVANTIR.exe");
+    run.access.setInstallerBaseName(base);
+    run.access.download(QString::fromUtf8(updateBaseUrl) + base + QStringLiteral(".exe"),
+                        base + QStringLiteral(".zip"), downloads->path());
+}
+
 SignedInstallTest::Outcome SignedInstallTest::runInstallerDownload()
 {
     auto box = std::make_shared<Outcome>();
@@ -78,21 +92,10 @@ SignedInstallTest::Outcome SignedInstallTest::runInstallerDownload()
         clickButton(dialog, QStringLiteral("OK"));
     });
 
-    // No product beside the test program, so the window ends its own run at once;
-    // the product's names are then set as detection would have, and the
-    // installer download runs in that window.
-    resetUpdateNames();
-    Update window;
-    UpdateNames::changelistName = QStringLiteral("KELVANTIR_Changelist.txt");
-    UpdateNames::installerStem = QStringLiteral("KELVANTIR_Installer_Ver_");
-    UpdateNames::productExe = QStringLiteral("KELVANTIR.exe");
-    RunEnd runEnd;
-    UpdateTestAccess access(window);
-    access.setInstallerBaseName(base);
-    access.download(QString::fromUtf8(updateBaseUrl) + base + QStringLiteral(".exe"), base + QStringLiteral(".zip"),
-                    downloads->path());
+    TestRun run;
+    startInstallerDownload(run);
     Outcome outcome;
-    outcome.ended = QTest::qWaitFor([&] { return runEnd.ended(); }, 30000);
+    outcome.ended = QTest::qWaitFor([&] { return run.runEnd.ended(); }, 30000);
     if (outcome.ended) {
         outcome.boxTitle = box->boxTitle;
         outcome.boxText = box->boxText;
@@ -153,29 +156,21 @@ void SignedInstallTest::cancelDuringSignatureDownloadDiscardsArchive()
     NginxServer server(root->path(), testPort(), QStringLiteral("location ~ \\.minisig$ { limit_rate 1; }"));
     QVERIFY(server.start());
 
-    resetUpdateNames();
-    Update window;
-    UpdateNames::changelistName = QStringLiteral("KELVANTIR_Changelist.txt");
-    UpdateNames::installerStem = QStringLiteral("KELVANTIR_Installer_Ver_");
-    UpdateNames::productExe = QStringLiteral("KELVANTIR.exe");
-    RunEnd runEnd;
-    UpdateTestAccess access(window);
-    access.setInstallerBaseName(base);
-    access.download(QString::fromUtf8(updateBaseUrl) + base + QStringLiteral(".exe"), base + QStringLiteral(".zip"),
-                    downloads->path());
-    QTRY_VERIFY_WITH_TIMEOUT(access.fileNameEdit()->text().endsWith(QLatin1String(".minisig"))
+    TestRun run;
+    startInstallerDownload(run);
+    QTRY_VERIFY_WITH_TIMEOUT(run.access.fileNameEdit()->text().endsWith(QLatin1String(".minisig"))
                                  && QFile::exists(downloads->filePath(base + QStringLiteral(".zip.minisig"))),
                              15000);
     ProgressDialog *signatureProgress = nullptr;
-    for (ProgressDialog *dialog : window.findChildren<ProgressDialog *>()) {
+    for (ProgressDialog *dialog : run.window.findChildren<ProgressDialog *>()) {
         if (dialog->isVisible())
             signatureProgress = dialog;
     }
     QVERIFY(signatureProgress);
     QVERIFY(clickButton(signatureProgress, QStringLiteral("Cancel")));
 
-    QVERIFY(runEnd.ended());
-    QCOMPARE(access.statusLabel()->text(), QStringLiteral("Download canceled."));
+    QVERIFY(run.runEnd.ended());
+    QCOMPARE(run.access.statusLabel()->text(), QStringLiteral("Download canceled."));
     // An archive whose check never finished is neither kept nor unpacked.
     QCOMPARE(QDir(downloads->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }

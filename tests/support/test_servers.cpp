@@ -19,6 +19,31 @@ quint16 freePort()
     return probe.serverPort();
 }
 
+bool waitUntilListening(const QProcess &process, quint16 port)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10000 && process.state() != QProcess::NotRunning) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        if (probe.waitForConnected(200))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+void stopServerProcess(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+}
+
 NginxServer::NginxServer(const QString &root, quint16 port, const QString &serverExtra,
                          const QString &httpExtra)
     : rootDir(root), listenPort(port), serverDirectives(serverExtra), httpDirectives(httpExtra)
@@ -27,12 +52,7 @@ NginxServer::NginxServer(const QString &root, quint16 port, const QString &serve
 
 NginxServer::~NginxServer()
 {
-    if (process.state() != QProcess::NotRunning) {
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-        process.waitForFinished(2000);
-    }
+    stopServerProcess(process);
 }
 
 bool NginxServer::start()
@@ -48,20 +68,7 @@ bool NginxServer::start()
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QStringLiteral(UPDATER_TEST_SUPPORT_DIR "/run-nginx"),
                   {rootDir, QString::number(listenPort), workDir.path(), serverFile, httpFile});
-    if (!process.waitForStarted(5000))
-        return false;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 10000) {
-        if (process.state() == QProcess::NotRunning)
-            return false;
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, listenPort);
-        if (probe.waitForConnected(200))
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
+    return process.waitForStarted(5000) && waitUntilListening(process, listenPort);
 }
 
 QString NginxServer::url(const QString &path) const

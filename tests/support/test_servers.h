@@ -16,6 +16,13 @@ quint16 testPort();
 // A port that was free a moment ago.
 quint16 freePort();
 
+// Waits (up to 10 s) until 127.0.0.1:port accepts connections while the
+// server process runs.
+bool waitUntilListening(const QProcess &process, quint16 port);
+
+// Ends a server process: SIGTERM, then SIGKILL when it lingers.
+void stopServerProcess(QProcess &process);
+
 // nginx from the system, autoindex over a root directory, on 127.0.0.1.
 class NginxServer
 {

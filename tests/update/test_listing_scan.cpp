@@ -57,27 +57,8 @@ public:
                                                   QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
                                                   QString::number(listenPort), QStringLiteral("--directory"), dir});
     }
-    ~PythonServer()
-    {
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(2000);
-        }
-    }
-    bool waitUntilListening()
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 10000 && process.state() != QProcess::NotRunning) {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, listenPort);
-            if (probe.waitForConnected(200))
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
-    }
+    ~PythonServer() { stopServerProcess(process); }
+    bool waitUntilListening() { return ::waitUntilListening(process, listenPort); }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(listenPort); }
 
 private:
