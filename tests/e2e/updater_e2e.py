@@ -26,7 +26,8 @@ import tempfile
 import time
 from dataclasses import dataclass, field
 
-TEST_PORT = 48213
+# The port compiled into the test build; CMake passes it to every test.
+TEST_PORT = int(os.environ.get("UPDATER_TEST_PORT", "48213"))
 PROMPT_TITLE = "Check for update"
 PROGRESS_TITLE = "Download Progress"
 ERROR_TITLE = "Error"
