@@ -1,6 +1,7 @@
 #include "app/update.h"
 
 #include "app/build_config.h"
+#include "app/run_directory.h"
 #include "update/update_names.h"
 
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QAuthenticator>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QNetworkReply>
 #include <QSslError>
 #include <QPushButton>
@@ -21,6 +23,8 @@
 
 namespace {
 
+// The user's temporary directory, or the current one when there is none; each
+// run saves into a private directory of its own made inside it.
 QString downloadDirectory()
 {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
@@ -56,7 +60,11 @@ Update::Update(QWidget *parent)
     urlEdit->setClearButtonEnabled(true);
     connect(urlEdit, &QLineEdit::textChanged, this, &Update::enableDownloadButton);
     formLayout->addRow(tr("&URL:"), urlEdit);
-    directoryEdit->setText(downloadDirectory());
+    QString runDirectoryFailure;
+    runDirectory = RunDirectory::create(downloadDirectory(), &runDirectoryFailure);
+    // Without a run directory the field stays empty and no download starts.
+    if (runDirectory)
+        directoryEdit->setText(QDir::toNativeSeparators(runDirectory->path()));
     formLayout->addRow(tr("&Download directory:"), directoryEdit);
     formLayout->addRow(tr("Default &file:"), fileNameEdit);
     launchCheck->setChecked(false);
@@ -83,11 +91,35 @@ Update::Update(QWidget *parent)
 
     detectProduct();
     // Without a product beside us the run has already been ended: ask the server nothing.
-    if (!UpdateNames::productExe.isEmpty())
-        downloadFile();
+    if (UpdateNames::productExe.isEmpty())
+        return;
+    if (!runDirectory) {
+        showError(tr("Unable to create a directory for the downloads in %1: %2.")
+                      .arg(downloadDirectory(), runDirectoryFailure));
+        close();
+        return;
+    }
+    downloadFile();
 }
 
-Update::~Update() = default;
+Update::~Update()
+{
+    // Nothing may hold a file of the run directory open while it is removed.
+    if (reply) {
+        reply->disconnect(this);
+        reply->abort();
+    }
+    outputFile.reset();
+    runDirectory.reset();
+}
+
+void Update::showError(const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, tr("Error"), text, QMessageBox::Ok, this);
+    // Reasons quote server and archiver text: shown as it is, never as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
 
 void Update::enableDownloadButton()
 {

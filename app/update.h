@@ -19,6 +19,8 @@ class QPushButton;
 class QSslError;
 QT_END_NAMESPACE
 
+class RunDirectory;
+
 // The hidden main window. Its form fields carry the next download between the
 // steps of the update procedure; it is never shown.
 class Update : public QDialog
@@ -50,6 +52,7 @@ private:
     void discardUnverifiedArchive();
     void failTransfer(const QString &reason);
     void transferStalled();
+    void showError(const QString &text);
 
     QLabel *statusLabel = nullptr;
     QLineEdit *urlEdit = nullptr;
@@ -61,6 +64,8 @@ private:
     QUrl currentUrl;
     QString listingPath;
     QString installerBaseName;
+    // Where every file of this run lives; removed when the window goes.
+    std::unique_ptr<RunDirectory> runDirectory;
     QNetworkAccessManager network;
     QNetworkReply *reply = nullptr;
     std::unique_ptr<QFile> outputFile;
@@ -71,6 +76,8 @@ private:
     int redirectCount = 0;
     QTimer idleTimer;
     QString abortReason;
+    // The most bytes the current download may have (-1: no cap).
+    qint64 bodySizeCap = -1;
 
     // The installer archive while its signature downloads; empty otherwise.
     QString unverifiedArchive;

@@ -16,6 +16,8 @@ void Update::slotAuthenticationRequired(QNetworkReply *, QAuthenticator *authent
     Ui::Dialog ui;
     ui.setupUi(&authenticationDialog);
     authenticationDialog.adjustSize();
+    // The realm is the server's text: shown as it is, never as markup.
+    ui.siteDescription->setTextFormat(Qt::PlainText);
     ui.siteDescription->setText(tr("%1 at %2").arg(authenticator->realm(), currentUrl.host()));
     ui.userEdit->setText(currentUrl.userName(QUrl::FullyDecoded));
     ui.passwordEdit->setText(currentUrl.password(QUrl::FullyDecoded));

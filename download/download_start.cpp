@@ -23,9 +23,7 @@ void Update::downloadFile()
         return;
     const QUrl url = QUrl::fromUserInput(urlText);
     if (!url.isValid()) {
-        QMessageBox::information(this, tr("Error"),
-                                 tr("Invalid URL: %1: %2").arg(urlText, url.errorString()),
-                                 QMessageBox::Ok, QMessageBox::NoButton);
+        showError(tr("Invalid URL: %1: %2").arg(urlText, url.errorString()));
         close();
         return;
     }
@@ -59,9 +57,7 @@ std::unique_ptr<QFile> Update::openOutputFile(const QString &fileName)
     auto file = std::make_unique<QFile>(fileName);
     if (file->open(QIODevice::WriteOnly))
         return file;
-    QMessageBox::information(this, tr("Error"),
-                             tr("Unable to save the file %1: %2.")
-                                 .arg(QDir::toNativeSeparators(fileName), file->errorString()),
-                             QMessageBox::Ok, QMessageBox::NoButton);
+    showError(tr("Unable to save the file %1: %2.")
+              .arg(QDir::toNativeSeparators(fileName), file->errorString()));
     return nullptr;
 }

@@ -21,6 +21,9 @@ void Update::beginRequest(const QUrl &url)
     currentUrl = url;
     requestAborted = false;
     abortReason.clear();
+    bodySizeCap = outputFile ? sizeCapFor(savedFileKind(QFileInfo(outputFile->fileName()).fileName(),
+                                                        UpdateNames::changelistName))
+                             : -1;
 
     reply = network.get(QNetworkRequest(currentUrl));
     // Bounded, so the network thread waits for the file instead of piling the
@@ -53,6 +56,15 @@ void Update::httpReadyRead()
     // Straight to disk, so memory stays flat whatever the size. A failed or short
     // write (disk full, size limit) must not leave a truncated file to be used.
     const QByteArray data = reply->readAll();
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (exceedsSizeCap(bodySizeCap, announced.isValid() ? announced.toLongLong() : -1,
+                       outputFile->pos() + data.size())) {
+        abortReason = tr("%1 is larger than %2 bytes")
+                          .arg(QFileInfo(outputFile->fileName()).fileName())
+                          .arg(bodySizeCap);
+        reply->abort();
+        return;
+    }
     if (outputFile->write(data) != data.size() || !outputFile->flush()) {
         abortReason = tr("Unable to write %1: %2")
                           .arg(QDir::toNativeSeparators(outputFile->fileName()), outputFile->errorString());
@@ -151,9 +163,7 @@ void Update::failTransfer(const QString &reason)
     if (!unverifiedArchive.isEmpty()) {
         refuseInstaller(tr("The signature could not be downloaded: %1").arg(reason));
     } else if (!installerBaseName.isEmpty()) {
-        QMessageBox::information(this, tr("Error"),
-                                 tr("The update could not be downloaded:\n%1.").arg(reason),
-                                 QMessageBox::Ok, QMessageBox::NoButton);
+        showError(tr("The update could not be downloaded:\n%1.").arg(reason));
     }
     close();
 }

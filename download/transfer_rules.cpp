@@ -12,6 +12,8 @@ RedirectStep nextRedirect(const QUrl &requested, const QUrl &target, int hopsSoF
                            .arg(maxRedirects);
     else if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         step.refusal = QCoreApplication::translate("Update", "Redirect to a non-HTTP address refused");
+    else if (requested.scheme().toLower() == QLatin1String("https") && scheme == QLatin1String("http"))
+        step.refusal = QCoreApplication::translate("Update", "Redirect from https to plain http refused");
     return step;
 }
 
@@ -33,4 +35,22 @@ SavedFileKind savedFileKind(const QString &fileName, const QString &changelistNa
     if (fileName == changelistName)
         return SavedFileKind::Changelist;
     return SavedFileKind::Installer;
+}
+
+qint64 sizeCapFor(SavedFileKind kind)
+{
+    switch (kind) {
+    case SavedFileKind::Listing:
+        return 16 * 1024 * 1024;
+    case SavedFileKind::Changelist:
+        return 1024 * 1024;
+    case SavedFileKind::Installer:
+        break;
+    }
+    return -1;
+}
+
+bool exceedsSizeCap(qint64 cap, qint64 announced, qint64 received)
+{
+    return cap >= 0 && (announced > cap || received > cap);
 }

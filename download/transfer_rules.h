@@ -15,7 +15,8 @@ struct RedirectStep
 };
 
 // Resolves the target against the requested URL; refuses other schemes than
-// http and https, and one hop more than maxRedirects.
+// http and https, a step down from https to http, and one hop more than
+// maxRedirects.
 RedirectStep nextRedirect(const QUrl &requested, const QUrl &target, int hopsSoFar);
 
 // The network layer's error texts quote the requested URL in full; this puts
@@ -25,5 +26,14 @@ QString withoutPassword(const QString &errorText, const QUrl &url);
 // Which step of the procedure a finished download goes to, by its saved name.
 enum class SavedFileKind { Listing, Changelist, Installer };
 SavedFileKind savedFileKind(const QString &fileName, const QString &changelistName);
+
+// The most bytes a download of this kind may have, or -1 for no cap. The
+// listing and the changelist are only read, so a larger body is no listing or
+// changelist; the installer may be any size.
+qint64 sizeCapFor(SavedFileKind kind);
+
+// Whether a body announced (Content-Length, -1 when unknown) or received so
+// far is over the cap.
+bool exceedsSizeCap(qint64 cap, qint64 announced, qint64 received);
 
 #endif

@@ -1,3 +1,4 @@
+#include "app/run_directory.h"
 #include "app/update.h"
 #include "installer/install_plan.h"
 #include "installer/zip7z.h"
@@ -6,7 +7,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QProcess>
 
 void Update::installUpdate(const QString &archivePath)
@@ -23,11 +23,10 @@ void Update::installUpdate(const QString &archivePath)
             failure = tr("The installer does not contain %1.").arg(UpdateNames::productExe);
         else if (!QProcess::startDetached(plan.productPath, QStringList()))
             failure = tr("%1 could not be started.").arg(QDir::toNativeSeparators(plan.productPath));
+        else if (runDirectory)
+            runDirectory->keep(plan.destinationDir); // the product runs from there
     }
-    if (!failure.isEmpty()) {
-        QMessageBox::information(this, tr("Error"),
-                                 tr("The update could not be installed:\n%1").arg(failure),
-                                 QMessageBox::Ok, QMessageBox::NoButton);
-    }
+    if (!failure.isEmpty())
+        showError(tr("The update could not be installed:\n%1").arg(failure));
     close();
 }

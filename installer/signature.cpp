@@ -63,34 +63,21 @@ QString blake2bOfFile(QFile &file, QByteArray *digest)
     return QString();
 }
 
+// minisign's prehashed form signs the BLAKE2b-512 of the file, so the file is
+// read once in chunks whatever its size.
 QString verifyFileContents(const QString &filePath, const MinisignPublicKey &key,
                            const MinisignSignature &signature)
 {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         return tr("The archive could not be read: %1").arg(file.errorString());
-
-    bool good = false;
-    if (signature.prehashed) {
-        QByteArray digest;
-        const QString failure = blake2bOfFile(file, &digest);
-        if (!failure.isEmpty())
-            return failure;
-        good = crypto_sign_verify_detached(bytes(signature.signature), bytes(digest), digest.size(),
-                                           bytes(key.key))
-            == 0;
-    } else {
-        // The legacy form signs the whole file in one call, so it cannot be
-        // streamed; the file is mapped rather than copied onto the heap.
-        static const unsigned char empty = 0;
-        const qint64 size = file.size();
-        const uchar *contents = size > 0 ? file.map(0, size) : &empty;
-        if (!contents)
-            return tr("The archive could not be read: %1").arg(file.errorString());
-        good = crypto_sign_verify_detached(bytes(signature.signature), contents,
-                                           static_cast<unsigned long long>(size), bytes(key.key))
-            == 0;
-    }
+    QByteArray digest;
+    const QString failure = blake2bOfFile(file, &digest);
+    if (!failure.isEmpty())
+        return failure;
+    const bool good = crypto_sign_verify_detached(bytes(signature.signature), bytes(digest), digest.size(),
+                                                  bytes(key.key))
+        == 0;
     return good ? QString() : tr("The archive does not match its signature");
 }
 
@@ -135,7 +122,12 @@ QString parseSignatureFile(const QByteArray &text, MinisignSignature *signature)
     if (!decodeBase64(lines[1], algorithmBytes + keyIdBytes + crypto_sign_BYTES, &signatureBlock))
         return malformed("bad signature line");
     const QByteArray algorithm = signatureBlock.left(algorithmBytes);
-    if (algorithm != "ED" && algorithm != "Ed")
+    // The algorithm bytes are covered by no signature: accepting the legacy
+    // form too would let a relabelled prehashed signature verify a file that
+    // merely equals the real archive's hash.
+    if (algorithm == "Ed")
+        return tr("The signature uses minisign's legacy algorithm; only prehashed signatures are accepted");
+    if (algorithm != "ED")
         return malformed("unknown signature algorithm");
     if (!lines[2].startsWith(trustedPrefix))
         return malformed("no trusted comment");
@@ -143,7 +135,6 @@ QString parseSignatureFile(const QByteArray &text, MinisignSignature *signature)
     if (!decodeBase64(lines[3], crypto_sign_BYTES, &globalSignature))
         return malformed("bad global signature line");
 
-    signature->prehashed = algorithm == "ED";
     signature->keyId = signatureBlock.mid(algorithmBytes, keyIdBytes);
     signature->signature = signatureBlock.mid(algorithmBytes + keyIdBytes);
     signature->trustedComment = lines[2].mid(trustedPrefix.size());

@@ -13,9 +13,10 @@ struct MinisignPublicKey
     QByteArray key;   // 32 bytes
 };
 
+// Only the prehashed algorithm ("ED", minisign's default) is accepted: the
+// signed message is the BLAKE2b-512 of the file.
 struct MinisignSignature
 {
-    bool prehashed = false;     // "ED": the signed message is BLAKE2b-512 of the file
     QByteArray keyId;           // 8 bytes
     QByteArray signature;       // 64 bytes
     QByteArray trustedComment;  // the text after "trusted comment: "

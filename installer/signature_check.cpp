@@ -55,7 +55,5 @@ void Update::discardUnverifiedArchive()
 void Update::refuseInstaller(const QString &reason)
 {
     discardUnverifiedArchive();
-    QMessageBox::information(this, tr("Error"),
-                             tr("The update could not be verified and was not installed:\n%1").arg(reason),
-                             QMessageBox::Ok, QMessageBox::NoButton);
+    showError(tr("The update could not be verified and was not installed:\n%1").arg(reason));
 }

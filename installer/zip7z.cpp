@@ -5,7 +5,10 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QProcess>
 
 namespace {
@@ -18,38 +21,67 @@ QString tr(const char *text)
     return QCoreApplication::translate("Zip7z", text);
 }
 
+bool hasContents(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.size() == contents.size() && file.readAll() == contents;
+}
+
+// Written under a temporary name and renamed over the target, so the archiver
+// is never half written. A link at the target is replaced, never followed.
+bool placeFile(const QString &target, const QByteArray &contents, bool executable, QString *error)
+{
+    const QFileInfo existing(target);
+    if (existing.isSymLink() || (existing.exists() && !existing.isWritable()))
+        QFile::remove(target);
+    QSaveFile file(target);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    if (executable)
+        permissions |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    QFile::setPermissions(target, permissions);
+    return true;
+}
+
 } // namespace
 
-void Zip7z::checkFiles()
+bool Zip7z::checkFiles(QString *failure)
 {
+    failure->clear();
     const QString appDir = QCoreApplication::applicationDirPath();
     for (const QString &name : archiverFileNames()) {
         const QString target = appDir + QLatin1Char('/') + name;
         qDebug() << target;
-        // Looked for where it is copied to and run from: the application directory.
-        if (QFile::exists(target))
-            continue;
         const QString source = QStringLiteral(":/exe/") + name;
+        QFile sourceFile(source);
+        const QByteArray contents = sourceFile.open(QIODevice::ReadOnly) ? sourceFile.readAll() : QByteArray();
+        // Looked for where it is run from: the application directory. Only the
+        // compiled-in pair may run there, not a file planted or left beside it.
+        const bool runnable = name != archiverProgramName() || QFileInfo(target).isExecutable();
+        if (runnable && hasContents(target, contents))
+            continue;
         qDebug() << source;
-        const bool copied = QFile::copy(source, target);
-        // A copy out of the resources is read-only; the program must be runnable.
-        if (copied) {
-            QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                | QFile::ReadOther;
-            if (name == archiverProgramName())
-                permissions |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
-            QFile::setPermissions(target, permissions);
-        }
-        qDebug() << copied;
+        QString error;
+        const bool placed = !contents.isEmpty()
+            && placeFile(target, contents, name == archiverProgramName(), &error);
+        qDebug() << placed;
+        if (!placed && failure->isEmpty())
+            *failure = tr("%1 could not be replaced with the archiver of this updater: %2")
+                           .arg(QDir::toNativeSeparators(target), error);
     }
+    return failure->isEmpty();
 }
 
 bool Zip7z::extract(const QString &archivePath, const QString &destinationDir,
                     QString *outputText, QString *failure)
 {
     *outputText = QString();
-    failure->clear();
-    checkFiles();
+    if (!checkFiles(failure))
+        return false;
 
     const QString program = QCoreApplication::applicationDirPath() + QLatin1Char('/') + archiverProgramName();
     QProcess archiver;

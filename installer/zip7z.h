@@ -13,8 +13,9 @@ public:
     Zip7z() = delete;
 
     // Places the compiled-in archiver files in the application directory where
-    // they are missing there.
-    static void checkFiles();
+    // they are missing or differ from the compiled-in ones. Returns false, with
+    // the reason in failure, when a file there cannot be made identical.
+    static bool checkFiles(QString *failure);
 
     // Unpacks the archive into destinationDir with the archiver beside the
     // program. outputText receives what the archiver printed. Returns false, with

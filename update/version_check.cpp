@@ -41,8 +41,8 @@ void Update::checkVersion(const QString &path)
         close();
         return;
     }
-    const QString downloadedLine = QString::fromUtf8(downloadedFile.readLine());
-    const QString localLine = QString::fromUtf8(localFile.readLine());
+    const QString downloadedLine = withoutLineEnd(QString::fromUtf8(downloadedFile.readLine()));
+    const QString localLine = withoutLineEnd(QString::fromUtf8(localFile.readLine()));
     if (!offersUpdate(downloadedLine, localLine)) {
         close();
         return;
@@ -55,11 +55,23 @@ void Update::checkVersion(const QString &path)
         close();
         return;
     }
+    // The listing and changelist come over plain HTTP: a signed build offers
+    // only a newer version, so a genuine older installer cannot be pushed back.
+    if (*updatePublicKey != '\0') {
+        const QString installed = versionText(localLine);
+        if (compareVersions(version, installed) != VersionOrder::Greater) {
+            qDebug() << "Not offering" << version << "over the installed" << installed
+                     << ": only a newer version is installed";
+            close();
+            return;
+        }
+    }
 
     QMessageBox prompt(QMessageBox::Information, tr("Check for update"),
                        tr("New software version (%1) detected, would you like to update automatically?")
                            .arg(QDir::toNativeSeparators(version)),
                        QMessageBox::NoButton, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    prompt.setTextFormat(Qt::PlainText);
     QPushButton *yesButton = prompt.addButton(tr("Yes"), QMessageBox::DestructiveRole);
     prompt.addButton(tr("No"), QMessageBox::NoRole);
     QPushButton *websiteButton = prompt.addButton(tr("Visit website"), QMessageBox::YesRole);
@@ -78,9 +90,7 @@ void Update::checkVersion(const QString &path)
     installerBaseName = UpdateNames::installerStem + version;
     if (!listingNamesInstaller(listingPath, installerBaseName)) {
         // The user has just agreed: tell them why nothing happens.
-        QMessageBox::information(this, tr("Error"),
-                                 tr("The update %1 was not found on the server.").arg(version),
-                                 QMessageBox::Ok, QMessageBox::NoButton);
+        showError(tr("The update %1 was not found on the server.").arg(version));
         close();
         return;
     }

@@ -11,7 +11,49 @@ bool beginsWithDigit(const QString &line)
     return line.mid(0, 1).indexOf(digits, 0) != -1;
 }
 
+bool isVersionCharacter(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' || u == '-'
+        || u == '_' || u == '+';
+}
+
+int leadingDigits(const QString &component)
+{
+    int n = 0;
+    while (n < component.size() && component.at(n) >= QLatin1Char('0') && component.at(n) <= QLatin1Char('9'))
+        ++n;
+    return n;
+}
+
+// Decimal digit strings of any length, compared by value without overflow.
+int compareNumbers(QString a, QString b)
+{
+    while (a.size() > 1 && a.startsWith(QLatin1Char('0')))
+        a.remove(0, 1);
+    while (b.size() > 1 && b.startsWith(QLatin1Char('0')))
+        b.remove(0, 1);
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return a.compare(b);
+}
+
+VersionOrder orderOf(int comparison)
+{
+    if (comparison < 0)
+        return VersionOrder::Lower;
+    return comparison > 0 ? VersionOrder::Greater : VersionOrder::Equal;
+}
+
 } // namespace
+
+QString withoutLineEnd(const QString &line)
+{
+    int end = line.size();
+    while (end > 0 && (line.at(end - 1) == QLatin1Char('\n') || line.at(end - 1) == QLatin1Char('\r')))
+        --end;
+    return line.left(end);
+}
 
 bool offersUpdate(const QString &downloadedFirstLine, const QString &localFirstLine)
 {
@@ -28,16 +70,34 @@ QString versionText(const QString &downloadedFirstLine)
 
 QString unsafeVersionReason(const QString &version)
 {
-    // The version becomes part of a file name in the download directory and of
-    // the installer URL, so nothing in it may steer either.
-    static const char *const forbidden[] = {"/", "\\", ":", "..", "?", "#", "%"};
-    for (const char *text : forbidden) {
-        if (version.contains(QLatin1String(text)))
-            return QStringLiteral("contains \"%1\"").arg(QLatin1String(text));
-    }
+    // The version becomes part of a file name in the run directory, of the
+    // installer URL and of the archiver's command line (where "*" and "?" are
+    // wildcards), so it is held to a plain set of characters.
     for (const QChar c : version) {
-        if (c.isSpace() || c.category() == QChar::Other_Control)
+        if (!isVersionCharacter(c))
             return QStringLiteral("contains the character U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
     }
+    if (version.contains(QLatin1String("..")))
+        return QStringLiteral("contains \"..\"");
     return QString();
+}
+
+VersionOrder compareVersions(const QString &offered, const QString &installed)
+{
+    const QStringList a = offered.split(QLatin1Char('.'));
+    const QStringList b = installed.split(QLatin1Char('.'));
+    for (int i = 0; i < a.size() && i < b.size(); ++i) {
+        if (a[i] == b[i])
+            continue;
+        const int digitsA = leadingDigits(a[i]);
+        const int digitsB = leadingDigits(b[i]);
+        if (digitsA == 0 || digitsB == 0)
+            return VersionOrder::Incomparable;
+        int comparison = compareNumbers(a[i].left(digitsA), b[i].left(digitsB));
+        if (comparison == 0)
+            comparison = a[i].mid(digitsA).compare(b[i].mid(digitsB));
+        if (comparison != 0)
+            return orderOf(comparison);
+    }
+    return orderOf(a.size() - b.size());
 }

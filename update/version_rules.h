@@ -3,15 +3,26 @@
 
 #include <QString>
 
+// A changelist's first line as read, without its line end (CR, LF): the line
+// end is how the file was saved, not part of the version or its notes.
+QString withoutLineEnd(const QString &line);
+
 // Whether the two changelist first lines offer an update: both begin with a
-// decimal digit and they differ (terminators and case included).
+// decimal digit and they differ (case included). Takes lines without line end.
 bool offersUpdate(const QString &downloadedFirstLine, const QString &localFirstLine);
 
 // The version text: the first line up to its first "[", spaces removed.
 QString versionText(const QString &downloadedFirstLine);
 
 // Why a version text may not be used to build a file name and URL, or an empty
-// string when it is safe: no path or URL syntax, no control or white space.
+// string when it is safe: only ASCII letters, digits and ".-_+", and no "..".
 QString unsafeVersionReason(const QString &version);
+
+// How an offered version stands to the installed one, compared component by
+// component at the dots: each component by its leading number, then by the
+// rest as text. A component without a leading number makes two different
+// versions incomparable; a version that is a prefix of the other is lower.
+enum class VersionOrder { Lower, Equal, Greater, Incomparable };
+VersionOrder compareVersions(const QString &offered, const QString &installed);
 
 #endif

@@ -6,6 +6,7 @@
 #include "update/update_names.h"
 #include "update_test_access.h"
 
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -119,10 +120,25 @@ void UpdateWindowTest::downloadDirectoryRule()
     QFETCH(QString, tmpDir);
     QFETCH(bool, usesTmpDir);
     qputenv("TMPDIR", tmpDir.toLocal8Bit());
-    RunEnd runEnd;
-    Update window;
-    UpdateTestAccess access(window);
-    QCOMPARE(access.directoryEdit()->text(), QDir::toNativeSeparators(usesTmpDir ? tmpDir : QDir::currentPath()));
+    QString runDir;
+    {
+        RunEnd runEnd;
+        Update window;
+        UpdateTestAccess access(window);
+        // A fresh directory of the run's own inside the download directory,
+        // open to the running user only.
+        runDir = QDir::fromNativeSeparators(access.directoryEdit()->text());
+        const QFileInfo info(runDir);
+        QCOMPARE(QDir::toNativeSeparators(info.absolutePath()),
+                 QDir::toNativeSeparators(usesTmpDir ? tmpDir : QDir::currentPath()));
+        QVERIFY(info.isDir());
+        QVERIFY(info.fileName().startsWith(QLatin1String("updater-")));
+        QCOMPARE(info.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(writeFile(runDir + QStringLiteral("/download.txt"), "left by the run"));
+    }
+    // Gone with the window, with what the run left in it.
+    QVERIFY(!QFileInfo::exists(runDir));
     if (usesTmpDir)
         QDir(tmpDir).removeRecursively();
 }
@@ -171,8 +187,10 @@ void UpdateWindowTest::windowNeverShownThroughARun()
     QCOMPARE(promptTitle, QStringLiteral("Check for update"));
     QCOMPARE(counter.shows, 0);
     QVERIFY(!window.isVisible());
-    QVERIFY(QFile::exists(downloads.filePath(QStringLiteral("download.txt"))));
-    QCOMPARE(readFile(downloads.filePath(QStringLiteral("KELVANTIR_Changelist.txt"))), QByteArray("3.2.1 [new]\n"));
+    const QDir runDir(UpdateTestAccess(window).directoryEdit()->text());
+    QCOMPARE(runDir.absolutePath().section(QLatin1Char('/'), 0, -2), downloads.path());
+    QVERIFY(QFile::exists(runDir.filePath(QStringLiteral("download.txt"))));
+    QCOMPARE(readFile(runDir.filePath(QStringLiteral("KELVANTIR_Changelist.txt"))), QByteArray("3.2.1 [new]\n"));
 }
 
 QTEST_MAIN(UpdateWindowTest)

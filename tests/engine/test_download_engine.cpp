@@ -1,4 +1,5 @@
 #include "app/run_end.h"
+#include "download/transfer_rules.h"
 #include "test_helpers.h"
 #include "test_servers.h"
 #include "update_test_access.h"
@@ -28,6 +29,10 @@ private slots:
     void redirectLimit_data();
     void redirectLimit();
     void redirectToOtherSchemeRefused();
+    void redirectStep_data();
+    void redirectStep();
+    void oversizedBodyFails_data();
+    void oversizedBodyFails();
     void existingArchiveAsksBeforeOverwrite_data();
     void existingArchiveAsksBeforeOverwrite();
     void upperCaseZipOverwrittenWithoutQuestion();
@@ -226,6 +231,85 @@ void DownloadEngineTest::redirectToOtherSchemeRefused()
     QCOMPARE(run.access.statusLabel()->text(),
              QStringLiteral("Download failed:\nRedirect to a non-HTTP address refused."));
     QVERIFY(run.access.listingPath().isEmpty());
+}
+
+void DownloadEngineTest::redirectStep_data()
+{
+    QTest::addColumn<QString>("requested");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("next"); // empty: refused
+    QTest::newRow("http to http") << "http://a/files/" << "http://b/files/" << "http://b/files/";
+    QTest::newRow("http to https") << "http://a/files/" << "https://a/files/" << "https://a/files/";
+    QTest::newRow("https to https") << "https://a/files/" << "https://b/x" << "https://b/x";
+    QTest::newRow("https, relative") << "https://a/files/" << "x.txt" << "https://a/files/x.txt";
+    QTest::newRow("https, scheme-relative") << "https://a/files/" << "//b/x" << "https://b/x";
+    QTest::newRow("https to http") << "https://a/files/" << "http://a/files/" << QString();
+    QTest::newRow("https to http, upper case") << "HTTPS://a/files/" << "HTTP://a/files/" << QString();
+    QTest::newRow("to a local file") << "http://a/files/" << "file:///etc/passwd" << QString();
+}
+
+void DownloadEngineTest::redirectStep()
+{
+    QFETCH(QString, requested);
+    QFETCH(QString, target);
+    QFETCH(QString, next);
+    const RedirectStep step = nextRedirect(QUrl(requested), QUrl(target), 0);
+    QCOMPARE(step.refusal.isEmpty(), !next.isEmpty());
+    if (!next.isEmpty())
+        QCOMPARE(step.url.toString(), next);
+}
+
+void DownloadEngineTest::oversizedBodyFails_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<qint64>("bodySize");
+    QTest::addColumn<bool>("announced"); // Content-Length sent, else the body ends with the connection
+    QTest::addColumn<bool>("saved");
+    const qint64 mib = 1024 * 1024;
+    QTest::newRow("listing at its cap") << "download.txt" << 16 * mib << true << true;
+    QTest::newRow("listing announced over its cap") << "download.txt" << 16 * mib + 1 << true << false;
+    QTest::newRow("listing over its cap, unannounced") << "download.txt" << 16 * mib + 1 << false << false;
+    QTest::newRow("changelist at its cap") << "KELVANTIR_Changelist.txt" << mib << false << true;
+    QTest::newRow("changelist over its cap") << "KELVANTIR_Changelist.txt" << mib + 1 << true << false;
+    QTest::newRow("installer, no cap") << "KELVANTIR_Installer_Ver_3.2.1.zip" << 17 * mib << false << true;
+}
+
+void DownloadEngineTest::oversizedBodyFails()
+{
+    QFETCH(QString, fileName);
+    QFETCH(qint64, bodySize);
+    QFETCH(bool, announced);
+    QFETCH(bool, saved);
+    // A listing line no scan matches, repeated, so a saved listing ends the run quietly.
+    const QByteArray body = QByteArray("x\n").repeated(int(bodySize / 2)) + QByteArray(int(bodySize % 2), 'y');
+    ScriptedHttpServer server([&body, announced](QTcpSocket *socket, const QByteArray &) {
+        if (announced) {
+            writeResponse(socket, "200 OK", body);
+            return;
+        }
+        socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+        socket->write(body);
+        socket->disconnectFromHost();
+    });
+    QVERIFY(server.listenOn());
+
+    TestRun run;
+    UpdateNames::changelistName = QStringLiteral("KELVANTIR_Changelist.txt");
+    UpdateNames::productExe = QStringLiteral("KELVANTIR.exe");
+    // A saved installer goes on to the unpack, which fails on these bytes with a box.
+    if (fileName.endsWith(QLatin1String(".zip")))
+        whenModalShows([](QWidget *box) { box->close(); }, 30000);
+    run.access.download(server.url(QStringLiteral("/files/x")), fileName, downloads.path());
+    const QString path = downloads.filePath(fileName);
+    QTRY_VERIFY_WITH_TIMEOUT(run.runEnd.ended(), 30000);
+    const QString status = run.access.statusLabel()->text();
+    if (saved) {
+        QVERIFY2(status.startsWith(QStringLiteral("Downloaded %1 bytes").arg(bodySize)), qPrintable(status));
+    } else {
+        QVERIFY2(status.contains(QStringLiteral("%1 is larger than").arg(fileName)), qPrintable(status));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(run.runEnd.ended());
+    }
 }
 
 void DownloadEngineTest::existingArchiveAsksBeforeOverwrite_data()

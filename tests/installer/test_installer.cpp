@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The archiver pair copied out of the compiled-in resources into the
@@ -48,10 +49,20 @@ QString quoted(const QString &text)
 
 const QByteArray standIn("placed here before");
 
+enum class Beside { Missing, StandIn, Identical, Link };
+
+ino_t inode(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
 // Name of the test that runs as an unprivileged user when the suite runs as root.
 const char readOnlyTest[] = "checkFilesInReadOnlyApplicationDirectory";
 
 } // namespace
+
+Q_DECLARE_METATYPE(Beside)
 
 void InstallerTest::initTestCase()
 {
@@ -78,55 +89,80 @@ void InstallerTest::removeArchiverFiles()
 
 void InstallerTest::checkFiles_data()
 {
-    QTest::addColumn<bool>("programPresent");
-    QTest::addColumn<bool>("libraryPresent");
-    QTest::newRow("neither present") << false << false;
-    QTest::newRow("program present") << true << false;
-    QTest::newRow("library present") << false << true;
-    QTest::newRow("both present") << true << true;
+    // What lies beside the program before the check, per file of the pair.
+    QTest::addColumn<Beside>("program");
+    QTest::addColumn<Beside>("library");
+    QTest::newRow("neither present") << Beside::Missing << Beside::Missing;
+    QTest::newRow("program left by another version") << Beside::StandIn << Beside::Missing;
+    QTest::newRow("library left by another version") << Beside::Missing << Beside::StandIn;
+    QTest::newRow("both planted") << Beside::StandIn << Beside::StandIn;
+    QTest::newRow("both the compiled-in ones") << Beside::Identical << Beside::Identical;
+    QTest::newRow("program is a link to another file") << Beside::Link << Beside::Identical;
 }
 
 void InstallerTest::checkFiles()
 {
-    QFETCH(bool, programPresent);
-    QFETCH(bool, libraryPresent);
-    const QMap<QString, bool> present{{archiverProgramName(), programPresent},
-                                      {archiverLibraryName(), libraryPresent}};
+    QFETCH(Beside, program);
+    QFETCH(Beside, library);
+    const QMap<QString, Beside> beside{{archiverProgramName(), program}, {archiverLibraryName(), library}};
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString linkTarget = elsewhere.filePath(QStringLiteral("not-the-archiver"));
+    QVERIFY(writeFile(linkTarget, standIn));
+    QMap<QString, ino_t> inodes;
     for (const QString &name : archiverFileNames()) {
-        if (present[name])
+        switch (beside[name]) {
+        case Beside::Missing:
+            break;
+        case Beside::StandIn:
             QVERIFY(writeFile(target(name), standIn));
+            break;
+        case Beside::Identical:
+            QVERIFY(QFile::copy(QStringLiteral(":/exe/") + name, target(name)));
+            QVERIFY(QFile::setPermissions(target(name), QFile::permissions(target(name)) | QFile::ExeOwner
+                                              | QFile::WriteOwner));
+            inodes[name] = inode(target(name));
+            break;
+        case Beside::Link:
+            QVERIFY(QFile::link(linkTarget, target(name)));
+            break;
+        }
     }
 
     QStringList messages;
+    QString failure;
+    bool identical = false;
     {
         DebugCapture capture;
-        Zip7z::checkFiles();
+        identical = Zip7z::checkFiles(&failure);
         messages = capture.messages();
     }
+    QVERIFY2(identical, qPrintable(failure));
+    QVERIFY(failure.isEmpty());
 
     QStringList expected;
     for (const QString &name : archiverFileNames()) {
         expected << quoted(target(name));
-        if (!present[name])
+        if (beside[name] != Beside::Identical)
             expected << quoted(QStringLiteral(":/exe/") + name) << QStringLiteral("true");
     }
     QCOMPARE(messages, expected);
 
     for (const QString &name : archiverFileNames()) {
         const QByteArray bytes = readFile(target(name));
-        if (present[name]) {
-            QCOMPARE(bytes, standIn);
-            continue;
-        }
         QVERIFY(!bytes.isEmpty());
         QVERIFY(bytes == readFile(QStringLiteral(":/exe/") + name));
         QVERIFY(bytes == readFile(QStringLiteral(UPDATER_ARCHIVER_DIR "/") + name));
+        QVERIFY(!QFileInfo(target(name)).isSymLink());
+        // A file that already is the compiled-in one is left as it is.
+        if (beside[name] == Beside::Identical)
+            QCOMPARE(inode(target(name)), inodes[name]);
     }
-    if (!programPresent)
-        QVERIFY(QFileInfo(target(archiverProgramName())).isExecutable());
+    QCOMPARE(readFile(linkTarget), standIn);
+    QVERIFY(QFileInfo(target(archiverProgramName())).isExecutable());
 
-    // The copied pair works together: the program finds its codec library beside it.
-    if (!programPresent && !libraryPresent) {
+    // The placed pair works together: the program finds its codec library beside it.
+    if (program != Beside::Identical && library != Beside::Identical) {
         QProcess archiver;
         archiver.setStandardInputFile(QProcess::nullDevice());
         archiver.start(target(archiverProgramName()), {QStringLiteral("i")});
@@ -148,7 +184,8 @@ void InstallerTest::checkFilesIgnoresTheWorkingDirectory()
         QVERIFY(writeFile(elsewhere.filePath(name), standIn));
     QVERIFY(QDir::setCurrent(elsewhere.path()));
 
-    Zip7z::checkFiles();
+    QString failure;
+    QVERIFY2(Zip7z::checkFiles(&failure), qPrintable(failure));
 
     for (const QString &name : archiverFileNames()) {
         QVERIFY(readFile(target(name)) == readFile(QStringLiteral(":/exe/") + name));
@@ -158,6 +195,10 @@ void InstallerTest::checkFilesIgnoresTheWorkingDirectory()
 
 void InstallerTest::checkFilesInReadOnlyApplicationDirectory()
 {
+    // A program left by another version, placed while the directory is writable
+    // (by root before the unprivileged run).
+    if (QFileInfo(appDir).isWritable())
+        QVERIFY(writeFile(target(archiverProgramName()), standIn));
     if (geteuid() == 0) {
         // Permissions do not hold root back: run this test again as nobody, for
         // whom the application directory (owned by root) is not writable.
@@ -201,18 +242,24 @@ void InstallerTest::checkFilesInReadOnlyApplicationDirectory()
     QVERIFY(!QFileInfo(appDir).isWritable());
 
     QStringList messages;
+    QString failure;
+    bool identical = true;
     {
         DebugCapture capture;
-        Zip7z::checkFiles();
+        identical = Zip7z::checkFiles(&failure);
         messages = capture.messages();
     }
 
+    // Neither the missing library nor a replacement for the planted program
+    // can be placed: the check says so, naming the first file.
+    QVERIFY(!identical);
+    QVERIFY2(failure.contains(target(archiverProgramName())), qPrintable(failure));
     QStringList expected;
     for (const QString &name : archiverFileNames())
         expected << quoted(target(name)) << quoted(QStringLiteral(":/exe/") + name) << QStringLiteral("false");
     QCOMPARE(messages, expected);
-    for (const QString &name : archiverFileNames())
-        QVERIFY(!QFile::exists(target(name)));
+    QCOMPARE(readFile(target(archiverProgramName())), standIn);
+    QVERIFY(!QFile::exists(target(archiverLibraryName())));
 }
 
 void InstallerTest::installPlan_data()

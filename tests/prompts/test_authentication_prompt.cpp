@@ -22,6 +22,7 @@ private slots:
     void init();
     void formPrefilledFromUrlAndAcceptedCredentialsDownload();
     void rejectedCredentialsBringFreshFormAndCancelEndsRun();
+    void realmShownAsPlainText();
     void passwordStaysOutOfDebugStreamAndStatus_data();
     void passwordStaysOutOfDebugStreamAndStatus();
 
@@ -46,6 +47,7 @@ struct Form
     QString user;
     QString password;
     QLineEdit::EchoMode echo = QLineEdit::Normal;
+    Qt::TextFormat siteFormat = Qt::AutoText;
 };
 
 struct Answer
@@ -90,7 +92,7 @@ private:
                 return;
             }
             state->seen << Form{dialog->windowTitle(), site->text(), userEdit->text(), passwordEdit->text(),
-                                passwordEdit->echoMode()};
+                                passwordEdit->echoMode(), site->textFormat()};
             const Answer answer = state->answers.isEmpty() ? Answer{QString(), QString(), false}
                                                            : state->answers.takeFirst();
             // Accepted credentials may be refused, which brings the next form.
@@ -131,7 +133,9 @@ void AuthenticationPromptTest::initTestCase()
         root.path(), freePort(),
         QStringLiteral("absolute_redirect off;\n"
                        "location /files/ { auth_basic \"%1\"; auth_basic_user_file %2; }\n"
-                       "location = /moved/ { return 302 /files/; }\n")
+                       "location = /moved/ { return 302 /files/; }\n"
+                       "location /markup/ { auth_basic \"<h1 style=color:red>Session expired</h1>\";"
+                       " auth_basic_user_file %2; }\n")
             .arg(realm, htpasswd));
     QVERIFY2(server->start(), qPrintable(server->errorLog()));
 }
@@ -170,6 +174,21 @@ void AuthenticationPromptTest::formPrefilledFromUrlAndAcceptedCredentialsDownloa
     QVERIFY(readFile(downloads.filePath(QStringLiteral("download.txt"))).contains("KELVANTIR_Changelist.txt</a>"));
     for (const QString &secret : secretForms(password) + secretForms(QStringLiteral("p@ss")))
         QVERIFY2(!debug.messages().join('\n').contains(secret), qPrintable(debug.messages().join('\n')));
+}
+
+// The realm is the server's text: markup in it is shown as it is, so it can
+// neither restyle the form nor hide the host.
+void AuthenticationPromptTest::realmShownAsPlainText()
+{
+    Update window;
+    UpdateTestAccess access(window);
+    FormAnswerer forms({});
+    access.download(server->url(QStringLiteral("/markup/")), QString(), downloads.path());
+    QTRY_VERIFY_WITH_TIMEOUT(!access.reply(), 15000);
+
+    QCOMPARE(forms.seen().size(), 1);
+    QCOMPARE(forms.seen().first().site, QStringLiteral("<h1 style=color:red>Session expired</h1> at 127.0.0.1"));
+    QCOMPARE(forms.seen().first().siteFormat, Qt::PlainText);
 }
 
 void AuthenticationPromptTest::rejectedCredentialsBringFreshFormAndCancelEndsRun()

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sodium.h>
+
 // The signature parser and verifier against files signed by the real minisign.
 class SignatureTest : public QObject
 {
@@ -83,8 +85,24 @@ void SignatureTest::verify_data()
     const QList<QByteArray> lines = hashed.split('\n');
     auto joined = [](QList<QByteArray> parts) { return parts.join('\n'); };
 
+    // The algorithm bytes are covered by no signature: a prehashed signature
+    // relabelled as legacy would otherwise verify a file holding the hash.
+    QByteArray relabelledBlock = QByteArray::fromBase64(lines[1]);
+    relabelledBlock[1] = 'd';
+    QList<QByteArray> relabelled = lines;
+    relabelled[1] = relabelledBlock.toBase64();
+    QByteArray digest(crypto_generichash_BYTES_MAX, '\0');
+    const QByteArray installer = readFile(saved);
+    crypto_generichash(reinterpret_cast<unsigned char *>(digest.data()), digest.size(),
+                       reinterpret_cast<const unsigned char *>(installer.constData()), installer.size(), nullptr, 0);
+    const QString hashFile = path(QStringLiteral("hash.zip"));
+    QVERIFY(writeFile(hashFile, digest));
+    const QString legacyRefused = QStringLiteral("The signature uses minisign's legacy algorithm");
+
     QTest::newRow("prehashed") << hashed << saved << testKey << QString();
-    QTest::newRow("legacy") << legacy << saved << testKey << QString();
+    QTest::newRow("legacy") << legacy << saved << testKey << legacyRefused;
+    QTest::newRow("prehashed relabelled legacy, file holding the hash")
+        << joined(relabelled) << hashFile << testKey << legacyRefused;
     QTest::newRow("carriage returns") << QByteArray(hashed).replace("\n", "\r\n") << saved << testKey << QString();
     QTest::newRow("no final line feed") << hashed.chopped(1) << saved << testKey << QString();
 
@@ -94,8 +112,6 @@ void SignatureTest::verify_data()
                                                      << QStringLiteral("The signature was made with another key");
     QTest::newRow("altered archive, prehashed") << hashed << altered << testKey
                                                 << QStringLiteral("The archive does not match its signature");
-    QTest::newRow("altered archive, legacy") << legacy << altered << testKey
-                                             << QStringLiteral("The archive does not match its signature");
     QTest::newRow("older installer under a newer name")
         << sign(key, path(QStringLiteral("KELVANTIR_Installer_Ver_3.1.exe"))) << saved << testKey
         << QStringLiteral("The signature is for KELVANTIR_Installer_Ver_3.1.exe, not for %1").arg(served);

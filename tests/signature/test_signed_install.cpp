@@ -23,6 +23,8 @@ private slots:
     void refusedArchiveIsDeleted_data();
     void refusedArchiveIsDeleted();
     void cancelDuringSignatureDownloadDiscardsArchive();
+    void onlyNewerVersionIsOffered_data();
+    void onlyNewerVersionIsOffered();
     // Last: it expects no box, so its watcher outlives it.
     void verifiedArchiveIsInstalled();
 
@@ -187,6 +189,51 @@ void SignedInstallTest::verifiedArchiveIsInstalled()
     const QDir unpacked(downloads->filePath(base));
     QVERIFY(unpacked.exists(QStringLiteral("KELVANTIR.exe")));
     QTRY_VERIFY(unpacked.exists(QStringLiteral("started")));
+}
+
+void SignedInstallTest::onlyNewerVersionIsOffered_data()
+{
+    QTest::addColumn<QByteArray>("installed");
+    QTest::addColumn<QByteArray>("offered");
+    QTest::addColumn<bool>("prompted");
+    QTest::newRow("newer") << QByteArray("3.2.0 [old]\n") << QByteArray("3.2.1 [new]\n") << true;
+    QTest::newRow("newer by number, not text") << QByteArray("3.2.9\n") << QByteArray("3.2.10\n") << true;
+    // An older signed release pushed back through the plain-HTTP changelist.
+    QTest::newRow("older") << QByteArray("3.2.1 [new]\n") << QByteArray("3.2.0 [old]\n") << false;
+    QTest::newRow("same version, other notes") << QByteArray("3.2.1 [a]\n") << QByteArray("3.2.1 [b]\n") << false;
+    QTest::newRow("incomparable") << QByteArray("3.1\n") << QByteArray("3.x\n") << false;
+}
+
+void SignedInstallTest::onlyNewerVersionIsOffered()
+{
+    QFETCH(QByteArray, installed);
+    QFETCH(QByteArray, offered);
+    QFETCH(bool, prompted);
+    const QString local = QCoreApplication::applicationDirPath() + QStringLiteral("/changelist.txt");
+    QVERIFY(writeFile(local, installed));
+    const QString changelist = downloads->filePath(QStringLiteral("KELVANTIR_Changelist.txt"));
+    QVERIFY(writeFile(changelist, offered));
+
+    TestRun run;
+    UpdateNames::changelistName = QStringLiteral("KELVANTIR_Changelist.txt");
+    UpdateNames::installerStem = QStringLiteral("KELVANTIR_Installer_Ver_");
+    UpdateNames::productExe = QStringLiteral("KELVANTIR.exe");
+    bool shown = false;
+    QTimer guard;
+    connect(&guard, &QTimer::timeout, this, [&shown] {
+        if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            shown = true;
+            modal->reject();
+        }
+    });
+    guard.start(20);
+    DebugCapture debug;
+    run.access.checkVersion(changelist);
+    QFile::remove(local);
+
+    QCOMPARE(shown, prompted);
+    QVERIFY(run.runEnd.ended());
+    QCOMPARE(debug.messages().join('\n').contains(QStringLiteral("Not offering")), !prompted);
 }
 
 QTEST_MAIN(SignedInstallTest)

@@ -40,6 +40,7 @@ private slots:
     void yesWithoutInstallerShowsError();
     void unsafeVersionGetsNoPrompt_data();
     void unsafeVersionGetsNoPrompt();
+    void bareVersionLineIsOffered();
 
 private:
     // Sets a run up as after detecting the first product with the listing and
@@ -52,6 +53,7 @@ private:
         bool shown = false;
         QString title;
         QString text;
+        Qt::TextFormat format = Qt::AutoText;
         QMap<QString, QMessageBox::ButtonRole> roles;
     };
     static void answer(Prompt &prompt, std::function<void(QMessageBox *)> act);
@@ -133,6 +135,7 @@ void UpdatePromptTest::answer(Prompt &prompt, std::function<void(QMessageBox *)>
         prompt.shown = true;
         prompt.title = box->windowTitle();
         prompt.text = box->text();
+        prompt.format = box->textFormat();
         for (QAbstractButton *button : box->buttons())
             prompt.roles.insert(button->text(), box->buttonRole(button));
         act(box);
@@ -158,6 +161,7 @@ void UpdatePromptTest::yesRequestsInstaller()
     QCOMPARE(prompt.title, QStringLiteral("Check for update"));
     QCOMPARE(prompt.text,
              QStringLiteral("New software version (3.2.1) detected, would you like to update automatically?"));
+    QCOMPARE(prompt.format, Qt::PlainText);
     const QMap<QString, QMessageBox::ButtonRole> roles{{QStringLiteral("Yes"), QMessageBox::DestructiveRole},
                                                        {QStringLiteral("No"), QMessageBox::NoRole},
                                                        {QStringLiteral("Visit website"), QMessageBox::YesRole}};
@@ -262,7 +266,8 @@ void UpdatePromptTest::unsafeVersionGetsNoPrompt_data()
     QTest::newRow("backslash") << QByteArray("3.2\\..\\x [notes]\n");
     QTest::newRow("colon") << QByteArray("3:2 [notes]\n");
     QTest::newRow("query") << QByteArray("3.2?x [notes]\n");
-    QTest::newRow("no bracket, terminator kept") << QByteArray("3.2.1\n");
+    QTest::newRow("wildcard") << QByteArray("3.2.* [notes]\n");
+    QTest::newRow("markup") << QByteArray("3.2.1<b>x</b> [notes]\n");
     QTest::newRow("tab before bracket") << QByteArray("3.2.1\t[notes]\n");
 }
 
@@ -292,6 +297,21 @@ void UpdatePromptTest::unsafeVersionGetsNoPrompt()
     QVERIFY(run.access.installerBaseName().isEmpty());
     QVERIFY2(debug.messages().join('\n').contains(QStringLiteral("Refusing the version text")),
              qPrintable(debug.messages().join('\n')));
+}
+
+void UpdatePromptTest::bareVersionLineIsOffered()
+{
+    // No notes: the first line is the version and its line end, which is not
+    // part of the version.
+    QVERIFY(writeFile(changelist, "3.2.1\r\nnotes\n"));
+    TestRun run;
+    prepare(run);
+    Prompt prompt;
+    answer(prompt, [](QMessageBox *box) { clickButton(box, QStringLiteral("No")); });
+    run.access.checkVersion(changelist);
+    QVERIFY(prompt.shown);
+    QVERIFY2(prompt.text.contains(QStringLiteral("(3.2.1)")), qPrintable(prompt.text));
+    QVERIFY(run.runEnd.ended());
 }
 
 QTEST_MAIN(UpdatePromptTest)
