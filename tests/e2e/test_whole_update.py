@@ -50,7 +50,14 @@ class WholeUpdateCase(unittest.TestCase):
         self.assertEqual(code, 0, self.run_.log())
 
     def unpacked_dir(self):
-        return os.path.join(self.download_dir, self.product.installer_base(NEW))
+        """Where a started product runs from: the one directory the run keeps."""
+        dirs = e2e.run_dirs(self.download_dir)
+        self.assertEqual(len(dirs), 1, "run directories: %s" % dirs)
+        return os.path.join(dirs[0], self.product.installer_base(NEW))
+
+    def assert_run_dir_removed(self):
+        # Whatever ended the run, nothing of it is left behind.
+        self.assertEqual(os.listdir(self.download_dir), [])
 
     def assert_new_product_started(self, cwd):
         record = e2e.wait_for_marker(self.marker)
@@ -67,11 +74,11 @@ class WholeUpdateCase(unittest.TestCase):
 
     def assert_installed_files(self):
         base = self.product.installer_base(NEW)
-        self.assertEqual(sorted(os.listdir(self.download_dir)),
-                         sorted(["download.txt", self.product.changelist, base + ".zip", base + ".zip.minisig",
-                                 base]))
-        with open(self.installer, "rb") as served, open(os.path.join(self.download_dir, base + ".zip"), "rb") as saved:
-            self.assertEqual(served.read(), saved.read())
+        # Of the run's files only the unpacked installer stays: the product runs from there.
+        run_dir = os.path.dirname(self.unpacked_dir())
+        self.assertEqual(os.listdir(run_dir), [base])
+        self.assertEqual(os.stat(run_dir).st_mode & 0o777, 0o700)
+        self.assertTrue(os.path.isfile(os.path.join(run_dir, base, self.product.exe)))
         # The archiver pair was placed beside the updater, the program runnable.
         self.assertTrue(os.access(os.path.join(self.app_dir, "7z"), os.X_OK))
         self.assertTrue(os.path.isfile(os.path.join(self.app_dir, "7z.so")))
@@ -94,7 +101,8 @@ class ProgressShown(WholeUpdateCase):
         # The prompt has closed, yet the run goes on with the download.
         self.assertIsNone(self.run_.process.poll())
         # A picture with the bar under way: a third of the archive has arrived.
-        saved = os.path.join(self.download_dir, self.product.installer_base(NEW) + ".zip")
+        run_dir = e2e.wait_for_run_dir(self.download_dir, self.run_)
+        saved = os.path.join(run_dir, self.product.installer_base(NEW) + ".zip")
         e2e.wait_for_size(saved, os.path.getsize(self.installer) // 3, self.run_)
         shot = self.h.screenshot(os.path.join(ARTIFACTS_DIR, "progress.png"))
         self.assertGreater(os.path.getsize(shot), 0)
@@ -147,13 +155,12 @@ class FailedInstalls(WholeUpdateCase):
         self.h.press(error, "Return")
         self.assert_ended_cleanly()
         self.assert_nothing_started()
-        self.assertTrue(os.path.isfile(os.path.join(self.download_dir, self.product.installer_base(NEW) + ".zip")))
+        self.assert_run_dir_removed()
 
     def test_corrupt_archive(self):
+        # The product itself unpacks fine; a failed unpack still starts nothing.
         self.prepare(archive=e2e.ARCHIVE_CORRUPT)
         self.failed_run()
-        # The product itself unpacked fine; a failed unpack still starts nothing.
-        self.assertTrue(os.path.isfile(os.path.join(self.unpacked_dir(), self.product.exe)))
 
     def test_encrypted_archive(self):
         self.prepare(archive=e2e.ARCHIVE_ENCRYPTED)
@@ -162,7 +169,6 @@ class FailedInstalls(WholeUpdateCase):
     def test_archive_without_product_at_top_level(self):
         self.prepare(archive=e2e.ARCHIVE_NO_PRODUCT)
         self.failed_run()
-        self.assertTrue(os.path.isfile(os.path.join(self.unpacked_dir(), "bin", self.product.exe)))
 
 
 class Declined(WholeUpdateCase):
@@ -172,7 +178,7 @@ class Declined(WholeUpdateCase):
         self.h.answer_prompt(self.run_, yes=False)
         self.assert_ended_cleanly()
         self.assert_nothing_started()
-        self.assertEqual(sorted(os.listdir(self.download_dir)), sorted(["download.txt", self.product.changelist]))
+        self.assert_run_dir_removed()
         self.assertEqual(self.h.requested_paths(), ["/files/", "/files/" + self.product.changelist])
 
 

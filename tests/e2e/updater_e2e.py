@@ -321,14 +321,21 @@ class Harness:
 
     def requested_paths(self):
         """Paths the server was asked for, in order (complete requests only)."""
-        paths = []
+        return [path for path, _ in self.requests()]
+
+    def requests(self):
+        """(path, status) of each request the server logged, in order."""
+        found = []
         if self.access_log and os.path.exists(self.access_log):
             for line in _read(self.access_log).splitlines():
-                request = line.split('"')[1] if line.count('"') >= 2 else ""
-                parts = request.split()
+                pieces = line.split('"')
+                if len(pieces) < 3:
+                    continue
+                parts = pieces[1].split()
+                status = pieces[2].split()[:1]
                 if len(parts) >= 2:
-                    paths.append(parts[1])
-        return paths
+                    found.append((parts[1], status[0] if status else ""))
+        return found
 
     # -- the updater
 
@@ -436,6 +443,33 @@ def wait_for_marker(marker, timeout=10):
             return record
         time.sleep(0.05)
     return None
+
+
+RUN_DIR_PREFIX = "updater-"
+
+
+def run_dirs(download_dir):
+    """The private directories that runs made in download_dir."""
+    if not os.path.isdir(download_dir):
+        return []
+    return sorted(os.path.join(download_dir, name) for name in os.listdir(download_dir)
+                  if name.startswith(RUN_DIR_PREFIX))
+
+
+def wait_for_run_dir(download_dir, run, timeout=30):
+    """The run's private directory in download_dir, once it is there."""
+    deadline = time.monotonic() + timeout
+    while True:
+        found = run_dirs(download_dir)
+        if len(found) == 1:
+            return found[0]
+        if len(found) > 1:
+            raise HarnessError("more than one run directory in %s: %s" % (download_dir, found))
+        if run.process.poll() is not None:
+            raise HarnessError("the updater ended before it made its run directory")
+        if time.monotonic() > deadline:
+            raise HarnessError("no run directory appeared in %s within %ss" % (download_dir, timeout))
+        time.sleep(0.02)
 
 
 def wait_for_size(path, size, run, timeout=30):

@@ -54,9 +54,10 @@ class CredentialFormRun(unittest.TestCase):
             h.press(form, *keys(USER), "Tab", *keys(PASSWORD), "Return")
 
             self.assertEqual(h.wait_exit(run, 30), 0, run.log())
-            with open(os.path.join(downloads, product.changelist)) as f:
-                self.assertEqual(f.readline(), CHANGELIST_LINE)
-            self.assertIn("download.txt", os.listdir(downloads))
+            # Past the form: the listing and the changelist were served; the run
+            # directory went with the run.
+            self.assertEqual(h.requests()[-2:], [("/files/", "200"), ("/files/" + product.changelist, "200")])
+            self.assertEqual(os.listdir(downloads), [])
             self.assertNotIn(PASSWORD, run.log())
 
 
