@@ -63,7 +63,7 @@ def main(program, support_dir, out):
             prompt_shot = h.screenshot(os.path.join(out, "prompt.png"))
             h.press(prompt, "Tab", "space")
             h.find_window(e2e.PROGRESS_TITLE, run)
-            archive = os.path.join(downloads, PRODUCT.installer_base(NEW) + ".zip")
+            archive = os.path.join(e2e.wait_for_run_dir(downloads, run), PRODUCT.installer_base(NEW) + ".zip")
             e2e.wait_for_size(archive, PAYLOAD_BYTES // 3, run)
             progress_shot = h.screenshot(os.path.join(out, "progress.png"))
             code = h.wait_exit(run, 120)
@@ -74,9 +74,11 @@ def main(program, support_dir, out):
     print("Updater exit code:     %d (log: %s)" % (code, run.log_path))
     print("Installed version:     %s" % OLD)
     print("Offered version:       %s" % NEW)
-    unpacked = os.path.join(downloads, PRODUCT.installer_base(NEW))
-    if os.path.isdir(unpacked):
-        print("Archive unpacked into: %s" % unpacked)
+    # The run keeps only the unpacked installer the product runs from.
+    for run_dir in e2e.run_dirs(downloads):
+        unpacked = os.path.join(run_dir, PRODUCT.installer_base(NEW))
+        if os.path.isdir(unpacked):
+            print("Archive unpacked into: %s" % unpacked)
     if started:
         print("Started:               %s %s (%s)" % (started["product"], started["version"], started["program"]))
         return 0 if started["version"] == NEW else 1

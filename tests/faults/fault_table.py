@@ -60,6 +60,12 @@ def unsafe_version(files):
         f.write("../../%s [x]\n- climbs out of the download directory\n" % NEW)
 
 
+def older_version(files):
+    # A genuine, signed older release offered again: the changelist is plain HTTP.
+    with open(os.path.join(files, PRODUCT.changelist), "w") as f:
+        f.write("3.0.9 [old]\n- an earlier release\n")
+
+
 def alter_installer(files):
     with open(os.path.join(files, BASE + ".exe"), "ab") as f:
         f.write(b"appended after signing")
@@ -106,6 +112,7 @@ ROWS = [
     Fault("corrupt archive (signed)", reaches=SIGNATURE, archive=e2e.ARCHIVE_CORRUPT),
     Fault("archive without the product (signed)", reaches=SIGNATURE, archive=e2e.ARCHIVE_NO_PRODUCT),
     Fault('unsafe version "../../%s [x]"' % NEW, reaches=CHANGELIST, alter=unsafe_version),
+    Fault("older version offered (3.0.9 over %s)" % OLD, reaches=CHANGELIST, alter=older_version),
     Fault("signature does not verify (altered)", reaches=SIGNATURE, alter=alter_installer),
     Fault("signature missing (404)", reaches=SIGNATURE, alter=remove_signature),
 ]
@@ -183,7 +190,28 @@ def drive(h, run):
 
 
 def short_names(names):
-    return ", ".join(n.replace(BASE, "I").replace(PRODUCT.changelist, "CL") for n in names) or "-"
+    shortened = []
+    for name in names:
+        parts = name.split(os.sep)
+        # A run directory's random name says nothing: R stands for it.
+        parts = ["R" if p.startswith(e2e.RUN_DIR_PREFIX) else p for p in parts]
+        shortened.append(os.sep.join(parts).replace(BASE, "I").replace(PRODUCT.changelist, "CL"))
+    return ", ".join(shortened) or "-"
+
+
+def left_in(downloads):
+    """What a run left in the download directory, a run directory's entries included."""
+    left = []
+    for name in sorted(os.listdir(downloads)):
+        path = os.path.join(downloads, name)
+        if not os.path.isdir(path):
+            left.append(name)
+        elif name.startswith(e2e.RUN_DIR_PREFIX) and os.listdir(path):
+            left.extend(os.path.join(name, n) + ("/" if os.path.isdir(os.path.join(path, n)) else "")
+                        for n in sorted(os.listdir(path)))
+        else:
+            left.append(name + "/")
+    return left
 
 
 # ---------------------------------------------------------------- one row
@@ -249,7 +277,8 @@ def run_row(fault):
             # Started detached: its record may come a moment after the run ended.
             record = e2e.wait_for_marker(marker, timeout=10 if fault.succeeds else 2)
             outside, placed = written(before, snapshot(box, downloads))
-            left = sorted(n + ("/" if os.path.isdir(os.path.join(downloads, n)) else "") for n in os.listdir(downloads))
+            left = left_in(downloads)
+            run_dirs = e2e.run_dirs(downloads)
             requested = h.requested_paths()
             log = run.log()
         finally:
@@ -273,7 +302,7 @@ def run_row(fault):
         broken.append(ended)
     if outside:
         broken.append("wrote outside the download dir")
-    expected_program = os.path.join(downloads, BASE, PRODUCT.exe)
+    expected_program = os.path.join(run_dirs[0], BASE, PRODUCT.exe) if len(run_dirs) == 1 else None
     if fault.succeeds and not (record and record["version"] == NEW and record["program"] == expected_program):
         broken.append("the new product did not start")
     if not fault.succeeds and record:
@@ -308,7 +337,7 @@ def print_table(rows):
         if n == 0:
             print("-+-".join("-" * w for w in widths))
     print()
-    print("I = %s, CL = %s; paths outside are relative to the directory holding app/, cwd/, home/ and downloads/."
+    print("I = %s, CL = %s, R = the run's private directory; paths outside are relative to the directory holding app/, cwd/, home/ and downloads/."
           % (BASE, PRODUCT.changelist))
 
 
