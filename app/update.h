@@ -1,6 +1,8 @@
 #ifndef UPDATE_H
 #define UPDATE_H
 
+#include "installer/archive_hash.h"
+
 #include <QDialog>
 #include <QNetworkAccessManager>
 #include <QString>
@@ -79,8 +81,11 @@ private:
     // The most bytes the current download may have (-1: no cap).
     qint64 bodySizeCap = -1;
 
-    // The installer archive while its signature downloads; empty otherwise.
+    // The installer archive while its signature downloads, and its digest
+    // taken as it was written; empty otherwise.
     QString unverifiedArchive;
+    QByteArray unverifiedDigest;
+    ArchiveHash archiveHash;
 
     friend class UpdateTestAccess;
 };

@@ -21,9 +21,15 @@ void Update::beginRequest(const QUrl &url)
     currentUrl = url;
     requestAborted = false;
     abortReason.clear();
-    bodySizeCap = outputFile ? sizeCapFor(savedFileKind(QFileInfo(outputFile->fileName()).fileName(),
-                                                        UpdateNames::changelistName))
-                             : -1;
+    const SavedFileKind kind = savedFileKind(QFileInfo(outputFile->fileName()).fileName(),
+                                             UpdateNames::changelistName);
+    bodySizeCap = sizeCapFor(kind);
+    // A signed build hashes the archive from the bytes it writes, so the
+    // signature check needs no second pass over the file.
+    if (kind == SavedFileKind::Installer && *updatePublicKey != '\0' && unverifiedArchive.isEmpty())
+        archiveHash.start();
+    else
+        archiveHash.stop();
 
     reply = network.get(QNetworkRequest(currentUrl));
     // Bounded, so the network thread waits for the file instead of piling the
@@ -71,6 +77,7 @@ void Update::httpReadyRead()
         reply->abort();
         return;
     }
+    archiveHash.add(data);
     idleTimer.start();
 }
 

@@ -63,22 +63,40 @@ QString blake2bOfFile(QFile &file, QByteArray *digest)
     return QString();
 }
 
-// minisign's prehashed form signs the BLAKE2b-512 of the file, so the file is
-// read once in chunks whatever its size.
-QString verifyFileContents(const QString &filePath, const MinisignPublicKey &key,
-                           const MinisignSignature &signature)
+QString digestRefusal(const QByteArray &fileDigest, const MinisignPublicKey &key,
+                      const MinisignSignature &signature)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return tr("The archive could not be read: %1").arg(file.errorString());
-    QByteArray digest;
-    const QString failure = blake2bOfFile(file, &digest);
+    const bool good = fileDigest.size() == crypto_generichash_BYTES_MAX
+        && crypto_sign_verify_detached(bytes(signature.signature), bytes(fileDigest), fileDigest.size(),
+                                       bytes(key.key))
+            == 0;
+    return good ? QString() : tr("The archive does not match its signature");
+}
+
+// Everything but the file: the key, the signed trusted comment and the name in it.
+QString commentRefusal(const QString &servedFileName, const MinisignPublicKey &key,
+                       const MinisignSignature &signature)
+{
+    if (signature.keyId != key.keyId)
+        return tr("The signature was made with another key");
+    const QByteArray signedComment = signature.signature + signature.trustedComment;
+    if (crypto_sign_verify_detached(bytes(signature.globalSignature), bytes(signedComment),
+                                    signedComment.size(), bytes(key.key))
+        != 0)
+        return tr("The trusted comment does not match its signature");
+    return trustedCommentRefusal(signature.trustedComment, servedFileName);
+}
+
+QString readSignatureFile(const QString &signaturePath, const QByteArray &publicKeyBase64, MinisignPublicKey *key,
+                          MinisignSignature *signature)
+{
+    QString failure = parsePublicKey(publicKeyBase64, key);
     if (!failure.isEmpty())
         return failure;
-    const bool good = crypto_sign_verify_detached(bytes(signature.signature), bytes(digest), digest.size(),
-                                                  bytes(key.key))
-        == 0;
-    return good ? QString() : tr("The archive does not match its signature");
+    QFile signatureFile(signaturePath);
+    if (!signatureFile.open(QIODevice::ReadOnly))
+        return tr("The signature file could not be read: %1").arg(signatureFile.errorString());
+    return parseSignatureFile(signatureFile.read(maxSignatureFileSize + 1), signature);
 }
 
 } // namespace
@@ -160,37 +178,43 @@ QString trustedCommentRefusal(const QByteArray &trustedComment, const QString &s
     return QString();
 }
 
+QString fileDigest(const QString &filePath, QByteArray *digest)
+{
+    if (sodium_init() < 0)
+        return tr("The signature library could not be started");
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return tr("The archive could not be read: %1").arg(file.errorString());
+    return blake2bOfFile(file, digest);
+}
+
 QString signatureRefusal(const QString &filePath, const QString &servedFileName,
                          const MinisignPublicKey &key, const MinisignSignature &signature)
 {
-    if (signature.keyId != key.keyId)
-        return tr("The signature was made with another key");
-    const QByteArray signedComment = signature.signature + signature.trustedComment;
-    if (crypto_sign_verify_detached(bytes(signature.globalSignature), bytes(signedComment),
-                                    signedComment.size(), bytes(key.key))
-        != 0)
-        return tr("The trusted comment does not match its signature");
-    const QString wrongFile = trustedCommentRefusal(signature.trustedComment, servedFileName);
-    if (!wrongFile.isEmpty())
-        return wrongFile;
-    return verifyFileContents(filePath, key, signature);
+    const QString refusal = commentRefusal(servedFileName, key, signature);
+    if (!refusal.isEmpty())
+        return refusal;
+    QByteArray digest;
+    const QString failure = fileDigest(filePath, &digest);
+    return failure.isEmpty() ? digestRefusal(digest, key, signature) : failure;
 }
 
 QString verifyFileSignature(const QString &filePath, const QString &signaturePath,
                             const QByteArray &publicKeyBase64, const QString &servedFileName)
 {
     MinisignPublicKey key;
-    QString failure = parsePublicKey(publicKeyBase64, &key);
-    if (!failure.isEmpty())
-        return failure;
-
-    QFile signatureFile(signaturePath);
-    if (!signatureFile.open(QIODevice::ReadOnly))
-        return tr("The signature file could not be read: %1").arg(signatureFile.errorString());
-    const QByteArray text = signatureFile.read(maxSignatureFileSize + 1);
     MinisignSignature signature;
-    failure = parseSignatureFile(text, &signature);
-    if (!failure.isEmpty())
-        return failure;
-    return signatureRefusal(filePath, servedFileName, key, signature);
+    const QString failure = readSignatureFile(signaturePath, publicKeyBase64, &key, &signature);
+    return failure.isEmpty() ? signatureRefusal(filePath, servedFileName, key, signature) : failure;
+}
+
+QString verifyDigestSignature(const QByteArray &fileDigest, const QString &signaturePath,
+                              const QByteArray &publicKeyBase64, const QString &servedFileName)
+{
+    MinisignPublicKey key;
+    MinisignSignature signature;
+    QString failure = readSignatureFile(signaturePath, publicKeyBase64, &key, &signature);
+    if (failure.isEmpty())
+        failure = commentRefusal(servedFileName, key, signature);
+    return failure.isEmpty() ? digestRefusal(fileDigest, key, signature) : failure;
 }

@@ -42,4 +42,11 @@ QString signatureRefusal(const QString &filePath, const QString &servedFileName,
 QString verifyFileSignature(const QString &filePath, const QString &signaturePath,
                             const QByteArray &publicKeyBase64, const QString &servedFileName);
 
+// The BLAKE2b-512 of a file, read in chunks: what a prehashed signature signs.
+QString fileDigest(const QString &filePath, QByteArray *digest);
+
+// As verifyFileSignature, for a file whose digest was taken as it was written.
+QString verifyDigestSignature(const QByteArray &fileDigest, const QString &signaturePath,
+                              const QByteArray &publicKeyBase64, const QString &servedFileName);
+
 #endif

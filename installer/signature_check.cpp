@@ -18,6 +18,7 @@ void Update::handOverInstaller(const QString &path)
 
     if (unverifiedArchive.isEmpty()) {
         unverifiedArchive = path;
+        unverifiedDigest = archiveHash.finish();
         // A signature left from an earlier run proves nothing about this archive.
         QFile::remove(path + QStringLiteral(".minisig"));
         urlEdit->setText(QString::fromUtf8(updateBaseUrl) + installerBaseName + QStringLiteral(".exe.minisig"));
@@ -30,14 +31,15 @@ void Update::handOverInstaller(const QString &path)
     }
 
     const QString archive = unverifiedArchive;
-    const QString refusal = verifyFileSignature(archive, path, QByteArray(updatePublicKey),
-                                                installerBaseName + QStringLiteral(".exe"));
+    const QString refusal = verifyDigestSignature(unverifiedDigest, path, QByteArray(updatePublicKey),
+                                                  installerBaseName + QStringLiteral(".exe"));
     if (!refusal.isEmpty()) {
         refuseInstaller(refusal);
         close();
         return;
     }
     unverifiedArchive.clear();
+    unverifiedDigest.clear();
     installUpdate(archive);
 }
 
@@ -49,6 +51,7 @@ void Update::discardUnverifiedArchive()
     QFile::remove(unverifiedArchive);
     QFile::remove(unverifiedArchive + QStringLiteral(".minisig"));
     unverifiedArchive.clear();
+    unverifiedDigest.clear();
 }
 
 // Nothing of an archive that failed its check is kept or unpacked.

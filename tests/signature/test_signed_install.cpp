@@ -26,6 +26,7 @@ private slots:
     void onlyNewerVersionIsOffered_data();
     void onlyNewerVersionIsOffered();
     // Last: it expects no box, so its watcher outlives it.
+    void verifiedArchiveIsInstalled_data();
     void verifiedArchiveIsInstalled();
 
 private:
@@ -177,10 +178,23 @@ void SignedInstallTest::cancelDuringSignatureDownloadDiscardsArchive()
     QCOMPARE(QDir(downloads->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
+void SignedInstallTest::verifiedArchiveIsInstalled_data()
+{
+    QTest::addColumn<QString>("serverExtra");
+    QTest::newRow("served directly") << QString();
+    // The redirect's own body is written first and dropped when the file is
+    // reopened for the next hop: the archive's digest must start over with it.
+    QTest::newRow("through a redirect with a body")
+        << QStringLiteral("location = /files/%1.exe { return 302 /moved/%1.exe; }\n"
+                          "location /moved/ { alias {root}/files/; }\n")
+               .arg(base);
+}
+
 void SignedInstallTest::verifiedArchiveIsInstalled()
 {
+    QFETCH(QString, serverExtra);
     QVERIFY(signServed(base + QStringLiteral(".exe")));
-    NginxServer server(root->path());
+    NginxServer server(root->path(), testPort(), serverExtra.replace(QLatin1String("{root}"), root->path()));
     QVERIFY(server.start());
 
     const Outcome outcome = runInstallerDownload();
