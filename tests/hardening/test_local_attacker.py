@@ -1,10 +1,13 @@
-"""The built updater run as root in a shared, sticky TMPDIR while another local
-user (nobody) tries to steer the run through what it plants beforehand.
+"""The built updater, mostly run as root, with a shared sticky directory as
+TMPDIR, while another local user (nobody) tries to steer the run through what it
+plants beforehand.
 
 Usage: test_local_attacker.py PROGRAM SUPPORT_DIR ARCHIVER_DIR ARTIFACTS_DIR [unittest arguments]
-PROGRAM is the updater-test build, SUPPORT_DIR holds run-nginx, ARCHIVER_DIR the
-archiver pair compiled into it (7z, 7z.so), ARTIFACTS_DIR receives screenshots. Must run as root. The environment variable
-UPDATER_TEST_SECRET_KEY names the secret key installers are signed with.
+PROGRAM is the updater-test build, SUPPORT_DIR holds run-nginx, ARCHIVER_DIR
+the archiver pair compiled into it (7z, 7z.so), ARTIFACTS_DIR receives
+screenshots. The environment variable UPDATER_TEST_SECRET_KEY names the secret
+key installers are signed with. Only root can play both users: run by anyone
+else it exits with SKIPPED (77).
 
 Every run keeps to one rule: nothing of the attacker's runs, no file outside
 the run's private directory changes (beside the program only the compiled-in
@@ -43,6 +46,8 @@ class Plant:
     # $B the installer's base name, public in the changelist.
     command: str
     user: int = NOBODY
+    # Who runs the updater afterwards.
+    runner: int = ROOT
 
 
 PLANTED_7Z = Plant("a 7z beside the updater", 'cp "$X" "$P/7z"', user=ROOT)
@@ -56,8 +61,10 @@ PLANTS = [
     # Saving would overwrite the link's target.
     Plant("listing, changelist and signature names linked to a root-only file",
           'for n in download.txt %s "$B.zip.minisig"; do ln -s "$S" "$T/$n"; done' % PRODUCT.changelist),
-    # A file the run cannot replace must not lock it out.
-    Plant("another user's download.txt", 'echo "another run\'s listing" > "$T/download.txt"'),
+    # A file the run cannot replace must not lock it out. The pair beside the
+    # program is in place, as that root run left it.
+    Plant("download.txt left by a root run, the next run by nobody",
+          'echo "root\'s listing" > "$T/download.txt"', user=ROOT, runner=NOBODY),
     # Beside the program: planted by whoever could write there, or left by an older updater.
     PLANTED_7Z,
     Plant("7z beside the updater a link to a root-only file", 'ln -s "$S" "$P/7z"', user=ROOT),
@@ -124,11 +131,13 @@ class LocalAttacker(unittest.TestCase):
             with open(self.secret, "wb") as f:
                 f.write(os.urandom(256))
             os.chmod(self.secret, 0o600)
+            self.home = h.path("home")
+            os.makedirs(self.home)
+            os.chown(self.home, NOBODY, NOBODY)
 
             self.app = e2e.make_app_dir(h.path("app"), PROGRAM, PRODUCT, OLD, self.marker)
             installer = e2e.make_update_dir(h.path("server"), PRODUCT, NEW, self.marker,
                                             payload_bytes=payload_bytes)
-            self.installer_size = os.path.getsize(installer)
             if not signed:
                 os.remove(installer + ".minisig")
             h.start_server(h.path("server"), rate_limit)
@@ -145,14 +154,21 @@ class LocalAttacker(unittest.TestCase):
                 ((tmp, [os.path.basename(d) for d in e2e.run_dirs(tmp)]), (self.attacker, ()),
                  (os.path.dirname(self.secret), ()), (self.app, ARCHIVER_PAIR))}
 
-    def yes_run(self, tmp=None, cwd=None, uid=None, preexec_fn=None):
-        self.run_ = self.h.start_updater(self.app, tmp or self.tmp, cwd, uid=uid, preexec_fn=preexec_fn)
+    def place_compiled_in(self, *names):
+        for name in names:
+            with open(os.path.join(self.app, name), "wb") as f:
+                f.write(read_bytes(os.path.join(ARCHIVER_DIR, name)))
+            os.chmod(os.path.join(self.app, name), 0o755)
+
+    def yes_run(self, tmp=None, cwd=None, uid=ROOT, preexec_fn=None):
+        self.run_ = self.h.start_updater(self.app, tmp or self.tmp, cwd, uid=None if uid == ROOT else uid,
+                                         home=self.home if uid != ROOT else None, preexec_fn=preexec_fn)
         self.h.answer_prompt(self.run_, yes=True)
 
     def assert_ended(self):
         self.assertEqual(self.h.wait_exit(self.run_, EXIT_BOUND_S), 0, self.run_.log())
 
-    def assert_genuine_product_started(self, download_dir, cwd):
+    def assert_genuine_product_started(self, download_dir, cwd, uid=ROOT):
         self.assert_ended()
         record = e2e.wait_for_marker(self.marker)
         self.assertIsNotNone(record, "the new product did not start; log:\n" + self.run_.log())
@@ -162,7 +178,7 @@ class LocalAttacker(unittest.TestCase):
         self.assertEqual((record["version"], record["program"], os.path.realpath(record["cwd"])),
                          (NEW, os.path.join(run_dir, BASE, PRODUCT.exe), os.path.realpath(cwd)))
         info = os.lstat(run_dir)
-        self.assertEqual((info.st_uid, stat.S_IMODE(info.st_mode), os.listdir(run_dir)), (ROOT, 0o700, [BASE]))
+        self.assertEqual((info.st_uid, stat.S_IMODE(info.st_mode), os.listdir(run_dir)), (uid, 0o700, [BASE]))
         # The compiled-in pair, as plain files, is what ran.
         for name in ARCHIVER_PAIR:
             path = os.path.join(self.app, name)
@@ -172,13 +188,15 @@ class LocalAttacker(unittest.TestCase):
     def assert_attacker_never_ran(self):
         self.assertFalse(os.path.exists(self.attacker_marker), "the attacker's program ran")
 
-    def test_planted_files_do_not_steer_a_root_run(self):
+    def test_planted_files_do_not_steer_the_run(self):
         for plant in PLANTS:
             with self.subTest(plant.name), self.scene():
                 self.plant(plant)
+                if plant.runner != ROOT:
+                    self.place_compiled_in(*ARCHIVER_PAIR)
                 before = self.outside_run(self.tmp)
-                self.yes_run()
-                self.assert_genuine_product_started(self.tmp, self.app)
+                self.yes_run(uid=plant.runner)
+                self.assert_genuine_product_started(self.tmp, self.app, plant.runner)
                 self.assert_attacker_never_ran()
                 self.assertEqual(self.outside_run(self.tmp), before)
 
@@ -203,14 +221,9 @@ class LocalAttacker(unittest.TestCase):
         # is not writable for it; only the program differs from the compiled-in pair.
         with self.scene():
             self.plant(PLANTED_7Z)
-            with open(os.path.join(self.app, "7z.so"), "wb") as f:
-                f.write(read_bytes(os.path.join(ARCHIVER_DIR, "7z.so")))
-            home = self.h.path("home")
-            os.makedirs(home)
-            os.chown(home, NOBODY, NOBODY)
+            self.place_compiled_in("7z.so")
             before = self.outside_run(self.tmp)
-            self.run_ = self.h.start_updater(self.app, self.tmp, uid=NOBODY, home=home)
-            self.h.answer_prompt(self.run_, yes=True)
+            self.yes_run(uid=NOBODY)
             error = self.h.find_window(e2e.ERROR_TITLE, self.run_, timeout=EXIT_BOUND_S)
             self.h.screenshot(os.path.join(ARTIFACTS_DIR, "archiver-not-replaceable.png"))
             self.h.press(error, "Return")
@@ -242,8 +255,11 @@ class LocalAttacker(unittest.TestCase):
             self.assertIsNone(e2e.wait_for_marker(self.marker, timeout=2), "a product was started")
 
 
+SKIPPED = 77
+
 if __name__ == "__main__":
     if os.geteuid() != 0:
-        sys.exit("must run as root: the attacker is another user")
+        print("skipped: only root can run the updater and plant files as another user")
+        sys.exit(SKIPPED)
     PROGRAM, SUPPORT_DIR, ARCHIVER_DIR, ARTIFACTS_DIR = (os.path.abspath(a) for a in sys.argv[1:5])
     unittest.main(argv=[sys.argv[0]] + sys.argv[5:], verbosity=2)
