@@ -232,20 +232,12 @@ void SignedInstallTest::onlyNewerVersionIsOffered()
     UpdateNames::changelistName = QStringLiteral("KELVANTIR_Changelist.txt");
     UpdateNames::installerStem = QStringLiteral("KELVANTIR_Installer_Ver_");
     UpdateNames::productExe = QStringLiteral("KELVANTIR.exe");
-    bool shown = false;
-    QTimer guard;
-    connect(&guard, &QTimer::timeout, this, [&shown] {
-        if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            shown = true;
-            modal->reject();
-        }
-    });
-    guard.start(20);
+    UnexpectedModalGuard guard;
     DebugCapture debug;
     run.access.checkVersion(changelist);
     QFile::remove(local);
 
-    QCOMPARE(shown, prompted);
+    QCOMPARE(guard.seen(), prompted);
     QVERIFY(run.runEnd.ended());
     QCOMPARE(debug.messages().join('\n').contains(QStringLiteral("Not offering")), !prompted);
 }

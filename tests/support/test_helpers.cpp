@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QMutex>
 #include <QTimer>
@@ -35,6 +36,22 @@ void whenModalShows(std::function<void(QWidget *)> act, int timeoutMs)
         }
     });
     timer->start(20);
+}
+
+UnexpectedModalGuard::UnexpectedModalGuard() : shown(std::make_shared<bool>(false)), timer(new QTimer)
+{
+    QObject::connect(timer, &QTimer::timeout, timer, [shown = shown] {
+        if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            *shown = true;
+            modal->reject();
+        }
+    });
+    timer->start(20);
+}
+
+UnexpectedModalGuard::~UnexpectedModalGuard()
+{
+    delete timer;
 }
 
 bool clickButton(QWidget *dialog, const QString &text)

@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
+class QTimer;
 class QWidget;
 
 // Puts the process-wide update names back to their start values.
@@ -13,6 +15,20 @@ void resetUpdateNames();
 // Calls act once with the first modal dialog that shows up (polling the event
 // loop); the tests' stand-in for a user answering a dialog.
 void whenModalShows(std::function<void(QWidget *)> act, int timeoutMs = 10000);
+
+// Rejects every modal dialog that comes up while it lives and remembers that
+// one did, so a dialog that should not come fails a test instead of hanging it.
+class UnexpectedModalGuard
+{
+public:
+    UnexpectedModalGuard();
+    ~UnexpectedModalGuard();
+    bool seen() const { return *shown; }
+
+private:
+    std::shared_ptr<bool> shown;
+    QTimer *timer;
+};
 
 // Clicks the push button of dialog whose text, without '&', equals text.
 // Returns false when there is none.

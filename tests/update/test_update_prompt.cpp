@@ -278,20 +278,11 @@ void UpdatePromptTest::unsafeVersionGetsNoPrompt()
 
     TestRun run;
     prepare(run);
-    // Dismisses a prompt that should not be there, so a fault fails instead of hanging.
-    bool prompted = false;
-    QTimer guard;
-    connect(&guard, &QTimer::timeout, this, [&prompted] {
-        if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            prompted = true;
-            modal->reject();
-        }
-    });
-    guard.start(20);
+    UnexpectedModalGuard guard;
     DebugCapture debug;
     run.access.checkVersion(changelist);
 
-    QVERIFY(!prompted);
+    QVERIFY(!guard.seen());
     QVERIFY(run.runEnd.ended());
     QVERIFY(!run.access.reply());
     QVERIFY(run.access.installerBaseName().isEmpty());
