@@ -16,11 +16,6 @@ namespace {
 constexpr int archiverStartLimitMs = 30000;
 constexpr int archiverFinishLimitMs = 6000000;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Zip7z", text);
-}
-
 bool hasContents(const QString &path, const QByteArray &contents)
 {
     QFile file(path);
