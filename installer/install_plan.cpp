@@ -9,7 +9,6 @@ InstallPlan installPlanFor(const QString &archivePath, const QString &productExe
 {
     InstallPlan plan;
     plan.destinationDir = archivePath.left(archivePath.length() - 4);
-    plan.archiverArguments = archiverArguments(archivePath, plan.destinationDir);
     plan.productPath = plan.destinationDir + QLatin1Char('/') + productExe;
     return plan;
 }

@@ -4,12 +4,10 @@
 #include <QString>
 #include <QStringList>
 
-// Where an installer archive is unpacked, how the archiver is told to do it,
-// and which program is started afterwards.
+// Where an installer archive is unpacked and which program is started afterwards.
 struct InstallPlan
 {
     QString destinationDir;
-    QStringList archiverArguments;
     QString productPath;
 };
 

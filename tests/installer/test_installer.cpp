@@ -299,7 +299,7 @@ void InstallerTest::installPlan()
 
     const InstallPlan plan = installPlanFor(archivePath, productExe);
     QCOMPARE(plan.destinationDir, destinationDir);
-    QCOMPARE(plan.archiverArguments, arguments);
+    QCOMPARE(archiverArguments(archivePath, plan.destinationDir), arguments);
     QCOMPARE(plan.productPath, productPath);
 }
 
