@@ -15,10 +15,5 @@ void Update::detectProduct()
         close();
         return;
     }
-    const QString &prefix = product == Product::Kelvantir ? UpdateNames::primaryPrefix
-                                                          : UpdateNames::secondaryPrefix;
-    UpdateNames::changelistName = prefix + UpdateNames::changelistName;
-    UpdateNames::installerStem = prefix + UpdateNames::installerStem;
-    UpdateNames::productExe = product == Product::Kelvantir ? QStringLiteral("KELVANTIR.exe")
-                                                            : QStringLiteral("BrindleQuarry.exe");
+    UpdateNames::set(product);
 }

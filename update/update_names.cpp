@@ -1,11 +1,26 @@
 #include "update/update_names.h"
 
 namespace UpdateNames {
+const QString changelistBase = QStringLiteral("Changelist.txt");
+const QString installerStemBase = QStringLiteral("Installer_Ver_");
+
 QString primaryPrefix = QStringLiteral("KELVANTIR_");
 QString secondaryPrefix = QStringLiteral("BrindleQuarry_");
-QString changelistName = QStringLiteral("Changelist.txt");
-QString installerStem = QStringLiteral("Installer_Ver_");
+QString changelistName = changelistBase;
+QString installerStem = installerStemBase;
 QString productExe = QStringLiteral("");
+
+void set(Product product)
+{
+    const QString prefix = product == Product::Kelvantir ? primaryPrefix
+        : product == Product::BrindleQuarry              ? secondaryPrefix
+                                                         : QString();
+    changelistName = prefix + changelistBase;
+    installerStem = prefix + installerStemBase;
+    productExe = product == Product::Kelvantir ? QStringLiteral("KELVANTIR.exe")
+        : product == Product::BrindleQuarry    ? QStringLiteral("BrindleQuarry.exe")
+                                               : QStringLiteral("");
+}
 } // namespace UpdateNames
 
 Product productForEntries(const QStringList &entries, const QString &primaryPrefix,

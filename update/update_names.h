@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+enum class Product { None, Kelvantir, BrindleQuarry };
+
 // Process-wide names of the detected product's update files. Written once by
 // product detection, read by the listing scan, version check and unpack.
 namespace UpdateNames {
@@ -12,9 +14,15 @@ extern QString secondaryPrefix;
 extern QString changelistName;
 extern QString installerStem;
 extern QString productExe;
-} // namespace UpdateNames
 
-enum class Product { None, Kelvantir, BrindleQuarry };
+// The table's start values: what detection puts a product's prefix before.
+extern const QString changelistBase; // "Changelist.txt"
+extern const QString installerStemBase; // "Installer_Ver_"
+
+// Writes the table for product (None: the start values). Derived from the
+// constant bases, so writing it again gives the same names.
+void set(Product product);
+} // namespace UpdateNames
 
 // Decides the product from executable names in listing order: the first entry
 // holding either needle wins, the primary needle tested first (both ignore case).

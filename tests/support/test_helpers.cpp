@@ -12,11 +12,7 @@
 
 void resetUpdateNames()
 {
-    UpdateNames::primaryPrefix = QStringLiteral("KELVANTIR_");
-    UpdateNames::secondaryPrefix = QStringLiteral("BrindleQuarry_");
-    UpdateNames::changelistName = QStringLiteral("Changelist.txt");
-    UpdateNames::installerStem = QStringLiteral("Installer_Ver_");
-    UpdateNames::productExe = QStringLiteral("");
+    UpdateNames::set(Product::None);
 }
 
 void whenModalShows(std::function<void(QWidget *)> act, int timeoutMs)

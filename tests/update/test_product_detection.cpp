@@ -23,6 +23,8 @@ private slots:
     void productForEntries();
     void applicationDirectory_data();
     void applicationDirectory();
+    void namesForProduct_data();
+    void namesForProduct();
 
 private:
     QTemporaryDir downloads;
@@ -155,6 +157,31 @@ void ProductDetectionTest::applicationDirectory()
     QTRY_VERIFY(runEnd.ended()); // the 404 ends it
     QCOMPARE(requestHeads.size(), 1);
     QVERIFY2(requestHeads.first().startsWith("GET /files/ HTTP/1.1\r\n"), requestHeads.first().constData());
+}
+
+void ProductDetectionTest::namesForProduct_data()
+{
+    QTest::addColumn<Product>("product");
+    QTest::addColumn<QStringList>("names"); // changelist, installer stem, product program
+    QTest::newRow("KELVANTIR") << Product::Kelvantir
+                               << QStringList{"KELVANTIR_Changelist.txt", "KELVANTIR_Installer_Ver_", "KELVANTIR.exe"};
+    QTest::newRow("BrindleQuarry") << Product::BrindleQuarry
+                                   << QStringList{"BrindleQuarry_Changelist.txt", "BrindleQuarry_Installer_Ver_",
+                                                  "BrindleQuarry.exe"};
+    QTest::newRow("none: the start values") << Product::None
+                                            << QStringList{"Changelist.txt", "Installer_Ver_", ""};
+}
+
+void ProductDetectionTest::namesForProduct()
+{
+    QFETCH(Product, product);
+    QFETCH(QStringList, names);
+    // Written twice, as a second detection would: the prefix is not doubled.
+    for (int time = 0; time < 2; ++time) {
+        UpdateNames::set(product);
+        QCOMPARE((QStringList{UpdateNames::changelistName, UpdateNames::installerStem, UpdateNames::productExe}),
+                 names);
+    }
 }
 
 QTEST_MAIN(ProductDetectionTest)
