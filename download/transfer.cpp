@@ -1,4 +1,5 @@
 #include "app/build_config.h"
+#include "app/error_box.h"
 #include "app/update.h"
 #include "download/progress_dialog.h"
 #include "download/transfer_rules.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMessageBox>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPushButton>
@@ -166,11 +166,15 @@ void Update::httpFinished()
 void Update::failTransfer(const QString &reason)
 {
     statusLabel->setText(tr("Download failed:\n%1.").arg(reason));
+    qDebug().noquote() << "Download failed:" << currentUrl.toString(QUrl::RemovePassword) << reason;
     downloadButton->setEnabled(true);
     if (!unverifiedArchive.isEmpty()) {
         refuseInstaller(tr("The signature could not be downloaded: %1").arg(reason));
     } else if (!installerBaseName.isEmpty()) {
-        showError(tr("The update could not be downloaded:\n%1.").arg(reason));
+        showUpdateError(this,
+                        tr("The update could not be downloaded. Please check your internet connection "
+                           "and try again later."),
+                        tr("%1: %2.").arg(currentUrl.toString(QUrl::RemovePassword), reason));
     }
     close();
 }

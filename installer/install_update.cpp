@@ -1,3 +1,4 @@
+#include "app/error_box.h"
 #include "app/run_directory.h"
 #include "app/update.h"
 #include "installer/install_plan.h"
@@ -28,5 +29,14 @@ void Update::installUpdate(const QString &archivePath)
     }
     if (!failure.isEmpty())
         showError(tr("The update could not be installed:\n%1").arg(failure));
+    if (!failure.isEmpty()) {
+        QString details = failure;
+        if (!outputText.trimmed().isEmpty())
+            details += tr("\n\nArchiver output:\n%1").arg(outputText.trimmed());
+        showUpdateError(this,
+                        tr("The update could not be installed. Please try again later. "
+                           "If this keeps happening, contact the vendor."),
+                        details);
+    }
     close();
 }

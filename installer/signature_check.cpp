@@ -1,10 +1,10 @@
 #include "app/build_config.h"
+#include "app/error_box.h"
 #include "app/update.h"
 #include "installer/signature.h"
 
 #include <QFile>
 #include <QLineEdit>
-#include <QMessageBox>
 
 // A downloaded installer archive, or its signature, arrives here. With a public
 // key compiled in, the archive is only unpacked once its signature (fetched
@@ -58,5 +58,8 @@ void Update::discardUnverifiedArchive()
 void Update::refuseInstaller(const QString &reason)
 {
     discardUnverifiedArchive();
-    showError(tr("The update could not be verified and was not installed:\n%1").arg(reason));
+    showUpdateError(this,
+                    tr("The update could not be checked for authenticity, so it was not installed. "
+                       "Please try again later. If this keeps happening, contact the vendor."),
+                    reason);
 }

@@ -1,4 +1,5 @@
 #include "app/build_config.h"
+#include "app/error_box.h"
 #include "app/update.h"
 #include "update/listing_match.h"
 #include "update/update_names.h"
@@ -90,7 +91,11 @@ void Update::checkVersion(const QString &path)
     installerBaseName = UpdateNames::installerStem + version;
     if (!listingNamesInstaller(listingPath, installerBaseName)) {
         // The user has just agreed: tell them why nothing happens.
-        showError(tr("The update %1 was not found on the server.").arg(version));
+        showUpdateError(this,
+                        tr("The update %1 is not available for download yet. Please try again later. "
+                           "If this keeps happening, contact the vendor.").arg(version),
+                        tr("The server's listing %1 names no file %2.")
+                            .arg(QString::fromUtf8(updateBaseUrl), installerBaseName + QStringLiteral(".exe")));
         close();
         return;
     }

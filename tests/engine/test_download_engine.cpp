@@ -151,9 +151,11 @@ void DownloadEngineTest::failedInstallerTransferIsShownToUser()
     run.access.setInstallerBaseName(QStringLiteral("P_Installer_Ver_2"));
     QString title;
     QString text;
+    QString details;
     whenModalShows([&](QWidget *box) {
         title = box->windowTitle();
         text = static_cast<QMessageBox *>(box)->text();
+        details = static_cast<QMessageBox *>(box)->detailedText();
         box->close();
     });
     run.access.download(server.url(QStringLiteral("/files/P_Installer_Ver_2.exe")),
@@ -161,7 +163,13 @@ void DownloadEngineTest::failedInstallerTransferIsShownToUser()
     QTRY_VERIFY(run.runEnd.ended());
 
     QCOMPARE(title, QStringLiteral("Error"));
-    QVERIFY2(text.startsWith(QStringLiteral("The update could not be downloaded:\n")), qPrintable(text));
+    // What to do in plain words; which address failed and why under the details button.
+    QVERIFY2(text.startsWith(QStringLiteral("The update could not be downloaded.")) && text.contains(QStringLiteral("try again later")),
+             qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("P_Installer_Ver_2")), qPrintable(text));
+    QVERIFY2(details.contains(server.url(QStringLiteral("/files/P_Installer_Ver_2.exe")))
+                 && details.contains(QStringLiteral("Internal Server Error")),
+             qPrintable(details));
     QVERIFY(!QFile::exists(downloads.filePath(QStringLiteral("P_Installer_Ver_2.zip"))));
 }
 

@@ -35,6 +35,7 @@ private:
         bool ended = false;
         QString boxTitle; // of the message box answered during the run, if any
         QString boxText;
+        QString boxDetails;
     };
     // Starts the installer download in a window whose own run ended at once (no
     // product beside the test program), named as after detecting the first product.
@@ -92,6 +93,7 @@ SignedInstallTest::Outcome SignedInstallTest::runInstallerDownload()
         auto *messageBox = qobject_cast<QMessageBox *>(dialog);
         box->boxTitle = dialog->windowTitle();
         box->boxText = messageBox ? messageBox->text() : QStringLiteral("(not a message box)");
+        box->boxDetails = messageBox ? messageBox->detailedText() : QString();
         clickButton(dialog, QStringLiteral("OK"));
     });
 
@@ -102,6 +104,7 @@ SignedInstallTest::Outcome SignedInstallTest::runInstallerDownload()
     if (outcome.ended) {
         outcome.boxTitle = box->boxTitle;
         outcome.boxText = box->boxText;
+        outcome.boxDetails = box->boxDetails;
     }
     return outcome;
 }
@@ -146,8 +149,11 @@ void SignedInstallTest::refusedArchiveIsDeleted()
     const Outcome outcome = runInstallerDownload();
     QVERIFY(outcome.ended);
     QCOMPARE(outcome.boxTitle, QStringLiteral("Error"));
-    const QString expected = QStringLiteral("The update could not be verified and was not installed:\n") + reason;
-    QVERIFY2(outcome.boxText.startsWith(expected), qPrintable(outcome.boxText));
+    // What happened and what to do in plain words; the reason under the details button.
+    QVERIFY2(outcome.boxText.startsWith(QStringLiteral("The update could not be checked for authenticity")),
+             qPrintable(outcome.boxText));
+    QVERIFY2(!outcome.boxText.contains(reason), qPrintable(outcome.boxText));
+    QVERIFY2(outcome.boxDetails.startsWith(reason), qPrintable(outcome.boxDetails));
     // Neither the archive, nor its signature, nor anything unpacked is left.
     QCOMPARE(QDir(downloads->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }

@@ -53,6 +53,7 @@ private:
         bool shown = false;
         QString title;
         QString text;
+        QString details;
         Qt::TextFormat format = Qt::AutoText;
         QMap<QString, QMessageBox::ButtonRole> roles;
     };
@@ -135,6 +136,7 @@ void UpdatePromptTest::answer(Prompt &prompt, std::function<void(QMessageBox *)>
         prompt.shown = true;
         prompt.title = box->windowTitle();
         prompt.text = box->text();
+        prompt.details = box->detailedText();
         prompt.format = box->textFormat();
         for (QAbstractButton *button : box->buttons())
             prompt.roles.insert(button->text(), box->buttonRole(button));
@@ -253,7 +255,12 @@ void UpdatePromptTest::yesWithoutInstallerShowsError()
     QVERIFY(prompt.shown);
     QVERIFY(error.shown);
     QCOMPARE(error.title, QStringLiteral("Error"));
-    QVERIFY2(error.text.contains(QStringLiteral("not found on the server")), qPrintable(error.text));
+    // Plain words that name the version; the missing file only under the details button.
+    QVERIFY2(error.text.contains(QStringLiteral("3.2.1")) && error.text.contains(QStringLiteral("try again later")),
+             qPrintable(error.text));
+    QVERIFY2(!error.text.contains(installerBase), qPrintable(error.text));
+    QVERIFY2(error.details.contains(installerBase + QStringLiteral(".exe")), qPrintable(error.details));
+    QCOMPARE(error.format, Qt::PlainText);
     QVERIFY(run.runEnd.ended());
     QVERIFY(!run.access.reply());
     QCOMPARE(run.access.urlEdit()->text(), testBaseUrl());

@@ -1,0 +1,20 @@
+#include "app/error_box.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QMessageBox>
+
+void showUpdateError(QWidget *parent, const QString &text, const QString &details)
+{
+    // For the support log: the box itself is gone once the user closes it.
+    qDebug().noquote() << "Error:" << text << "Details:" << details;
+
+    QMessageBox box(QMessageBox::Information, QCoreApplication::translate("Update", "Error"), text,
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDetailedText(details);
+    // Return answers OK, not the details button.
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+}
