@@ -55,6 +55,8 @@ Update::Update(QWidget *parent)
     connect(&network, &QNetworkAccessManager::authenticationRequired,
             this, &Update::slotAuthenticationRequired);
     connect(&network, &QNetworkAccessManager::sslErrors, this, &Update::sslErrors);
+    connect(&network, &QNetworkAccessManager::proxyAuthenticationRequired,
+            this, &Update::proxyAuthenticationRequired);
 
     auto *formLayout = new QFormLayout;
     urlEdit->setClearButtonEnabled(true);

@@ -16,6 +16,7 @@ class QCheckBox;
 class QFile;
 class QLabel;
 class QLineEdit;
+class QNetworkProxy;
 class QNetworkReply;
 class QPushButton;
 class QSslError;
@@ -55,6 +56,7 @@ private:
     void failTransfer(const QString &reason);
     void transferStalled();
     void showError(const QString &text);
+    void proxyAuthenticationRequired(const QNetworkProxy &proxy, QAuthenticator *authenticator);
 
     QLabel *statusLabel = nullptr;
     QLineEdit *urlEdit = nullptr;
