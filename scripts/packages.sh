@@ -2,9 +2,9 @@
 # Sourced by the scripts; installs whatever is missing.
 UPDATER_PACKAGES=(
     build-essential cmake ninja-build
-    qtbase5-dev qtbase5-dev-tools
+    qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools qttranslations5-l10n
     p7zip-full
-    nginx-light openssl
+    nginx-light openssl squid
     xvfb xdotool x11-utils imagemagick
     python3
     minisign libsodium-dev clang libclang-rt-dev

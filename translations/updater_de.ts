@@ -1,0 +1,232 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>Dialog</name>
+    <message>
+        <source>Http authentication required</source>
+        <translation>HTTP-Authentifizierung erforderlich</translation>
+    </message>
+    <message>
+        <source>You need to supply a Username and a Password to access this site</source>
+        <translation>Für den Zugriff auf diese Seite sind ein Benutzername und ein Passwort erforderlich</translation>
+    </message>
+    <message>
+        <source>Username:</source>
+        <translation>Benutzername:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Passwort:</translation>
+    </message>
+    <message>
+        <source>Site:</source>
+        <translation>Seite:</translation>
+    </message>
+    <message>
+        <source>%1 at %2</source>
+        <translation>%1 auf %2</translation>
+    </message>
+</context>
+<context>
+    <name>ProgressDialog</name>
+    <message>
+        <source>Download Progress</source>
+        <translation>Download-Fortschritt</translation>
+    </message>
+    <message>
+        <source>Downloading %1 ...</source>
+        <translation>%1 wird heruntergeladen …</translation>
+    </message>
+</context>
+<context>
+    <name>Update</name>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Please enter the URL of a file you want to download.
+
+</source>
+        <translation>Bitte geben Sie die URL einer Datei ein, die Sie herunterladen möchten.
+
+</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Herunterladen</translation>
+    </message>
+    <message>
+        <source>HTTP</source>
+        <translation>HTTP</translation>
+    </message>
+    <message>
+        <source>&amp;URL:</source>
+        <translation>&amp;URL:</translation>
+    </message>
+    <message>
+        <source>&amp;Download directory:</source>
+        <translation>&amp;Downloadverzeichnis:</translation>
+    </message>
+    <message>
+        <source>Default &amp;file:</source>
+        <translation>Standard&amp;datei:</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>%1 at %2</source>
+        <translation>%1 auf %2</translation>
+    </message>
+    <message>
+        <source>SSL Errors</source>
+        <translation>SSL-Fehler</translation>
+    </message>
+    <message>
+        <source>Invalid URL: %1: %2</source>
+        <translation>Ungültige URL: %1: %2</translation>
+    </message>
+    <message>
+        <source>Overwrite Existing File</source>
+        <translation>Vorhandene Datei überschreiben</translation>
+    </message>
+    <message>
+        <source>There already exists a file called %1%2.Overwrite?</source>
+        <translation>Es gibt bereits eine Datei namens %1%2. Überschreiben?</translation>
+    </message>
+    <message>
+        <source>Unable to save the file %1: %2.</source>
+        <translation>Die Datei %1 konnte nicht gespeichert werden: %2.</translation>
+    </message>
+    <message>
+        <source>One or more SSL errors has occurred:
+%1</source>
+        <translation>Ein oder mehrere SSL-Fehler sind aufgetreten:
+%1</translation>
+    </message>
+    <message>
+        <source>Unable to write %1: %2</source>
+        <translation>%1 konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>No data received for %1 seconds</source>
+        <translation>Seit %1 Sekunden keine Daten empfangen</translation>
+    </message>
+    <message>
+        <source>Downloaded %1 bytes to %2
+in
+%3</source>
+        <translation>%1 Bytes heruntergeladen als %2
+in
+%3</translation>
+    </message>
+    <message>
+        <source>Download failed:
+%1.</source>
+        <translation>Download fehlgeschlagen:
+%1.</translation>
+    </message>
+    <message>
+        <source>The signature could not be downloaded: %1</source>
+        <translation>Die Signatur konnte nicht heruntergeladen werden: %1</translation>
+    </message>
+    <message>
+        <source>The update could not be downloaded. Please check your internet connection and try again later.</source>
+        <translation>Das Update konnte nicht heruntergeladen werden. Bitte prüfen Sie Ihre Internetverbindung und versuchen Sie es später erneut.</translation>
+    </message>
+    <message>
+        <source>%1: %2.</source>
+        <translation>%1: %2.</translation>
+    </message>
+    <message>
+        <source>Download canceled.</source>
+        <translation>Download abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Too many redirects (more than %1)</source>
+        <translation>Zu viele Weiterleitungen (mehr als %1)</translation>
+    </message>
+    <message>
+        <source>Redirect to a non-HTTP address refused</source>
+        <translation>Weiterleitung an eine Nicht-HTTP-Adresse abgelehnt</translation>
+    </message>
+    <message>
+        <source>Check for update</source>
+        <translation>Auf Updates prüfen</translation>
+    </message>
+    <message>
+        <source>New software version (%1) detected, would you like to update automatically?</source>
+        <translation>Neue Softwareversion (%1) gefunden. Möchten Sie automatisch aktualisieren?</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Ja</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Nein</translation>
+    </message>
+    <message>
+        <source>Visit website</source>
+        <translation>Website besuchen</translation>
+    </message>
+    <message>
+        <source>The update %1 is not available for download yet. Please try again later. If this keeps happening, contact the vendor.</source>
+        <translation>Das Update %1 steht noch nicht zum Herunterladen bereit. Bitte versuchen Sie es später erneut. Wenn das Problem bestehen bleibt, wenden Sie sich an den Hersteller.</translation>
+    </message>
+    <message>
+        <source>The server&apos;s listing %1 names no file %2.</source>
+        <translation>Die Dateiliste %1 des Servers enthält keine Datei %2.</translation>
+    </message>
+    <message>
+        <source>The installer does not contain %1.</source>
+        <translation>Das Installationsprogramm enthält %1 nicht.</translation>
+    </message>
+    <message>
+        <source>%1 could not be started.</source>
+        <translation>%1 konnte nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>
+
+Archiver output:
+%1</source>
+        <translation>
+
+Ausgabe des Packprogramms:
+%1</translation>
+    </message>
+    <message>
+        <source>The update could not be installed. Please try again later. If this keeps happening, contact the vendor.</source>
+        <translation>Das Update konnte nicht installiert werden. Bitte versuchen Sie es später erneut. Wenn das Problem bestehen bleibt, wenden Sie sich an den Hersteller.</translation>
+    </message>
+    <message>
+        <source>The update could not be checked for authenticity, so it was not installed. Please try again later. If this keeps happening, contact the vendor.</source>
+        <translation>Die Echtheit des Updates konnte nicht bestätigt werden, daher wurde es nicht installiert. Bitte versuchen Sie es später erneut. Wenn das Problem bestehen bleibt, wenden Sie sich an den Hersteller.</translation>
+    </message>
+</context>
+<context>
+    <name>Zip7z</name>
+    <message>
+        <source>The archiver did not finish in time.</source>
+        <translation>Das Packprogramm ist nicht rechtzeitig fertig geworden.</translation>
+    </message>
+    <message>
+        <source>The archiver %1 could not be started: %2</source>
+        <translation>Das Packprogramm %1 konnte nicht gestartet werden: %2</translation>
+    </message>
+    <message>
+        <source>The archiver crashed.</source>
+        <translation>Das Packprogramm ist abgestürzt.</translation>
+    </message>
+    <message>
+        <source>The archiver failed with exit code %1.
+%2</source>
+        <translation>Das Packprogramm ist mit dem Exit-Code %1 fehlgeschlagen.
+%2</translation>
+    </message>
+</context>
+</TS>

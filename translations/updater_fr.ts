@@ -1,0 +1,232 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr_FR">
+<context>
+    <name>Dialog</name>
+    <message>
+        <source>Http authentication required</source>
+        <translation>Authentification HTTP requise</translation>
+    </message>
+    <message>
+        <source>You need to supply a Username and a Password to access this site</source>
+        <translation>Un nom d&apos;utilisateur et un mot de passe sont nécessaires pour accéder à ce site</translation>
+    </message>
+    <message>
+        <source>Username:</source>
+        <translation>Nom d&apos;utilisateur :</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Mot de passe :</translation>
+    </message>
+    <message>
+        <source>Site:</source>
+        <translation>Site :</translation>
+    </message>
+    <message>
+        <source>%1 at %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
+</context>
+<context>
+    <name>ProgressDialog</name>
+    <message>
+        <source>Download Progress</source>
+        <translation>Progression du téléchargement</translation>
+    </message>
+    <message>
+        <source>Downloading %1 ...</source>
+        <translation>Téléchargement de %1…</translation>
+    </message>
+</context>
+<context>
+    <name>Update</name>
+    <message>
+        <source>Error</source>
+        <translation>Erreur</translation>
+    </message>
+    <message>
+        <source>Please enter the URL of a file you want to download.
+
+</source>
+        <translation>Veuillez saisir l&apos;URL du fichier à télécharger.
+
+</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Télécharger</translation>
+    </message>
+    <message>
+        <source>HTTP</source>
+        <translation>HTTP</translation>
+    </message>
+    <message>
+        <source>&amp;URL:</source>
+        <translation>&amp;URL :</translation>
+    </message>
+    <message>
+        <source>&amp;Download directory:</source>
+        <translation>&amp;Dossier de téléchargement :</translation>
+    </message>
+    <message>
+        <source>Default &amp;file:</source>
+        <translation>&amp;Fichier par défaut :</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quitter</translation>
+    </message>
+    <message>
+        <source>%1 at %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
+    <message>
+        <source>SSL Errors</source>
+        <translation>Erreurs SSL</translation>
+    </message>
+    <message>
+        <source>Invalid URL: %1: %2</source>
+        <translation>URL non valide : %1 : %2</translation>
+    </message>
+    <message>
+        <source>Overwrite Existing File</source>
+        <translation>Remplacer le fichier existant</translation>
+    </message>
+    <message>
+        <source>There already exists a file called %1%2.Overwrite?</source>
+        <translation>Un fichier nommé %1%2 existe déjà. Le remplacer ?</translation>
+    </message>
+    <message>
+        <source>Unable to save the file %1: %2.</source>
+        <translation>Impossible d&apos;enregistrer le fichier %1 : %2.</translation>
+    </message>
+    <message>
+        <source>One or more SSL errors has occurred:
+%1</source>
+        <translation>Une ou plusieurs erreurs SSL se sont produites :
+%1</translation>
+    </message>
+    <message>
+        <source>Unable to write %1: %2</source>
+        <translation>Impossible d&apos;écrire %1 : %2</translation>
+    </message>
+    <message>
+        <source>No data received for %1 seconds</source>
+        <translation>Aucune donnée reçue depuis %1 secondes</translation>
+    </message>
+    <message>
+        <source>Downloaded %1 bytes to %2
+in
+%3</source>
+        <translation>%1 octets téléchargés dans %2
+sous
+%3</translation>
+    </message>
+    <message>
+        <source>Download failed:
+%1.</source>
+        <translation>Échec du téléchargement :
+%1.</translation>
+    </message>
+    <message>
+        <source>The signature could not be downloaded: %1</source>
+        <translation>Impossible de télécharger la signature : %1</translation>
+    </message>
+    <message>
+        <source>The update could not be downloaded. Please check your internet connection and try again later.</source>
+        <translation>La mise à jour n&apos;a pas pu être téléchargée. Vérifiez votre connexion Internet et réessayez plus tard.</translation>
+    </message>
+    <message>
+        <source>%1: %2.</source>
+        <translation>%1 : %2.</translation>
+    </message>
+    <message>
+        <source>Download canceled.</source>
+        <translation>Téléchargement annulé.</translation>
+    </message>
+    <message>
+        <source>Too many redirects (more than %1)</source>
+        <translation>Trop de redirections (plus de %1)</translation>
+    </message>
+    <message>
+        <source>Redirect to a non-HTTP address refused</source>
+        <translation>Redirection vers une adresse non HTTP refusée</translation>
+    </message>
+    <message>
+        <source>Check for update</source>
+        <translation>Recherche de mise à jour</translation>
+    </message>
+    <message>
+        <source>New software version (%1) detected, would you like to update automatically?</source>
+        <translation>Nouvelle version du logiciel (%1) détectée. Voulez-vous effectuer la mise à jour automatiquement ?</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Oui</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Non</translation>
+    </message>
+    <message>
+        <source>Visit website</source>
+        <translation>Visiter le site web</translation>
+    </message>
+    <message>
+        <source>The update %1 is not available for download yet. Please try again later. If this keeps happening, contact the vendor.</source>
+        <translation>La mise à jour %1 n&apos;est pas encore disponible au téléchargement. Réessayez plus tard. Si le problème persiste, contactez l&apos;éditeur.</translation>
+    </message>
+    <message>
+        <source>The server&apos;s listing %1 names no file %2.</source>
+        <translation>La liste de fichiers %1 du serveur ne contient aucun fichier %2.</translation>
+    </message>
+    <message>
+        <source>The installer does not contain %1.</source>
+        <translation>Le programme d&apos;installation ne contient pas %1.</translation>
+    </message>
+    <message>
+        <source>%1 could not be started.</source>
+        <translation>Impossible de démarrer %1.</translation>
+    </message>
+    <message>
+        <source>
+
+Archiver output:
+%1</source>
+        <translation>
+
+Sortie de l&apos;archiveur :
+%1</translation>
+    </message>
+    <message>
+        <source>The update could not be installed. Please try again later. If this keeps happening, contact the vendor.</source>
+        <translation>La mise à jour n&apos;a pas pu être installée. Réessayez plus tard. Si le problème persiste, contactez l&apos;éditeur.</translation>
+    </message>
+    <message>
+        <source>The update could not be checked for authenticity, so it was not installed. Please try again later. If this keeps happening, contact the vendor.</source>
+        <translation>L&apos;authenticité de la mise à jour n&apos;a pas pu être vérifiée, elle n&apos;a donc pas été installée. Réessayez plus tard. Si le problème persiste, contactez l&apos;éditeur.</translation>
+    </message>
+</context>
+<context>
+    <name>Zip7z</name>
+    <message>
+        <source>The archiver did not finish in time.</source>
+        <translation>L&apos;archiveur ne s&apos;est pas terminé à temps.</translation>
+    </message>
+    <message>
+        <source>The archiver %1 could not be started: %2</source>
+        <translation>Impossible de démarrer l&apos;archiveur %1 : %2</translation>
+    </message>
+    <message>
+        <source>The archiver crashed.</source>
+        <translation>L&apos;archiveur s&apos;est arrêté de façon inattendue.</translation>
+    </message>
+    <message>
+        <source>The archiver failed with exit code %1.
+%2</source>
+        <translation>L&apos;archiveur a échoué avec le code de sortie %1.
+%2</translation>
+    </message>
+</context>
+</TS>
