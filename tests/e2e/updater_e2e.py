@@ -31,7 +31,19 @@ TEST_PORT = int(os.environ.get("UPDATER_TEST_PORT", "48213"))
 PROMPT_TITLE = "Check for update"
 PROGRESS_TITLE = "Download Progress"
 ERROR_TITLE = "Error"
+# The support log below the data home a run is given (XDG_DATA_HOME): the
+# application-data location is named after the program, "updater".
+SUPPORT_LOG = os.path.join("updater", "updater.log")
+SUPPORT_LOG_RUN_MARKER = "==== run started "
+# What each run gets unless a test asks otherwise: English, no proxy, no scaling.
+LOCALE_VARIABLES = ("LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES")
+PROXY_VARIABLES = ("http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                   "no_proxy", "NO_PROXY")
+SCALING_VARIABLES = ("QT_SCALE_FACTOR", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                     "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI")
 SECRET_KEY_VARIABLE = "UPDATER_TEST_SECRET_KEY"
+SQUID_BASIC_AUTH = "/usr/lib/squid/basic_ncsa_auth"
+NOBODY_UID = 65534
 
 
 @dataclass(frozen=True)
@@ -189,10 +201,19 @@ class Run:
     log_path: str
     cwd: str
     download_dir: str
+    data_home: str = None
 
     def log(self):
+        """What the run wrote to stderr (its debug stream)."""
         with open(self.log_path, errors="replace") as f:
             return f.read()
+
+    def support_log_path(self):
+        return os.path.join(self.data_home, SUPPORT_LOG)
+
+    def support_log(self):
+        """The support log file the program keeps, all runs in it."""
+        return _read(self.support_log_path())
 
 
 @dataclass
@@ -243,11 +264,13 @@ class Harness:
 
     # -- display
 
-    def start_display(self, size="1024x768x24"):
+    def start_display(self, size="1024x768x24", dpi=None):
         read_end, write_end = os.pipe()
         try:
-            self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
-                        self.path("xvfb.log"), pass_fds=(write_end,))
+            argv = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"]
+            if dpi:
+                argv += ["-dpi", str(dpi)]
+            self._spawn(argv, self.path("xvfb-%s.log" % (dpi or "default")), pass_fds=(write_end,))
             os.close(write_end)
             write_end = None
             number = b""
@@ -301,6 +324,76 @@ class Harness:
         log = self.path("own-server.log")
         self._serve(argv, log, log)
 
+    def start_proxy(self, port, hosts, auth=None):
+        """squid on 127.0.0.1:port, resolving the names in hosts (name -> address)
+        from a hosts file of its own and no name anywhere else. auth, a tuple
+        (realm, user, password), makes it ask for credentials (Basic)."""
+        work = self.path("squid")
+        os.makedirs(work, exist_ok=True)
+        self.proxy_access_log = os.path.join(work, "access.log")
+        with open(os.path.join(work, "hosts"), "w") as f:
+            for name, address in hosts.items():
+                f.write("%s %s\n" % (address, name))
+        config = [
+            "http_port 127.0.0.1:%d" % port,
+            "pid_filename %s" % os.path.join(work, "squid.pid"),
+            "access_log stdio:%s" % self.proxy_access_log,
+            "cache_log %s" % os.path.join(work, "cache.log"),
+            "cache_store_log none",
+            "cache deny all",
+            "coredump_dir %s" % work,
+            "hosts_file %s" % os.path.join(work, "hosts"),
+            # Names outside the hosts file find no server: no query leaves the machine.
+            "dns_nameservers 127.0.0.1",
+            "shutdown_lifetime 0 seconds",
+            "visible_hostname updater-test-proxy",
+            "acl loopback src 127.0.0.1",
+        ]
+        if auth:
+            realm, user, password = auth
+            hashed = subprocess.run(["openssl", "passwd", "-apr1", password], check=True, capture_output=True,
+                                    text=True).stdout.strip()
+            with open(os.path.join(work, "passwd"), "w") as f:
+                f.write("%s:%s\n" % (user, hashed))
+            config += ["auth_param basic program %s %s" % (SQUID_BASIC_AUTH, os.path.join(work, "passwd")),
+                       "auth_param basic realm %s" % realm,
+                       "acl authenticated proxy_auth REQUIRED",
+                       "http_access allow loopback authenticated"]
+        else:
+            config.append("http_access allow loopback")
+        config.append("http_access deny all")
+        conf = os.path.join(work, "squid.conf")
+        with open(conf, "w") as f:
+            f.write("\n".join(config) + "\n")
+        argv = ["squid", "-N", "-f", conf]
+        if os.geteuid() == 0:
+            # squid will not run as root; it gets a directory it may write to.
+            os.chmod(self.work_dir, 0o755)
+            for path in [work] + [os.path.join(work, n) for n in os.listdir(work)]:
+                os.chown(path, NOBODY_UID, NOBODY_UID)
+            argv = ["setpriv", "--reuid=%d" % NOBODY_UID, "--regid=%d" % NOBODY_UID, "--clear-groups"] + argv
+        self.proxy = self._spawn(argv, os.path.join(work, "squid.out"))
+        deadline = time.monotonic() + 30
+        while not _port_accepts(port):
+            if self.proxy.poll() is not None:
+                raise HarnessError("squid ended with %s:\n%s%s" % (self.proxy.returncode,
+                                   _read(os.path.join(work, "squid.out")), _read(os.path.join(work, "cache.log"))))
+            if time.monotonic() > deadline:
+                raise HarnessError("squid did not start listening")
+            time.sleep(0.1)
+
+    def stop_proxy(self):
+        _stop_group(self.proxy)
+
+    def proxy_requests(self):
+        """(method, URL, user) of every request the proxy logged, in order."""
+        requests = []
+        for line in _read(getattr(self, "proxy_access_log", "")).splitlines():
+            fields = line.split()
+            if len(fields) >= 8:
+                requests.append((fields[5], fields[6], fields[7]))
+        return requests
+
     def wait_port_free(self):
         # Another run on this machine may still hold the port for a moment.
         deadline = time.monotonic() + 60
@@ -339,15 +432,31 @@ class Harness:
 
     # -- the updater
 
-    def start_updater(self, app_dir, download_dir, cwd=None, uid=None, home=None, preexec_fn=None):
+    def start_updater(self, app_dir, download_dir, cwd=None, uid=None, home=None, preexec_fn=None,
+                      data_home=None, language=None, proxy=None):
         """Starts the updater; uid runs it as that user (root may write anywhere),
-        home is its HOME, preexec_fn runs in the child before it (limits)."""
+        home is its HOME, preexec_fn runs in the child before it (limits),
+        data_home its XDG_DATA_HOME (where the support log goes; by default a
+        directory of the harness), language a locale such as "de_DE" (else
+        English), proxy its http_proxy (else none)."""
         os.makedirs(download_dir, exist_ok=True)
         cwd = cwd or app_dir
+        data_home = data_home or self.path("data")
+        os.makedirs(data_home, exist_ok=True)
         env = self._x_env()
         env["TMPDIR"] = download_dir
         env["QT_QPA_PLATFORM"] = "xcb"
         env.pop("QT_QPA_PLATFORMTHEME", None)
+        for name in LOCALE_VARIABLES + PROXY_VARIABLES + SCALING_VARIABLES:
+            env.pop(name, None)
+        env["XDG_DATA_HOME"] = data_home
+        if language:
+            env["LANG"] = language + ".UTF-8"
+            env["LANGUAGE"] = language.split("_")[0]
+        else:
+            env["LANG"] = "C.UTF-8"
+        if proxy:
+            env["http_proxy"] = proxy
         if home:
             env["HOME"] = home
         # Else the toolkit makes its runtime directory in TMPDIR, among the downloads.
@@ -358,12 +467,14 @@ class Harness:
         if uid is not None:
             gid = pwd.getpwuid(uid).pw_gid
             os.chown(runtime, uid, gid)
+            if not os.listdir(data_home):
+                os.chown(data_home, uid, gid)
             # The program, the runtime directory and the logs lie below the work directory.
             os.chmod(self.work_dir, 0o755)
             argv = ["setpriv", "--reuid=%d" % uid, "--regid=%d" % gid, "--clear-groups"] + argv
         log_path = self.path("updater.log")
         process = self._spawn(argv, log_path, cwd=cwd, env=env, preexec_fn=preexec_fn)
-        return Run(process, log_path, cwd, download_dir)
+        return Run(process, log_path, cwd, download_dir, data_home)
 
     def wait_exit(self, run, timeout):
         """Exit code of the updater; fails when it has not ended by itself in time."""
@@ -422,6 +533,22 @@ class Harness:
         else:
             self.press(window, "Escape")
         return window
+
+    def geometry(self, window):
+        """(width, height) of window, frame excluded, in pixels of the display."""
+        info = subprocess.run(["xwininfo", "-id", window], env=self._x_env(), capture_output=True, text=True,
+                              check=True, timeout=10).stdout
+        values = {}
+        for line in info.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        return int(values["Width"]), int(values["Height"])
+
+    def show_details(self, box):
+        """Opens the details of a message box: its button after OK (focused).
+        That button keeps the focus, so Escape (which answers OK) closes the box."""
+        self.press(box, "Tab", "space")
+        time.sleep(0.5)  # the box grows to show them
 
     def screenshot(self, path):
         os.makedirs(os.path.dirname(path), exist_ok=True)
