@@ -7,6 +7,7 @@ variable UPDATER_TEST_SECRET_KEY names the secret key installers are signed with
 """
 
 import os
+import re
 import sys
 import unittest
 
@@ -30,19 +31,21 @@ class WholeUpdateCase(unittest.TestCase):
         self.marker = self.h.path("product-started.txt")
 
     def prepare(self, product=e2e.KELVANTIR, archive=e2e.ARCHIVE_GOOD, app_dir="app",
-                download_dir="downloads", payload_bytes=64 * 1024, rate_limit=None):
+                download_dir="downloads", payload_bytes=64 * 1024, rate_limit=None, alter=None):
         self.product = product
         self.app_dir = e2e.make_app_dir(self.h.path(app_dir), PROGRAM, product, OLD, self.marker)
         self.download_dir = self.h.path(download_dir)
         self.installer = e2e.make_update_dir(self.h.path("server"), product, NEW, self.marker, archive,
                                              payload_bytes)
+        if alter:
+            alter(self.installer)
         with open(os.path.join(self.app_dir, product.exe), "rb") as f:
             self.installed_exe = f.read()
         self.h.start_server(self.h.path("server"), rate_limit)
         self.h.start_display()
 
-    def start(self, cwd=None):
-        self.run_ = self.h.start_updater(self.app_dir, self.download_dir, cwd)
+    def start(self, cwd=None, **options):
+        self.run_ = self.h.start_updater(self.app_dir, self.download_dir, cwd, **options)
         return self.run_
 
     def assert_ended_cleanly(self):
@@ -91,7 +94,8 @@ class ProgressShown(WholeUpdateCase):
     def test_yes_downloads_with_progress_dialog_unpacks_and_starts_new_product(self):
         # 4 MiB of random data at 1 MiB/s keeps the dialog up for seconds.
         self.prepare(payload_bytes=4 * 1024 * 1024, rate_limit="1m")
-        self.start()
+        # The benchmarks stamp stderr lines this way; the support log must not get in its way.
+        self.start(extra_env={"QT_MESSAGE_PATTERN": "stamped %{message}"})
         prompt = self.h.find_window(e2e.PROMPT_TITLE, self.run_)
         self.h.screenshot(os.path.join(ARTIFACTS_DIR, "prompt.png"))
         self.h.press(prompt, "Tab", "space")
@@ -114,6 +118,12 @@ class ProgressShown(WholeUpdateCase):
         self.assertEqual(self.h.requested_paths(),
                          ["/files/", "/files/" + self.product.changelist, "/files/%s.exe" % base,
                           "/files/%s.exe.minisig" % base])
+        # The debug stream reaches stderr as before, in the pattern asked for, and
+        # the support log in the application-data location, each line stamped.
+        self.assertIn('stamped "%s"\n' % saved, self.run_.log())
+        support = self.run_.support_log()
+        self.assertTrue(support.startswith(e2e.SUPPORT_LOG_RUN_MARKER), support)
+        self.assertRegex(support, r'\n\d{4}-\d\d-\d\dT[\d:.]+(Z|[+-]\d\d:\d\d) debug "%s"\n' % re.escape(saved))
 
 
 class Installs(WholeUpdateCase):
@@ -145,14 +155,27 @@ class Installs(WholeUpdateCase):
         self.assertEqual(os.listdir(elsewhere), [])
 
 
+def remove_installer(installer):
+    os.remove(installer)
+    os.remove(installer + ".minisig")
+
+
+def alter_installer(installer):
+    with open(installer, "ab") as f:
+        f.write(b"appended after signing")
+
+
 class FailedInstalls(WholeUpdateCase):
-    def failed_run(self):
-        self.start()
-        self.h.answer_prompt(self.run_, yes=True)
+    def failed_run(self, prompt_title=e2e.PROMPT_TITLE, error_title=e2e.ERROR_TITLE, **options):
+        self.start(**options)
+        self.h.press(self.h.find_window(prompt_title, self.run_), "Tab", "space")
         # The archiver never waits for input, so the error box follows quickly.
-        error = self.h.find_window(e2e.ERROR_TITLE, self.run_, timeout=EXIT_BOUND_S)
-        self.h.screenshot(os.path.join(ARTIFACTS_DIR, "error-%s.png" % self._testMethodName))
-        self.h.press(error, "Return")
+        error = self.h.find_window(error_title, self.run_, timeout=EXIT_BOUND_S)
+        name = self._testMethodName[len("test_"):].replace("_", "-")
+        self.h.screenshot(os.path.join(ARTIFACTS_DIR, "error-%s.png" % name))
+        self.h.show_details(error)
+        self.h.screenshot(os.path.join(ARTIFACTS_DIR, "error-%s-details.png" % name))
+        self.h.press(error, "Escape")
         self.assert_ended_cleanly()
         self.assert_nothing_started()
         self.assert_run_dir_removed()
@@ -169,6 +192,63 @@ class FailedInstalls(WholeUpdateCase):
     def test_archive_without_product_at_top_level(self):
         self.prepare(archive=e2e.ARCHIVE_NO_PRODUCT)
         self.failed_run()
+
+    def test_signature_does_not_verify(self):
+        self.prepare(alter=alter_installer)
+        self.failed_run()
+
+    def test_installer_not_on_server(self):
+        self.prepare(alter=remove_installer)
+        self.failed_run()
+
+
+class Languages(WholeUpdateCase):
+    """The system language picks the texts; the buttons keep their meaning."""
+
+    failed_run = FailedInstalls.failed_run
+
+    def yes_in(self, language, prompt_title):
+        self.prepare()
+        self.start(language=language)
+        prompt = self.h.find_window(prompt_title, self.run_)
+        self.h.screenshot(os.path.join(ARTIFACTS_DIR, "prompt-%s.png" % language))
+        self.h.press(prompt, "Tab", "space")
+        self.assert_ended_cleanly()
+        self.assert_new_product_started(self.app_dir)
+        self.assert_installed_files()
+
+    def test_german_prompt_yes_installs(self):
+        self.yes_in("de_DE", "Auf Updates prüfen")
+
+    def test_french_prompt_yes_installs(self):
+        self.yes_in("fr_FR", "Recherche de mise à jour")
+
+    def test_german_error_box(self):
+        self.prepare(archive=e2e.ARCHIVE_NO_PRODUCT)
+        self.failed_run(language="de_DE", prompt_title="Auf Updates prüfen", error_title="Fehler")
+
+    def test_unsupported_language_is_english(self):
+        self.prepare()
+        self.start(language="es_ES")
+        self.h.answer_prompt(self.run_, yes=False)
+        self.assert_ended_cleanly()
+
+
+class HighDpi(WholeUpdateCase):
+    def test_prompt_twice_as_large_at_192_dpi(self):
+        self.prepare()
+        sizes = {}
+        for dpi in (96, 192):
+            self.h.start_display(dpi=dpi)
+            self.start()
+            prompt = self.h.find_window(e2e.PROMPT_TITLE, self.run_)
+            sizes[dpi] = self.h.geometry(prompt)
+            self.h.screenshot(os.path.join(ARTIFACTS_DIR, "prompt-%ddpi.png" % dpi))
+            self.h.press(prompt, "Escape")
+            self.assert_ended_cleanly()
+        # Scaled as a whole (fonts, margins, icon), so the same text fits the same way.
+        for small, large in zip(sizes[96], sizes[192]):
+            self.assertAlmostEqual(large / small, 2.0, delta=0.15, msg=sizes)
 
 
 class Declined(WholeUpdateCase):

@@ -433,7 +433,7 @@ class Harness:
     # -- the updater
 
     def start_updater(self, app_dir, download_dir, cwd=None, uid=None, home=None, preexec_fn=None,
-                      data_home=None, language=None, proxy=None):
+                      data_home=None, language=None, proxy=None, extra_env=None):
         """Starts the updater; uid runs it as that user (root may write anywhere),
         home is its HOME, preexec_fn runs in the child before it (limits),
         data_home its XDG_DATA_HOME (where the support log goes; by default a
@@ -457,6 +457,7 @@ class Harness:
             env["LANG"] = "C.UTF-8"
         if proxy:
             env["http_proxy"] = proxy
+        env.update(extra_env or {})
         if home:
             env["HOME"] = home
         # Else the toolkit makes its runtime directory in TMPDIR, among the downloads.

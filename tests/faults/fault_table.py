@@ -11,9 +11,11 @@ The rule, for every row:
 - the run ends by itself, not by a signal, within RUN_BOUND_S seconds;
 - nothing outside the download directory is written: the application
   directory, the working directory, HOME and the directory that holds them all
-  are compared before and after the run. The one exception is the archiver
-  pair ("7z", "7z.so") that the program places beside itself to unpack, so the
-  installed product and the rest of the application directory stay as they were;
+  are compared before and after the run. The exceptions are the archiver pair
+  ("7z", "7z.so") that the program places beside itself to unpack, so the
+  installed product and the rest of the application directory stay as they
+  were, and the support log in the application-data location (data/, the run's
+  XDG_DATA_HOME), which every run must write;
 - no product is started unless a verified archive unpacked fully: the control
   row, a good signed update, must start the new product, and no other row may
   start anything.
@@ -46,6 +48,7 @@ CHANGELIST = "/files/" + PRODUCT.changelist
 INSTALLER = "/files/%s.exe" % BASE
 SIGNATURE = INSTALLER + ".minisig"
 ARCHIVER_PAIR = ("7z", "7z.so")
+DATA_HOME = "data"
 NOBODY = 65534
 # The installer is twice what the full-disk rows leave room for, as a rule.
 SPACE_BYTES = 1024 * 1024
@@ -152,8 +155,11 @@ def snapshot(top, skip):
 
 def written(before, after):
     """Paths that changed, appeared or went; placing the archiver pair beside
-    the program (and so changing its directory) is allowed."""
-    changed = sorted(p for p in before.keys() | after.keys() if before.get(p) != after.get(p))
+    the program (and so changing its directory) and writing the support log
+    are allowed."""
+    log_dir = os.path.dirname(os.path.join(DATA_HOME, e2e.SUPPORT_LOG))
+    allowed = {DATA_HOME, log_dir, os.path.join(DATA_HOME, e2e.SUPPORT_LOG)}
+    changed = sorted(p for p in before.keys() | after.keys() if before.get(p) != after.get(p) and p not in allowed)
     pair = [os.path.join("app", name) for name in ARCHIVER_PAIR]
     placed = [p for p in changed if p in pair and p not in before]
     rest = [p for p in changed if p not in placed and not (placed and p == "app")]
@@ -228,8 +234,8 @@ def run_row(fault):
         marker = os.path.join(markers, "started")
         box = h.path("box")
         app = e2e.make_app_dir(os.path.join(box, "app"), PROGRAM, PRODUCT, OLD, marker)
-        downloads, cwd, home = (os.path.join(box, name) for name in ("downloads", "cwd", "home"))
-        for path in (downloads, cwd, home):
+        downloads, cwd, home, data = (os.path.join(box, name) for name in ("downloads", "cwd", "home", DATA_HOME))
+        for path in (downloads, cwd, home, data):
             os.makedirs(path)
         files = os.path.join(h.path("server"), "files")
         e2e.make_update_dir(h.path("server"), PRODUCT, NEW, marker, fault.archive, PAYLOAD_BYTES)
@@ -271,7 +277,7 @@ def run_row(fault):
             h.start_display()
 
             started_at = time.monotonic()
-            run = h.start_updater(app, downloads, cwd, uid=uid, home=home, preexec_fn=preexec)
+            run = h.start_updater(app, downloads, cwd, uid=uid, home=home, preexec_fn=preexec, data_home=data)
             ended, shown = drive(h, run)
             seconds = time.monotonic() - started_at
             # Started detached: its record may come a moment after the run ended.
@@ -281,6 +287,7 @@ def run_row(fault):
             run_dirs = e2e.run_dirs(downloads)
             requested = h.requested_paths()
             log = run.log()
+            support_log = run.support_log()
         finally:
             if mounted:
                 subprocess.run(["umount", "-l", downloads], check=True)
@@ -309,6 +316,8 @@ def run_row(fault):
         broken.append("a product started")
     if fault.reaches and fault.reaches not in requested:
         broken.append("never requested %s" % fault.reaches)
+    if e2e.SUPPORT_LOG_RUN_MARKER not in support_log:
+        broken.append("no support log")
     out.broken = "; ".join(broken)
     if broken:
         sys.stderr.write("--- %s: %s\nrequests: %s\nupdater log:\n%s\n" % (fault.name, out.broken, requested, log))

@@ -1,0 +1,68 @@
+#include "app/translations.h"
+
+#include <QCoreApplication>
+#include <QTranslator>
+#include <QtTest>
+
+// Which catalogues a system language brings: the program's own and the
+// toolkit's (standard buttons), both or neither.
+class TranslationsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void languageChoosesCatalogues_data();
+    void languageChoosesCatalogues();
+};
+
+void TranslationsTest::cleanup()
+{
+    for (QTranslator *translator : QCoreApplication::instance()->findChildren<QTranslator *>()) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+}
+
+void TranslationsTest::languageChoosesCatalogues_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("own");
+    QTest::addColumn<QString>("yes");      // the prompt's button
+    QTest::addColumn<QString>("title");    // the authentication form
+    QTest::addColumn<QString>("cancel");   // a standard button, from the toolkit's catalogue
+    QTest::addColumn<QString>("details");  // a message box's details button, likewise
+
+    QTest::newRow("German") << "de_DE" << true << "Ja" << "HTTP-Authentifizierung erforderlich" << "Abbrechen"
+                            << "Details einblenden...";
+    QTest::newRow("German, Austria") << "de_AT" << true << "Ja" << "HTTP-Authentifizierung erforderlich"
+                                     << "Abbrechen" << "Details einblenden...";
+    QTest::newRow("French") << "fr_FR" << true << "Oui" << "Authentification HTTP requise" << "Annuler"
+                            << "Montrer les détails...";
+    QTest::newRow("French, Canada") << "fr_CA" << true << "Oui" << "Authentification HTTP requise" << "Annuler"
+                                    << "Montrer les détails...";
+    QTest::newRow("English") << "en_US" << false << "Yes" << "Http authentication required" << "Cancel"
+                             << "Show Details...";
+    // No language of ours: English throughout, not English texts on Spanish buttons.
+    QTest::newRow("Spanish") << "es_ES" << false << "Yes" << "Http authentication required" << "Cancel"
+                             << "Show Details...";
+}
+
+void TranslationsTest::languageChoosesCatalogues()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, own);
+    QFETCH(QString, yes);
+    QFETCH(QString, title);
+    QFETCH(QString, cancel);
+    QFETCH(QString, details);
+
+    QCOMPARE(installTranslations(QLocale(locale)), own);
+    QCOMPARE(QCoreApplication::translate("Update", "Yes"), yes);
+    QCOMPARE(QCoreApplication::translate("Dialog", "Http authentication required"), title);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
+    QCOMPARE(QCoreApplication::translate("QMessageBox", "Show Details..."), details);
+}
+
+QTEST_MAIN(TranslationsTest)
+#include "test_translations.moc"
