@@ -238,8 +238,9 @@ class HighDpi(WholeUpdateCase):
     def test_prompt_twice_as_large_at_192_dpi(self):
         self.prepare()
         sizes = {}
-        for dpi in (96, 192):
-            self.h.start_display(dpi=dpi)
+        # A 200 % screen has twice the pixels each way: the same room for the box in points.
+        for dpi, size in ((96, "1024x768x24"), (192, "2048x1536x24")):
+            self.h.start_display(size=size, dpi=dpi)
             self.start()
             prompt = self.h.find_window(e2e.PROMPT_TITLE, self.run_)
             sizes[dpi] = self.h.geometry(prompt)

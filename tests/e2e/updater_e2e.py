@@ -17,6 +17,7 @@ tell which program the updater started and how.
 
 import os
 import pwd
+import re
 import shlex
 import shutil
 import signal
@@ -491,7 +492,7 @@ class Harness:
         deadline = time.monotonic() + timeout
         while True:
             try:
-                found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^%s$" % title],
+                found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", _title_pattern(title)],
                                        env=self._x_env(), capture_output=True, text=True, timeout=1)
                 ids = found.stdout.split()
                 if ids:
@@ -609,6 +610,13 @@ def wait_for_size(path, size, run, timeout=30):
         if time.monotonic() > deadline:
             raise HarnessError("%s did not reach %d bytes within %ss" % (path, size, timeout))
         time.sleep(0.05)
+
+
+def _title_pattern(title):
+    """xdotool regex for exactly title. A letter outside ASCII matches a few
+    bytes of anything: xdotool matches the title as the X server holds it
+    (WM_NAME, in an encoding of its own)."""
+    return "^%s$" % "".join(re.escape(c) if c.isascii() else ".{1,8}" for c in title)
 
 
 def _raise_exit(signum, frame):
