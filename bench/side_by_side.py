@@ -212,7 +212,11 @@ class Bench:
         shutil.rmtree(tmp, ignore_errors=True)
         os.makedirs(tmp)
         time_file = os.path.join(self.scratch, "time.txt")
-        env = dict(self.env, TMPDIR=tmp, QT_MESSAGE_PATTERN="%{time boot} %{message}")
+        # English (the driver finds the prompt by its title); the support log in the scratch directory.
+        env = dict(self.env, TMPDIR=tmp, QT_MESSAGE_PATTERN="%{time boot} %{message}", LANG="C.UTF-8",
+                   XDG_DATA_HOME=os.path.join(self.scratch, "data"))
+        for name in ("LANGUAGE", "LC_ALL", "LC_MESSAGES"):
+            env.pop(name, None)
         self.maps.drain()
         start = time.monotonic()
         proc = subprocess.Popen(["/usr/bin/time", "-v", "-o", time_file,
