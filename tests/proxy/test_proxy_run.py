@@ -97,6 +97,7 @@ class ProxyRun(unittest.TestCase):
         self.h.stop_proxy()
         self.h.press(prompt, "Tab", "space")
         box = self.h.find_window(e2e.ERROR_TITLE, self.run_, timeout=EXIT_BOUND_S)
+        self.h.screenshot(os.path.join(ARTIFACTS_DIR, "error-download.png"))
         self.h.show_details(box)
         self.h.screenshot(os.path.join(ARTIFACTS_DIR, "error-download-details.png"))
         # The details button has the focus now, so Return would hide them again.
