@@ -4,10 +4,13 @@
 #include <QDebug>
 #include <QMessageBox>
 
-void showUpdateError(QWidget *parent, const QString &text, const QString &details)
+void showErrorBox(QWidget *parent, const QString &text, const QString &details)
 {
     // For the support log: the box itself is gone once the user closes it.
-    qDebug().noquote() << "Error:" << text << "Details:" << details;
+    if (details.isEmpty())
+        qDebug().noquote() << "Error:" << text;
+    else
+        qDebug().noquote() << "Error:" << text << "Details:" << details;
 
     QMessageBox box(QMessageBox::Information, QCoreApplication::translate("Update", "Error"), text,
                     QMessageBox::Ok, parent);

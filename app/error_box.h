@@ -5,11 +5,11 @@
 
 class QWidget;
 
-// Tells the user that the update they agreed to did not happen: text says in
-// plain words what happened and what they can do; details holds the technical
-// reason, shown only under the box's details button. Both are plain text,
-// never markup, since parts of them come from the server. Modal; returns when
-// the user closes the box.
-void showUpdateError(QWidget *parent, const QString &text, const QString &details);
+// An "Error" box: text says in plain words what happened and what the user can
+// do; details, when not empty, holds the technical reason, shown only under the
+// box's details button. Both are plain text, never markup, since parts of them
+// come from the server or the archiver. Both also go to the debug stream, so the
+// support log tells what the user saw. Modal; returns when the box is closed.
+void showErrorBox(QWidget *parent, const QString &text, const QString &details);
 
 #endif

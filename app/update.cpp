@@ -1,6 +1,7 @@
 #include "app/update.h"
 
 #include "app/build_config.h"
+#include "app/error_box.h"
 #include "app/run_directory.h"
 #include "update/update_names.h"
 
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QAuthenticator>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QNetworkReply>
 #include <QSslError>
 #include <QPushButton>
@@ -96,8 +96,11 @@ Update::Update(QWidget *parent)
     if (UpdateNames::productExe.isEmpty())
         return;
     if (!runDirectory) {
-        showError(tr("Unable to create a directory for the downloads in %1: %2.")
-                      .arg(downloadDirectory(), runDirectoryFailure));
+        showErrorBox(this,
+                     tr("The updater could not make a folder for its downloads. Please check that your "
+                        "temporary folder has free space, then try again."),
+                     tr("Unable to create a directory for the downloads in %1: %2.")
+                         .arg(downloadDirectory(), runDirectoryFailure));
         close();
         return;
     }
@@ -117,10 +120,7 @@ Update::~Update()
 
 void Update::showError(const QString &text)
 {
-    QMessageBox box(QMessageBox::Information, tr("Error"), text, QMessageBox::Ok, this);
-    // Reasons quote server and archiver text: shown as it is, never as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    showErrorBox(this, text, QString());
 }
 
 void Update::enableDownloadButton()

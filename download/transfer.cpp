@@ -171,7 +171,7 @@ void Update::failTransfer(const QString &reason)
     if (!unverifiedArchive.isEmpty()) {
         refuseInstaller(tr("The signature could not be downloaded: %1").arg(reason));
     } else if (!installerBaseName.isEmpty()) {
-        showUpdateError(this,
+        showErrorBox(this,
                         tr("The update could not be downloaded. Please check your internet connection "
                            "and try again later."),
                         tr("%1: %2.").arg(currentUrl.toString(QUrl::RemovePassword), reason));

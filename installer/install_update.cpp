@@ -27,13 +27,11 @@ void Update::installUpdate(const QString &archivePath)
         else if (runDirectory)
             runDirectory->keep(plan.destinationDir); // the product runs from there
     }
-    if (!failure.isEmpty())
-        showError(tr("The update could not be installed:\n%1").arg(failure));
     if (!failure.isEmpty()) {
         QString details = failure;
         if (!outputText.trimmed().isEmpty())
             details += tr("\n\nArchiver output:\n%1").arg(outputText.trimmed());
-        showUpdateError(this,
+        showErrorBox(this,
                         tr("The update could not be installed. Please try again later. "
                            "If this keeps happening, contact the vendor."),
                         details);

@@ -14,14 +14,16 @@ constexpr int keyIdBytes = 8;
 constexpr qint64 maxSignatureFileSize = 16 * 1024;
 constexpr qint64 hashChunkBytes = 64 * 1024;
 
-QString tr(const char *text)
+// Texts are marked with QT_TRANSLATE_NOOP where they are written, so the
+// translation tools find them in the context "Update".
+QString translated(const char *text)
 {
     return QCoreApplication::translate("Update", text);
 }
 
 QString malformed(const char *what)
 {
-    return tr("The signature file is malformed (%1)").arg(tr(what));
+    return translated(QT_TRANSLATE_NOOP("Update", "The signature file is malformed (%1)")).arg(translated(what));
 }
 
 // Strict base64 (with padding) of exactly expectedBytes bytes.
@@ -53,7 +55,7 @@ QString blake2bOfFile(QFile &file, QByteArray *digest)
     for (;;) {
         const qint64 got = file.read(chunk.data(), chunk.size());
         if (got < 0)
-            return tr("The archive could not be read: %1").arg(file.errorString());
+            return translated(QT_TRANSLATE_NOOP("Update", "The archive could not be read: %1")).arg(file.errorString());
         if (got == 0)
             break;
         crypto_generichash_update(&state, bytes(chunk), size_t(got));
@@ -70,7 +72,7 @@ QString digestRefusal(const QByteArray &fileDigest, const MinisignPublicKey &key
         && crypto_sign_verify_detached(bytes(signature.signature), bytes(fileDigest), fileDigest.size(),
                                        bytes(key.key))
             == 0;
-    return good ? QString() : tr("The archive does not match its signature");
+    return good ? QString() : translated(QT_TRANSLATE_NOOP("Update", "The archive does not match its signature"));
 }
 
 // Everything but the file: the key, the signed trusted comment and the name in it.
@@ -78,12 +80,12 @@ QString commentRefusal(const QString &servedFileName, const MinisignPublicKey &k
                        const MinisignSignature &signature)
 {
     if (signature.keyId != key.keyId)
-        return tr("The signature was made with another key");
+        return translated(QT_TRANSLATE_NOOP("Update", "The signature was made with another key"));
     const QByteArray signedComment = signature.signature + signature.trustedComment;
     if (crypto_sign_verify_detached(bytes(signature.globalSignature), bytes(signedComment),
                                     signedComment.size(), bytes(key.key))
         != 0)
-        return tr("The trusted comment does not match its signature");
+        return translated(QT_TRANSLATE_NOOP("Update", "The trusted comment does not match its signature"));
     return trustedCommentRefusal(signature.trustedComment, servedFileName);
 }
 
@@ -95,7 +97,7 @@ QString readSignatureFile(const QString &signaturePath, const QByteArray &public
         return failure;
     QFile signatureFile(signaturePath);
     if (!signatureFile.open(QIODevice::ReadOnly))
-        return tr("The signature file could not be read: %1").arg(signatureFile.errorString());
+        return translated(QT_TRANSLATE_NOOP("Update", "The signature file could not be read: %1")).arg(signatureFile.errorString());
     return parseSignatureFile(signatureFile.read(maxSignatureFileSize + 1), signature);
 }
 
@@ -104,12 +106,12 @@ QString readSignatureFile(const QString &signaturePath, const QByteArray &public
 QString parsePublicKey(const QByteArray &base64Line, MinisignPublicKey *key)
 {
     if (sodium_init() < 0)
-        return tr("The signature library could not be started");
+        return translated(QT_TRANSLATE_NOOP("Update", "The signature library could not be started"));
     QByteArray decoded;
     if (!decodeBase64(base64Line.trimmed(), algorithmBytes + keyIdBytes + crypto_sign_PUBLICKEYBYTES,
                       &decoded)
         || !decoded.startsWith("Ed"))
-        return tr("The compiled-in public key is malformed");
+        return translated(QT_TRANSLATE_NOOP("Update", "The compiled-in public key is malformed"));
     key->keyId = decoded.mid(algorithmBytes, keyIdBytes);
     key->key = decoded.mid(algorithmBytes + keyIdBytes);
     return QString();
@@ -118,9 +120,9 @@ QString parsePublicKey(const QByteArray &base64Line, MinisignPublicKey *key)
 QString parseSignatureFile(const QByteArray &text, MinisignSignature *signature)
 {
     if (sodium_init() < 0)
-        return tr("The signature library could not be started");
+        return translated(QT_TRANSLATE_NOOP("Update", "The signature library could not be started"));
     if (text.size() > maxSignatureFileSize)
-        return malformed("too large");
+        return malformed(QT_TRANSLATE_NOOP("Update", "too large"));
     QList<QByteArray> lines = text.split('\n');
     for (QByteArray &line : lines) {
         if (line.endsWith('\r'))
@@ -130,28 +132,28 @@ QString parseSignatureFile(const QByteArray &text, MinisignSignature *signature)
     while (lines.size() > 4 && lines.last().isEmpty())
         lines.removeLast();
     if (lines.size() != 4)
-        return malformed("not four lines");
+        return malformed(QT_TRANSLATE_NOOP("Update", "not four lines"));
 
     static const QByteArray untrustedPrefix("untrusted comment: ");
     static const QByteArray trustedPrefix("trusted comment: ");
     if (!lines[0].startsWith(untrustedPrefix))
-        return malformed("no untrusted comment");
+        return malformed(QT_TRANSLATE_NOOP("Update", "no untrusted comment"));
     QByteArray signatureBlock;
     if (!decodeBase64(lines[1], algorithmBytes + keyIdBytes + crypto_sign_BYTES, &signatureBlock))
-        return malformed("bad signature line");
+        return malformed(QT_TRANSLATE_NOOP("Update", "bad signature line"));
     const QByteArray algorithm = signatureBlock.left(algorithmBytes);
     // The algorithm bytes are covered by no signature: accepting the legacy
     // form too would let a relabelled prehashed signature verify a file that
     // merely equals the real archive's hash.
     if (algorithm == "Ed")
-        return tr("The signature uses minisign's legacy algorithm; only prehashed signatures are accepted");
+        return translated(QT_TRANSLATE_NOOP("Update", "The signature uses minisign's legacy algorithm; only prehashed signatures are accepted"));
     if (algorithm != "ED")
-        return malformed("unknown signature algorithm");
+        return malformed(QT_TRANSLATE_NOOP("Update", "unknown signature algorithm"));
     if (!lines[2].startsWith(trustedPrefix))
-        return malformed("no trusted comment");
+        return malformed(QT_TRANSLATE_NOOP("Update", "no trusted comment"));
     QByteArray globalSignature;
     if (!decodeBase64(lines[3], crypto_sign_BYTES, &globalSignature))
-        return malformed("bad global signature line");
+        return malformed(QT_TRANSLATE_NOOP("Update", "bad global signature line"));
 
     signature->keyId = signatureBlock.mid(algorithmBytes, keyIdBytes);
     signature->signature = signatureBlock.mid(algorithmBytes + keyIdBytes);
@@ -172,19 +174,19 @@ QString trustedCommentRefusal(const QByteArray &trustedComment, const QString &s
         }
     }
     if (fileFields != 1)
-        return tr("The signature names no single file");
+        return translated(QT_TRANSLATE_NOOP("Update", "The signature names no single file"));
     if (named != servedFileName.toUtf8())
-        return tr("The signature is for %1, not for %2").arg(QString::fromUtf8(named), servedFileName);
+        return translated(QT_TRANSLATE_NOOP("Update", "The signature is for %1, not for %2")).arg(QString::fromUtf8(named), servedFileName);
     return QString();
 }
 
 QString fileDigest(const QString &filePath, QByteArray *digest)
 {
     if (sodium_init() < 0)
-        return tr("The signature library could not be started");
+        return translated(QT_TRANSLATE_NOOP("Update", "The signature library could not be started"));
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
-        return tr("The archive could not be read: %1").arg(file.errorString());
+        return translated(QT_TRANSLATE_NOOP("Update", "The archive could not be read: %1")).arg(file.errorString());
     return blake2bOfFile(file, digest);
 }
 

@@ -58,7 +58,7 @@ void Update::discardUnverifiedArchive()
 void Update::refuseInstaller(const QString &reason)
 {
     discardUnverifiedArchive();
-    showUpdateError(this,
+    showErrorBox(this,
                     tr("The update could not be checked for authenticity, so it was not installed. "
                        "Please try again later. If this keeps happening, contact the vendor."),
                     reason);

@@ -207,6 +207,94 @@ Ausgabe des Packprogramms:
         <source>The update could not be checked for authenticity, so it was not installed. Please try again later. If this keeps happening, contact the vendor.</source>
         <translation>Die Echtheit des Updates konnte nicht bestätigt werden, daher wurde es nicht installiert. Bitte versuchen Sie es später erneut. Wenn das Problem bestehen bleibt, wenden Sie sich an den Hersteller.</translation>
     </message>
+    <message>
+        <source>The updater could not make a folder for its downloads. Please check that your temporary folder has free space, then try again.</source>
+        <translation>Das Update-Programm konnte keinen Ordner für seine Downloads anlegen. Bitte prüfen Sie, ob in Ihrem temporären Ordner genug Platz frei ist, und versuchen Sie es dann erneut.</translation>
+    </message>
+    <message>
+        <source>Unable to create a directory for the downloads in %1: %2.</source>
+        <translation>Im Verzeichnis %1 konnte kein Ordner für die Downloads angelegt werden: %2.</translation>
+    </message>
+    <message>
+        <source>%1 is larger than %2 bytes</source>
+        <translation>%1 ist größer als %2 Bytes</translation>
+    </message>
+    <message>
+        <source>Redirect from https to plain http refused</source>
+        <translation>Weiterleitung von https auf unverschlüsseltes http abgelehnt</translation>
+    </message>
+    <message>
+        <source>The signature file is malformed (%1)</source>
+        <translation>Die Signaturdatei ist fehlerhaft (%1)</translation>
+    </message>
+    <message>
+        <source>The archive could not be read: %1</source>
+        <translation>Das Archiv konnte nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>The archive does not match its signature</source>
+        <translation>Das Archiv passt nicht zu seiner Signatur</translation>
+    </message>
+    <message>
+        <source>The signature library could not be started</source>
+        <translation>Die Signaturbibliothek konnte nicht gestartet werden</translation>
+    </message>
+    <message>
+        <source>The compiled-in public key is malformed</source>
+        <translation>Der eingebaute öffentliche Schlüssel ist fehlerhaft</translation>
+    </message>
+    <message>
+        <source>too large</source>
+        <translation>zu groß</translation>
+    </message>
+    <message>
+        <source>not four lines</source>
+        <translation>nicht vier Zeilen</translation>
+    </message>
+    <message>
+        <source>no untrusted comment</source>
+        <translation>kein nicht vertrauenswürdiger Kommentar</translation>
+    </message>
+    <message>
+        <source>bad signature line</source>
+        <translation>ungültige Signaturzeile</translation>
+    </message>
+    <message>
+        <source>The signature uses minisign&apos;s legacy algorithm; only prehashed signatures are accepted</source>
+        <translation>Die Signatur verwendet den alten Algorithmus von minisign; nur vorab gehashte Signaturen werden akzeptiert</translation>
+    </message>
+    <message>
+        <source>unknown signature algorithm</source>
+        <translation>unbekannter Signaturalgorithmus</translation>
+    </message>
+    <message>
+        <source>no trusted comment</source>
+        <translation>kein vertrauenswürdiger Kommentar</translation>
+    </message>
+    <message>
+        <source>bad global signature line</source>
+        <translation>ungültige Zeile der Gesamtsignatur</translation>
+    </message>
+    <message>
+        <source>The signature names no single file</source>
+        <translation>Die Signatur nennt keine einzelne Datei</translation>
+    </message>
+    <message>
+        <source>The signature is for %1, not for %2</source>
+        <translation>Die Signatur gilt für %1, nicht für %2</translation>
+    </message>
+    <message>
+        <source>The signature was made with another key</source>
+        <translation>Die Signatur wurde mit einem anderen Schlüssel erstellt</translation>
+    </message>
+    <message>
+        <source>The trusted comment does not match its signature</source>
+        <translation>Der vertrauenswürdige Kommentar passt nicht zu seiner Signatur</translation>
+    </message>
+    <message>
+        <source>The signature file could not be read: %1</source>
+        <translation>Die Signaturdatei konnte nicht gelesen werden: %1</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>
@@ -227,6 +315,10 @@ Ausgabe des Packprogramms:
 %2</source>
         <translation>Das Packprogramm ist mit dem Exit-Code %1 fehlgeschlagen.
 %2</translation>
+    </message>
+    <message>
+        <source>%1 could not be replaced with the archiver of this updater: %2</source>
+        <translation>%1 konnte nicht durch das Packprogramm dieses Update-Programms ersetzt werden: %2</translation>
     </message>
 </context>
 </TS>

@@ -207,6 +207,94 @@ Sortie de l&apos;archiveur :
         <source>The update could not be checked for authenticity, so it was not installed. Please try again later. If this keeps happening, contact the vendor.</source>
         <translation>L&apos;authenticité de la mise à jour n&apos;a pas pu être vérifiée, elle n&apos;a donc pas été installée. Réessayez plus tard. Si le problème persiste, contactez l&apos;éditeur.</translation>
     </message>
+    <message>
+        <source>The updater could not make a folder for its downloads. Please check that your temporary folder has free space, then try again.</source>
+        <translation>Le programme de mise à jour n&apos;a pas pu créer de dossier pour ses téléchargements. Vérifiez qu&apos;il reste de la place dans votre dossier temporaire, puis réessayez.</translation>
+    </message>
+    <message>
+        <source>Unable to create a directory for the downloads in %1: %2.</source>
+        <translation>Impossible de créer un dossier pour les téléchargements dans %1 : %2.</translation>
+    </message>
+    <message>
+        <source>%1 is larger than %2 bytes</source>
+        <translation>%1 dépasse %2 octets</translation>
+    </message>
+    <message>
+        <source>Redirect from https to plain http refused</source>
+        <translation>Redirection de https vers http non chiffré refusée</translation>
+    </message>
+    <message>
+        <source>The signature file is malformed (%1)</source>
+        <translation>Le fichier de signature est mal formé (%1)</translation>
+    </message>
+    <message>
+        <source>The archive could not be read: %1</source>
+        <translation>Impossible de lire l&apos;archive : %1</translation>
+    </message>
+    <message>
+        <source>The archive does not match its signature</source>
+        <translation>L&apos;archive ne correspond pas à sa signature</translation>
+    </message>
+    <message>
+        <source>The signature library could not be started</source>
+        <translation>Impossible de démarrer la bibliothèque de signature</translation>
+    </message>
+    <message>
+        <source>The compiled-in public key is malformed</source>
+        <translation>La clé publique intégrée est mal formée</translation>
+    </message>
+    <message>
+        <source>too large</source>
+        <translation>trop volumineux</translation>
+    </message>
+    <message>
+        <source>not four lines</source>
+        <translation>pas quatre lignes</translation>
+    </message>
+    <message>
+        <source>no untrusted comment</source>
+        <translation>aucun commentaire non fiable</translation>
+    </message>
+    <message>
+        <source>bad signature line</source>
+        <translation>ligne de signature non valide</translation>
+    </message>
+    <message>
+        <source>The signature uses minisign&apos;s legacy algorithm; only prehashed signatures are accepted</source>
+        <translation>La signature utilise l&apos;ancien algorithme de minisign ; seules les signatures préhachées sont acceptées</translation>
+    </message>
+    <message>
+        <source>unknown signature algorithm</source>
+        <translation>algorithme de signature inconnu</translation>
+    </message>
+    <message>
+        <source>no trusted comment</source>
+        <translation>aucun commentaire de confiance</translation>
+    </message>
+    <message>
+        <source>bad global signature line</source>
+        <translation>ligne de signature globale non valide</translation>
+    </message>
+    <message>
+        <source>The signature names no single file</source>
+        <translation>La signature ne désigne pas un fichier unique</translation>
+    </message>
+    <message>
+        <source>The signature is for %1, not for %2</source>
+        <translation>La signature concerne %1, et non %2</translation>
+    </message>
+    <message>
+        <source>The signature was made with another key</source>
+        <translation>La signature a été créée avec une autre clé</translation>
+    </message>
+    <message>
+        <source>The trusted comment does not match its signature</source>
+        <translation>Le commentaire de confiance ne correspond pas à sa signature</translation>
+    </message>
+    <message>
+        <source>The signature file could not be read: %1</source>
+        <translation>Impossible de lire le fichier de signature : %1</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>
@@ -227,6 +315,10 @@ Sortie de l&apos;archiveur :
 %2</source>
         <translation>L&apos;archiveur a échoué avec le code de sortie %1.
 %2</translation>
+    </message>
+    <message>
+        <source>%1 could not be replaced with the archiver of this updater: %2</source>
+        <translation>Impossible de remplacer %1 par l&apos;archiveur de ce programme de mise à jour : %2</translation>
     </message>
 </context>
 </TS>

@@ -91,7 +91,7 @@ void Update::checkVersion(const QString &path)
     installerBaseName = UpdateNames::installerStem + version;
     if (!listingNamesInstaller(listingPath, installerBaseName)) {
         // The user has just agreed: tell them why nothing happens.
-        showUpdateError(this,
+        showErrorBox(this,
                         tr("The update %1 is not available for download yet. Please try again later. "
                            "If this keeps happening, contact the vendor.").arg(version),
                         tr("The server's listing %1 names no file %2.")
