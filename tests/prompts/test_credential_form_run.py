@@ -58,7 +58,11 @@ class CredentialFormRun(unittest.TestCase):
             # directory went with the run.
             self.assertEqual(h.requests()[-2:], [("/files/", "200"), ("/files/" + product.changelist, "200")])
             self.assertEqual(os.listdir(downloads), [])
+            # Neither the debug stream nor the support log ever holds the password.
             self.assertNotIn(PASSWORD, run.log())
+            support_log = run.support_log()
+            self.assertIn(e2e.SUPPORT_LOG_RUN_MARKER, support_log)
+            self.assertNotIn(PASSWORD, support_log)
 
 
 if __name__ == "__main__":
