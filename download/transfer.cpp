@@ -172,9 +172,9 @@ void Update::failTransfer(const QString &reason)
         refuseInstaller(tr("The signature could not be downloaded: %1").arg(reason));
     } else if (!installerBaseName.isEmpty()) {
         showErrorBox(this,
-                        tr("The update could not be downloaded. Please check your internet connection "
-                           "and try again later."),
-                        tr("%1: %2.").arg(currentUrl.toString(QUrl::RemovePassword), reason));
+                     tr("The update could not be downloaded. Please check your internet connection "
+                        "and try again later."),
+                     tr("%1: %2.").arg(currentUrl.toString(QUrl::RemovePassword), reason));
     }
     close();
 }

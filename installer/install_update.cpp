@@ -32,9 +32,9 @@ void Update::installUpdate(const QString &archivePath)
         if (!outputText.trimmed().isEmpty())
             details += tr("\n\nArchiver output:\n%1").arg(outputText.trimmed());
         showErrorBox(this,
-                        tr("The update could not be installed. Please try again later. "
-                           "If this keeps happening, contact the vendor."),
-                        details);
+                     tr("The update could not be installed. Please try again later. "
+                        "If this keeps happening, contact the vendor."),
+                     details);
     }
     close();
 }

@@ -59,7 +59,7 @@ void Update::refuseInstaller(const QString &reason)
 {
     discardUnverifiedArchive();
     showErrorBox(this,
-                    tr("The update could not be checked for authenticity, so it was not installed. "
-                       "Please try again later. If this keeps happening, contact the vendor."),
-                    reason);
+                 tr("The update could not be checked for authenticity, so it was not installed. "
+                    "Please try again later. If this keeps happening, contact the vendor."),
+                 reason);
 }

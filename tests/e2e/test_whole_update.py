@@ -201,6 +201,21 @@ class FailedInstalls(WholeUpdateCase):
         self.prepare(alter=remove_installer)
         self.failed_run()
 
+    def test_no_folder_for_the_downloads(self):
+        self.prepare()
+        os.makedirs(self.download_dir)
+        os.chmod(self.download_dir, 0o555)
+        # root writes anywhere: then the run goes as nobody.
+        self.start(uid=e2e.NOBODY_UID if os.geteuid() == 0 else None)
+        error = self.h.find_window(e2e.ERROR_TITLE, self.run_, timeout=EXIT_BOUND_S)
+        self.h.screenshot(os.path.join(ARTIFACTS_DIR, "error-no-download-folder.png"))
+        self.h.show_details(error)
+        self.h.screenshot(os.path.join(ARTIFACTS_DIR, "error-no-download-folder-details.png"))
+        self.h.press(error, "Escape")
+        self.assert_ended_cleanly()
+        self.assertEqual(self.h.requested_paths(), [])
+        self.assertEqual(os.listdir(self.download_dir), [])
+
 
 class Languages(WholeUpdateCase):
     """The system language picks the texts; the buttons keep their meaning."""
