@@ -97,8 +97,8 @@ Update::Update(QWidget *parent)
         return;
     if (!runDirectory) {
         showErrorBox(this,
-                     tr("The updater could not make a folder for its downloads. Please check that your "
-                        "temporary folder has free space, then try again."),
+                     tr("The updater could not make a folder for its downloads. Please check that you may "
+                        "write to your temporary folder and that it has free space, then try again."),
                      tr("Unable to create a directory for the downloads in %1: %2.")
                          .arg(downloadDirectory(), runDirectoryFailure));
         close();

@@ -208,10 +208,6 @@ Ausgabe des Packprogramms:
         <translation>Die Echtheit des Updates konnte nicht bestätigt werden, daher wurde es nicht installiert. Bitte versuchen Sie es später erneut. Wenn das Problem bestehen bleibt, wenden Sie sich an den Hersteller.</translation>
     </message>
     <message>
-        <source>The updater could not make a folder for its downloads. Please check that your temporary folder has free space, then try again.</source>
-        <translation>Das Update-Programm konnte keinen Ordner für seine Downloads anlegen. Bitte prüfen Sie, ob in Ihrem temporären Ordner genug Platz frei ist, und versuchen Sie es dann erneut.</translation>
-    </message>
-    <message>
         <source>Unable to create a directory for the downloads in %1: %2.</source>
         <translation>Im Verzeichnis %1 konnte kein Ordner für die Downloads angelegt werden: %2.</translation>
     </message>
@@ -294,6 +290,10 @@ Ausgabe des Packprogramms:
     <message>
         <source>The signature file could not be read: %1</source>
         <translation>Die Signaturdatei konnte nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>The updater could not make a folder for its downloads. Please check that you may write to your temporary folder and that it has free space, then try again.</source>
+        <translation>Das Update-Programm konnte keinen Ordner für seine Downloads anlegen. Bitte prüfen Sie, ob Sie in Ihren temporären Ordner schreiben dürfen und dort genug Platz frei ist, und versuchen Sie es dann erneut.</translation>
     </message>
 </context>
 <context>

@@ -208,10 +208,6 @@ Sortie de l&apos;archiveur :
         <translation>L&apos;authenticité de la mise à jour n&apos;a pas pu être vérifiée, elle n&apos;a donc pas été installée. Réessayez plus tard. Si le problème persiste, contactez l&apos;éditeur.</translation>
     </message>
     <message>
-        <source>The updater could not make a folder for its downloads. Please check that your temporary folder has free space, then try again.</source>
-        <translation>Le programme de mise à jour n&apos;a pas pu créer de dossier pour ses téléchargements. Vérifiez qu&apos;il reste de la place dans votre dossier temporaire, puis réessayez.</translation>
-    </message>
-    <message>
         <source>Unable to create a directory for the downloads in %1: %2.</source>
         <translation>Impossible de créer un dossier pour les téléchargements dans %1 : %2.</translation>
     </message>
@@ -294,6 +290,10 @@ Sortie de l&apos;archiveur :
     <message>
         <source>The signature file could not be read: %1</source>
         <translation>Impossible de lire le fichier de signature : %1</translation>
+    </message>
+    <message>
+        <source>The updater could not make a folder for its downloads. Please check that you may write to your temporary folder and that it has free space, then try again.</source>
+        <translation>Le programme de mise à jour n&apos;a pas pu créer de dossier pour ses téléchargements. Vérifiez que vous avez le droit d&apos;écrire dans votre dossier temporaire et qu&apos;il reste de la place, puis réessayez.</translation>
     </message>
 </context>
 <context>
