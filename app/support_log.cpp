@@ -25,11 +25,16 @@ QtMessageHandler previousHandler = nullptr;
 const char *typeName(QtMsgType type)
 {
     switch (type) {
-    case QtDebugMsg: return "debug";
-    case QtInfoMsg: return "info";
-    case QtWarningMsg: return "warning";
-    case QtCriticalMsg: return "critical";
-    case QtFatalMsg: return "fatal";
+    case QtDebugMsg:
+        return "debug";
+    case QtInfoMsg:
+        return "info";
+    case QtWarningMsg:
+        return "warning";
+    case QtCriticalMsg:
+        return "critical";
+    case QtFatalMsg:
+        return "fatal";
     }
     return "?";
 }
@@ -69,7 +74,8 @@ void handleMessage(QtMsgType type, const QMessageLogContext &context, const QStr
         // Continuation lines are indented, so every line that starts at the
         // margin is a message with its timestamp.
         text.replace(QLatin1Char('\n'), QStringLiteral("\n    "));
-        writeLine(QStringLiteral("%1 %2 %3\n").arg(timestamp(), QLatin1String(typeName(type)), text).toUtf8());
+        writeLine(
+            QStringLiteral("%1 %2 %3\n").arg(timestamp(), QLatin1String(typeName(type)), text).toUtf8());
     }
     if (previousHandler)
         previousHandler(type, context, message);
@@ -79,7 +85,8 @@ void handleMessage(QtMsgType type, const QMessageLogContext &context, const QStr
 
 QString filePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/updater.log");
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+        + QStringLiteral("/updater.log");
 }
 
 QByteArray keptRuns(const QByteArray &previous)

@@ -23,7 +23,8 @@ QString translated(const char *text)
 
 QString malformed(const char *what)
 {
-    return translated(QT_TRANSLATE_NOOP("Update", "The signature file is malformed (%1)")).arg(translated(what));
+    return translated(QT_TRANSLATE_NOOP("Update", "The signature file is malformed (%1)"))
+        .arg(translated(what));
 }
 
 // Strict base64 (with padding) of exactly expectedBytes bytes.
@@ -55,7 +56,8 @@ QString blake2bOfFile(QFile &file, QByteArray *digest)
     for (;;) {
         const qint64 got = file.read(chunk.data(), chunk.size());
         if (got < 0)
-            return translated(QT_TRANSLATE_NOOP("Update", "The archive could not be read: %1")).arg(file.errorString());
+            return translated(QT_TRANSLATE_NOOP("Update", "The archive could not be read: %1"))
+                .arg(file.errorString());
         if (got == 0)
             break;
         crypto_generichash_update(&state, bytes(chunk), size_t(got));
@@ -72,7 +74,8 @@ QString digestRefusal(const QByteArray &fileDigest, const MinisignPublicKey &key
         && crypto_sign_verify_detached(bytes(signature.signature), bytes(fileDigest), fileDigest.size(),
                                        bytes(key.key))
             == 0;
-    return good ? QString() : translated(QT_TRANSLATE_NOOP("Update", "The archive does not match its signature"));
+    return good ? QString()
+                : translated(QT_TRANSLATE_NOOP("Update", "The archive does not match its signature"));
 }
 
 // Everything but the file: the key, the signed trusted comment and the name in it.
@@ -97,7 +100,8 @@ QString readSignatureFile(const QString &signaturePath, const QByteArray &public
         return failure;
     QFile signatureFile(signaturePath);
     if (!signatureFile.open(QIODevice::ReadOnly))
-        return translated(QT_TRANSLATE_NOOP("Update", "The signature file could not be read: %1")).arg(signatureFile.errorString());
+        return translated(QT_TRANSLATE_NOOP("Update", "The signature file could not be read: %1"))
+            .arg(signatureFile.errorString());
     return parseSignatureFile(signatureFile.read(maxSignatureFileSize + 1), signature);
 }
 
@@ -146,7 +150,9 @@ QString parseSignatureFile(const QByteArray &text, MinisignSignature *signature)
     // form too would let a relabelled prehashed signature verify a file that
     // merely equals the real archive's hash.
     if (algorithm == "Ed")
-        return translated(QT_TRANSLATE_NOOP("Update", "The signature uses minisign's legacy algorithm; only prehashed signatures are accepted"));
+        return translated(QT_TRANSLATE_NOOP(
+            "Update",
+            "The signature uses minisign's legacy algorithm; only prehashed signatures are accepted"));
     if (algorithm != "ED")
         return malformed(QT_TRANSLATE_NOOP("Update", "unknown signature algorithm"));
     if (!lines[2].startsWith(trustedPrefix))
@@ -176,7 +182,8 @@ QString trustedCommentRefusal(const QByteArray &trustedComment, const QString &s
     if (fileFields != 1)
         return translated(QT_TRANSLATE_NOOP("Update", "The signature names no single file"));
     if (named != servedFileName.toUtf8())
-        return translated(QT_TRANSLATE_NOOP("Update", "The signature is for %1, not for %2")).arg(QString::fromUtf8(named), servedFileName);
+        return translated(QT_TRANSLATE_NOOP("Update", "The signature is for %1, not for %2"))
+            .arg(QString::fromUtf8(named), servedFileName);
     return QString();
 }
 
@@ -186,7 +193,8 @@ QString fileDigest(const QString &filePath, QByteArray *digest)
         return translated(QT_TRANSLATE_NOOP("Update", "The signature library could not be started"));
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
-        return translated(QT_TRANSLATE_NOOP("Update", "The archive could not be read: %1")).arg(file.errorString());
+        return translated(QT_TRANSLATE_NOOP("Update", "The archive could not be read: %1"))
+            .arg(file.errorString());
     return blake2bOfFile(file, digest);
 }
 

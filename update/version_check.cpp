@@ -93,7 +93,8 @@ void Update::checkVersion(const QString &path)
         // The user has just agreed: tell them why nothing happens.
         showErrorBox(this,
                      tr("The update %1 is not available for download yet. Please try again later. "
-                        "If this keeps happening, contact the vendor.").arg(version),
+                        "If this keeps happening, contact the vendor.")
+                         .arg(version),
                      tr("The server's listing %1 names no file %2.")
                          .arg(QString::fromUtf8(updateBaseUrl), installerBaseName + QStringLiteral(".exe")));
         close();

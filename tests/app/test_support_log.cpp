@@ -30,8 +30,8 @@ namespace {
 
 QByteArray run(int n, int bodyBytes = 10)
 {
-    return QByteArray(SupportLog::runMarker) + "run " + QByteArray::number(n) + "\n" + QByteArray(bodyBytes, 'x')
-        + "\n";
+    return QByteArray(SupportLog::runMarker) + "run " + QByteArray::number(n) + "\n"
+        + QByteArray(bodyBytes, 'x') + "\n";
 }
 
 QByteArray runs(int from, int to, int bodyBytes = 10)
@@ -62,8 +62,7 @@ void SupportLogTest::keptRuns_data()
     QTest::newRow("one short of the most") << runs(1, SupportLog::maxRuns - 1) << runs(1, SupportLog::maxRuns - 1);
     QTest::newRow("oldest go first") << runs(1, 9) << runs(10 - (SupportLog::maxRuns - 1), 9);
     QTest::newRow("text before the first run is dropped") << QByteArray("stray\n") + runs(1, 2) << runs(1, 2);
-    QTest::newRow("last run cut off mid-line") << runs(1, 2) + QByteArray(SupportLog::runMarker) + "3\npart"
-                                               << runs(1, 2) + QByteArray(SupportLog::runMarker) + "3\npart\n";
+    QTest::newRow("last run cut off mid-line") << runs(1, 2) + QByteArray(SupportLog::runMarker) + "3\npart" << runs(1, 2) + QByteArray(SupportLog::runMarker) + "3\npart\n";
 }
 
 void SupportLogTest::keptRuns()
@@ -80,7 +79,8 @@ void SupportLogTest::keptRunsStayUnderTheCap()
     const int body = int(SupportLog::maxRunBytes) - 64;
     for (int count : {1, 4, 5, 8}) {
         const QByteArray kept = SupportLog::keptRuns(runs(1, count, body));
-        QVERIFY2(kept.size() + SupportLog::maxRunBytes + 1024 < SupportLog::maxFileBytes, qPrintable(QString::number(count)));
+        QVERIFY2(kept.size() + SupportLog::maxRunBytes + 1024 < SupportLog::maxFileBytes,
+                 qPrintable(QString::number(count)));
         QVERIFY(kept.endsWith(run(count, body)));
     }
     // A single oversized run (not written by this program) is not kept at all.
@@ -92,17 +92,12 @@ void SupportLogTest::urlPasswordsRemoved_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("user and password") << QStringLiteral("QUrl(\"http://ann:s3cret@host:8080/files/\")")
-                                       << QStringLiteral("QUrl(\"http://ann@host:8080/files/\")");
-    QTest::newRow("percent-encoded") << QStringLiteral("http://ann:p%40ss%3Aw@host/")
-                                     << QStringLiteral("http://ann@host/");
-    QTest::newRow("empty user") << QStringLiteral("proxy http://:pw@127.0.0.1:3128")
-                                << QStringLiteral("proxy http://@127.0.0.1:3128");
-    QTest::newRow("two URLs") << QStringLiteral("from http://a:b@x/ to https://c:d@y/")
-                              << QStringLiteral("from http://a@x/ to https://c@y/");
+    QTest::newRow("user and password") << QStringLiteral("QUrl(\"http://ann:s3cret@host:8080/files/\")") << QStringLiteral("QUrl(\"http://ann@host:8080/files/\")");
+    QTest::newRow("percent-encoded") << QStringLiteral("http://ann:p%40ss%3Aw@host/") << QStringLiteral("http://ann@host/");
+    QTest::newRow("empty user") << QStringLiteral("proxy http://:pw@127.0.0.1:3128") << QStringLiteral("proxy http://@127.0.0.1:3128");
+    QTest::newRow("two URLs") << QStringLiteral("from http://a:b@x/ to https://c:d@y/") << QStringLiteral("from http://a@x/ to https://c@y/");
     QTest::newRow("user only stays") << QStringLiteral("http://ann@host/") << QStringLiteral("http://ann@host/");
-    QTest::newRow("port is not a password") << QStringLiteral("http://127.0.0.1:48213/files/x@y")
-                                            << QStringLiteral("http://127.0.0.1:48213/files/x@y");
+    QTest::newRow("port is not a password") << QStringLiteral("http://127.0.0.1:48213/files/x@y") << QStringLiteral("http://127.0.0.1:48213/files/x@y");
     QTest::newRow("no URL") << QStringLiteral("a:b@c") << QStringLiteral("a:b@c");
 }
 
@@ -135,9 +130,10 @@ void SupportLogTest::runAppendsTimestampedLinesAndKeepsEarlierHandler()
     QVERIFY2(log.startsWith(QString::fromUtf8(SupportLog::keptRuns(earlier))), qPrintable(log));
     const QStringList thisRun = log.mid(SupportLog::keptRuns(earlier).size()).split(QLatin1Char('\n'));
     QVERIFY2(thisRun.at(0).startsWith(QLatin1String(SupportLog::runMarker)), qPrintable(log));
-    const QString stamp = QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(Z|[+-]\\d\\d:\\d\\d) ");
-    QVERIFY2(QRegularExpression(stamp + QStringLiteral("debug \"http://ann@127.0.0.1/files/\"$")).match(thisRun.at(1)).hasMatch(),
-             qPrintable(thisRun.at(1)));
+    const QString stamp = QStringLiteral(
+        "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(Z|[+-]\\d\\d:\\d\\d) ");
+    const QRegularExpression urlLine(stamp + QStringLiteral("debug \"http://ann@127.0.0.1/files/\"$"));
+    QVERIFY2(urlLine.match(thisRun.at(1)).hasMatch(), qPrintable(thisRun.at(1)));
     QVERIFY2(QRegularExpression(stamp + QStringLiteral("debug two$")).match(thisRun.at(2)).hasMatch(),
              qPrintable(thisRun.at(2)));
     QCOMPARE(thisRun.at(3), QStringLiteral("    lines"));

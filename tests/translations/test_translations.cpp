@@ -28,24 +28,18 @@ void TranslationsTest::languageChoosesCatalogues_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<bool>("own");
-    QTest::addColumn<QString>("yes");      // the prompt's button
-    QTest::addColumn<QString>("title");    // the authentication form
-    QTest::addColumn<QString>("cancel");   // a standard button, from the toolkit's catalogue
-    QTest::addColumn<QString>("details");  // a message box's details button, likewise
+    QTest::addColumn<QString>("yes");     // the prompt's button
+    QTest::addColumn<QString>("title");   // the authentication form
+    QTest::addColumn<QString>("cancel");  // a standard button, from the toolkit's catalogue
+    QTest::addColumn<QString>("details"); // a message box's details button, likewise
 
-    QTest::newRow("German") << "de_DE" << true << "Ja" << "HTTP-Authentifizierung erforderlich" << "Abbrechen"
-                            << "Details einblenden...";
-    QTest::newRow("German, Austria") << "de_AT" << true << "Ja" << "HTTP-Authentifizierung erforderlich"
-                                     << "Abbrechen" << "Details einblenden...";
-    QTest::newRow("French") << "fr_FR" << true << "Oui" << "Authentification HTTP requise" << "Annuler"
-                            << "Montrer les détails...";
-    QTest::newRow("French, Canada") << "fr_CA" << true << "Oui" << "Authentification HTTP requise" << "Annuler"
-                                    << "Montrer les détails...";
-    QTest::newRow("English") << "en_US" << false << "Yes" << "Http authentication required" << "Cancel"
-                             << "Show Details...";
+    QTest::newRow("German") << "de_DE" << true << "Ja" << "HTTP-Authentifizierung erforderlich" << "Abbrechen" << "Details einblenden...";
+    QTest::newRow("German, Austria") << "de_AT" << true << "Ja" << "HTTP-Authentifizierung erforderlich" << "Abbrechen" << "Details einblenden...";
+    QTest::newRow("French") << "fr_FR" << true << "Oui" << "Authentification HTTP requise" << "Annuler" << "Montrer les détails...";
+    QTest::newRow("French, Canada") << "fr_CA" << true << "Oui" << "Authentification HTTP requise" << "Annuler" << "Montrer les détails...";
+    QTest::newRow("English") << "en_US" << false << "Yes" << "Http authentication required" << "Cancel" << "Show Details...";
     // No language of ours: English throughout, not English texts on Spanish buttons.
-    QTest::newRow("Spanish") << "es_ES" << false << "Yes" << "Http authentication required" << "Cancel"
-                             << "Show Details...";
+    QTest::newRow("Spanish") << "es_ES" << false << "Yes" << "Http authentication required" << "Cancel" << "Show Details...";
 }
 
 void TranslationsTest::languageChoosesCatalogues()
