@@ -8,7 +8,9 @@ variable UPDATER_TEST_SECRET_KEY names the secret key installers are signed with
 
 import os
 import re
+import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -31,7 +33,8 @@ class WholeUpdateCase(unittest.TestCase):
         self.marker = self.h.path("product-started.txt")
 
     def prepare(self, product=e2e.KELVANTIR, archive=e2e.ARCHIVE_GOOD, app_dir="app",
-                download_dir="downloads", payload_bytes=64 * 1024, rate_limit=None, alter=None):
+                download_dir="downloads", payload_bytes=64 * 1024, rate_limit=None, alter=None,
+                server_extra=""):
         self.product = product
         self.app_dir = e2e.make_app_dir(self.h.path(app_dir), PROGRAM, product, OLD, self.marker)
         self.download_dir = self.h.path(download_dir)
@@ -41,7 +44,7 @@ class WholeUpdateCase(unittest.TestCase):
             alter(self.installer)
         with open(os.path.join(self.app_dir, product.exe), "rb") as f:
             self.installed_exe = f.read()
-        self.h.start_server(self.h.path("server"), rate_limit)
+        self.h.start_server(self.h.path("server"), rate_limit, server_extra)
         self.h.start_display()
 
     def start(self, cwd=None, **options):
@@ -222,25 +225,44 @@ class Languages(WholeUpdateCase):
 
     failed_run = FailedInstalls.failed_run
 
-    def yes_in(self, language, prompt_title):
-        self.prepare()
+    def yes_in(self, language, prompt_title, progress_title):
+        # 2 MiB at 1 MiB/s keeps the progress dialog up for a picture.
+        self.prepare(payload_bytes=2 * 1024 * 1024, rate_limit="1m")
         self.start(language=language)
         prompt = self.h.find_window(prompt_title, self.run_)
         self.h.screenshot(os.path.join(ARTIFACTS_DIR, "prompt-%s.png" % language))
         self.h.press(prompt, "Tab", "space")
+        self.h.find_window(progress_title, self.run_)
+        time.sleep(1)  # the bar under way
+        self.h.screenshot(os.path.join(ARTIFACTS_DIR, "progress-%s.png" % language))
         self.assert_ended_cleanly()
         self.assert_new_product_started(self.app_dir)
         self.assert_installed_files()
 
     def test_german_prompt_yes_installs(self):
-        self.yes_in("de_DE", "Auf Updates prüfen")
+        self.yes_in("de_DE", "Auf Updates prüfen", "Download-Fortschritt")
 
     def test_french_prompt_yes_installs(self):
-        self.yes_in("fr_FR", "Recherche de mise à jour")
+        self.yes_in("fr_FR", "Recherche de mise à jour", "Progression du téléchargement")
 
     def test_german_error_box(self):
         self.prepare(archive=e2e.ARCHIVE_NO_PRODUCT)
         self.failed_run(language="de_DE", prompt_title="Auf Updates prüfen", error_title="Fehler")
+
+    def test_german_credential_form(self):
+        htpasswd = self.h.path("htpasswd")
+        with open(htpasswd, "w") as f:
+            f.write("ann:%s\n" % subprocess.run(["openssl", "passwd", "-apr1", "pw"], check=True,
+                                                capture_output=True, text=True).stdout.strip())
+        self.prepare(server_extra='location /files/ { auth_basic "Updates"; auth_basic_user_file %s; }\n'
+                     % htpasswd)
+        self.start(language="de_DE")
+        form = self.h.find_window("HTTP-Authentifizierung erforderlich", self.run_)
+        self.h.screenshot(os.path.join(ARTIFACTS_DIR, "credentials-de_DE.png"))
+        # Abbrechen: the listing is refused, and the run ends by itself.
+        self.h.press(form, "Escape")
+        self.assert_ended_cleanly()
+        self.assert_nothing_started()
 
     def test_unsupported_language_is_english(self):
         self.prepare()
