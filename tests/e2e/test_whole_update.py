@@ -204,6 +204,22 @@ class FailedInstalls(WholeUpdateCase):
         self.prepare(alter=remove_installer)
         self.failed_run()
 
+    def test_archiver_beside_the_program_cannot_be_replaced(self):
+        self.prepare()
+        # Another archiver where ours goes, in a folder the run may not write to.
+        with open(os.path.join(self.app_dir, "7z"), "w") as f:
+            f.write("#!/bin/sh\nexit 0\n")
+        os.chmod(os.path.join(self.app_dir, "7z"), 0o755)
+        os.chmod(self.app_dir, 0o555)
+        self.addCleanup(os.chmod, self.app_dir, 0o755)
+        options = {}
+        if os.geteuid() == 0:
+            # root writes anywhere: then the run goes as nobody, who owns the download folder.
+            os.makedirs(self.download_dir)
+            os.chown(self.download_dir, e2e.NOBODY_UID, e2e.NOBODY_UID)
+            options["uid"] = e2e.NOBODY_UID
+        self.failed_run(**options)
+
     def test_no_folder_for_the_downloads(self):
         self.prepare()
         os.makedirs(self.download_dir)
