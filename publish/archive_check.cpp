@@ -1,0 +1,83 @@
+#include "publish/archive_check.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+// Large archives take a while to test; an archiver that hangs does not.
+constexpr int archiverTimeoutMs = 30 * 60 * 1000;
+
+// Runs the archiver with stdin closed, so an archive asking for a password
+// fails instead of waiting; "-p" gives it an empty one.
+QString runArchiver(const QString &archiver, const QStringList &arguments, QByteArray *output)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(archiver, arguments);
+    if (!process.waitForStarted())
+        return QStringLiteral("the archiver %1 could not be started: %2").arg(archiver, process.errorString());
+    if (!process.waitForFinished(archiverTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return QStringLiteral("the archiver did not finish");
+    }
+    *output = process.readAll();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("the archiver cannot unpack it (exit code %1)").arg(process.exitCode());
+    return QString();
+}
+
+} // namespace
+
+QStringList topLevelFiles(const QByteArray &technicalListing)
+{
+    QStringList files;
+    // Entries follow the line of dashes, one block of "Key = value" lines each.
+    const int start = technicalListing.indexOf("\n----------");
+    if (start < 0)
+        return files;
+    QString path;
+    bool folder = false;
+    auto finish = [&]() {
+        if (!path.isEmpty() && !folder && !path.contains(QLatin1Char('/')) && !path.contains(QLatin1Char('\\')))
+            files << path;
+        path.clear();
+        folder = false;
+    };
+    const QList<QByteArray> lines = technicalListing.mid(start + 1).split('\n');
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty()) {
+            finish();
+        } else if (line.startsWith("Path = ")) {
+            finish();
+            path = QString::fromUtf8(line.mid(7));
+        } else if (line == "Folder = +" || line.startsWith("Attributes = D")) {
+            folder = true;
+        }
+    }
+    finish();
+    return files;
+}
+
+QString archiveRefusal(const QString &archiver, const QString &archivePath, const QString &productExe)
+{
+    if (!QFileInfo(archivePath).isFile())
+        return QStringLiteral("the archive %1 is not a file").arg(archivePath);
+    QByteArray output;
+    QString failure = runArchiver(archiver, {QStringLiteral("t"), QStringLiteral("-p"), QStringLiteral("-bd"), archivePath},
+                                  &output);
+    if (failure.isEmpty())
+        failure = runArchiver(archiver,
+                              {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-p"), QStringLiteral("-bd"),
+                               archivePath},
+                              &output);
+    if (!failure.isEmpty())
+        return QStringLiteral("the archive %1: %2").arg(archivePath, failure);
+    if (!topLevelFiles(output).contains(productExe))
+        return QStringLiteral("the archive %1 does not hold %2 at its top level").arg(archivePath, productExe);
+    return QString();
+}

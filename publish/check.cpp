@@ -1,0 +1,122 @@
+#include "publish/check.h"
+
+#include "publish/command_line.h"
+#include "publish/server_view.h"
+#include "publish/url_view.h"
+#include "publish/verdict.h"
+#include "update/listing_match.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace {
+
+// A public key given as its base64 line or as a minisign .pub file.
+QByteArray publicKeyFrom(const QString &lineOrFile)
+{
+    if (!QFileInfo(lineOrFile).isFile())
+        return lineOrFile.trimmed().toLatin1();
+    QFile file(lineOrFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll().split('\n').value(1).trimmed();
+}
+
+// The products whose changelist the listing links; all of them when it links none.
+QList<ProductFiles> linkedProducts(ServerView &server)
+{
+    QList<ProductFiles> all;
+    QList<ProductFiles> linked;
+    QByteArray listing;
+    server.listing(&listing);
+    const QStringList lines = listingLines(listing);
+    for (const QString &name : productNames()) {
+        ProductFiles files;
+        productFilesFor(name, &files);
+        all << files;
+        for (const QString &line : lines) {
+            if (isChangelistLine(line, files.changelist)) {
+                linked << files;
+                break;
+            }
+        }
+    }
+    return linked.isEmpty() ? all : linked;
+}
+
+} // namespace
+
+int runCheck(const QStringList &arguments, const QString &archiver)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Reads a files directory (as a server without directory listings serves it: index.html is "
+                       "the listing) or a live server's files directory the way the updater does, and prints for "
+                       "each product what would be offered and installed, or why not. Exit code 0 when every "
+                       "product checked would be installed."));
+    const QCommandLineOption dir(QStringLiteral("dir"), QStringLiteral("A local files directory."),
+                                 QStringLiteral("FILES_DIR"));
+    const QCommandLineOption url(QStringLiteral("url"),
+                                 QStringLiteral("The server's files directory, as compiled into the updater "
+                                                "(ends in /)."),
+                                 QStringLiteral("URL"));
+    const QCommandLineOption publicKey(QStringLiteral("public-key"),
+                                       QStringLiteral("The public key the updater is built with (its base64 line, or "
+                                                      "the .pub file): installers must carry a signature that "
+                                                      "verifies. Without it, as an unsigned build."),
+                                       QStringLiteral("KEY"));
+    const QCommandLineOption installed(QStringLiteral("installed"),
+                                       QStringLiteral("The installed version: is the offered one taken over it? "
+                                                      "(a signed build takes only a greater version)"),
+                                       QStringLiteral("VERSION"));
+    const QCommandLineOption product(QStringLiteral("product"),
+                                     QStringLiteral("Check only this product (default: every product the listing "
+                                                    "links a changelist of)."),
+                                     QStringLiteral("PRODUCT"));
+    parser.addOptions({dir, url, publicKey, installed, product});
+    const int parsed = parseSubcommand(
+        parser, arguments,
+        QStringLiteral("(--dir FILES_DIR | --url URL) [--public-key KEY] [--installed VERSION] [--product PRODUCT]"), {});
+    if (parsed >= 0)
+        return parsed;
+    const QString sub = QStringLiteral("check");
+    if (parser.isSet(dir) == parser.isSet(url))
+        return usageError(sub, QStringLiteral("give either --dir or --url"));
+    if (parser.isSet(url) && !parser.value(url).endsWith(QLatin1Char('/')))
+        return usageError(sub, QStringLiteral("the URL of a files directory ends in /"));
+
+    CheckSettings settings;
+    settings.archiver = archiver;
+    settings.installedVersion = parser.value(installed);
+    if (parser.isSet(publicKey)) {
+        settings.publicKey = publicKeyFrom(parser.value(publicKey));
+        if (settings.publicKey.isEmpty())
+            return usageError(sub, QStringLiteral("no public key in %1").arg(parser.value(publicKey)));
+    }
+
+    std::unique_ptr<ServerView> server;
+    if (parser.isSet(dir))
+        server = std::make_unique<DirectoryView>(parser.value(dir));
+    else
+        server = std::make_unique<UrlView>(parser.value(url));
+
+    QList<ProductFiles> products;
+    if (parser.isSet(product)) {
+        ProductFiles files;
+        if (!productFilesFor(parser.value(product), &files))
+            return usageError(sub, QStringLiteral("--product must be one of %1").arg(productNames().join(QStringLiteral(", "))));
+        products << files;
+    } else {
+        products = linkedProducts(*server);
+    }
+
+    bool allInstalled = true;
+    for (const ProductFiles &files : products) {
+        const Verdict verdict = checkProduct(*server, files, settings);
+        printOut(verdictText(files, verdict));
+        allInstalled = allInstalled && verdict.outcome == Outcome::Installed;
+    }
+    return allInstalled ? ExitDone : ExitRefused;
+}

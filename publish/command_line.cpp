@@ -1,0 +1,48 @@
+#include "publish/command_line.h"
+
+#include <cstdio>
+
+void printOut(const QString &text)
+{
+    std::fprintf(stdout, "%s\n", qUtf8Printable(text));
+    std::fflush(stdout);
+}
+
+void printError(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    std::fflush(stderr);
+}
+
+int usageError(const QString &subcommand, const QString &message)
+{
+    printError(QStringLiteral("updater-publish %1: %2\nSee: updater-publish %1 --help").arg(subcommand, message));
+    return ExitUsage;
+}
+
+int parseSubcommand(QCommandLineParser &parser, const QStringList &arguments, const QString &usage,
+                    const QStringList &requiredOptions)
+{
+    const QString subcommand = arguments.value(0);
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Shows this help."));
+    parser.addOption(help);
+    if (!parser.parse(arguments))
+        return usageError(subcommand, parser.errorText());
+    if (parser.isSet(help)) {
+        // The toolkit's help starts with its own usage line; ours names the subcommand.
+        QString text = parser.helpText();
+        text = text.mid(text.indexOf(QLatin1Char('\n')) + 1);
+        std::fprintf(stdout, "Usage: updater-publish %s %s\n%s", qUtf8Printable(subcommand), qUtf8Printable(usage),
+                     qUtf8Printable(text));
+        return ExitDone;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(subcommand, QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
+    for (const QString &name : requiredOptions) {
+        if (!parser.isSet(name))
+            return usageError(subcommand, QStringLiteral("--%1 is required").arg(name));
+    }
+    return -1;
+}

@@ -1,0 +1,91 @@
+#include "publish/keygen.h"
+
+#include "publish/command_line.h"
+#include "publish/password.h"
+#include "publish/secret_key.h"
+#include "publish/staged_writes.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sodium.h>
+
+int runKeygen(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Makes a minisign key pair: DIR/updater.key (secret, encrypted with a password) and "
+                       "DIR/updater.pub. Prints the public key line to build the updater with "
+                       "(-DUPDATER_PUBLIC_KEY=...). minisign reads both files."));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Directory for the key files (made if missing)."),
+                                 QStringLiteral("DIR"));
+    const QCommandLineOption passwordFile(QStringLiteral("password-file"),
+                                          QStringLiteral("Read the password from the first line of FILE instead of "
+                                                         "asking on the terminal."),
+                                          QStringLiteral("FILE"));
+    const QCommandLineOption unencrypted(QStringLiteral("unencrypted"),
+                                         QStringLiteral("Write the secret key without a password (only for keys "
+                                                        "that never leave a protected machine)."));
+    parser.addOptions({out, passwordFile, unencrypted});
+    const int parsed = parseSubcommand(parser, arguments, QStringLiteral("--out DIR [--password-file FILE | --unencrypted]"),
+                                       {QStringLiteral("out")});
+    if (parsed >= 0)
+        return parsed;
+    if (parser.isSet(passwordFile) && parser.isSet(unencrypted))
+        return usageError(QStringLiteral("keygen"), QStringLiteral("--password-file and --unencrypted exclude each other"));
+
+    const QDir dir(parser.value(out));
+    const QString secretPath = dir.filePath(QStringLiteral("updater.key"));
+    const QString publicPath = dir.filePath(QStringLiteral("updater.pub"));
+    for (const QString &path : {secretPath, publicPath}) {
+        if (QFileInfo::exists(path)) {
+            printError(QStringLiteral("refused: %1 already exists; a key pair is never overwritten").arg(path));
+            return ExitRefused;
+        }
+    }
+
+    QByteArray password;
+    if (!parser.isSet(unencrypted)) {
+        const QString failure = parser.isSet(passwordFile) ? passwordFromFile(parser.value(passwordFile), &password)
+                                                           : passwordFromTerminal(true, &password);
+        if (!failure.isEmpty()) {
+            printError(QStringLiteral("refused: %1").arg(failure));
+            return ExitRefused;
+        }
+    }
+
+    SecretKey key;
+    generateSecretKey(&key);
+    if (!password.isEmpty())
+        printError(QStringLiteral("Deriving the encryption key from the password..."));
+    QByteArray secretFile = secretKeyFile(key, password, defaultKdfLimits());
+    sodium_memzero(password.data(), size_t(password.size()));
+    if (secretFile.isEmpty()) {
+        printError(QStringLiteral("refused: the key could not be derived from the password (not enough memory?)"));
+        return ExitRefused;
+    }
+
+    if (!dir.exists() && !QDir().mkpath(dir.path())) {
+        printError(QStringLiteral("refused: the directory %1 could not be made").arg(dir.path()));
+        return ExitRefused;
+    }
+    StagedWrites writes;
+    QString failure = writes.addBytes(secretPath, secretFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    sodium_memzero(secretFile.data(), size_t(secretFile.size()));
+    if (failure.isEmpty())
+        failure = writes.addBytes(publicPath, publicKeyFile(key));
+    if (failure.isEmpty())
+        failure = writes.commit();
+    if (!failure.isEmpty()) {
+        printError(QStringLiteral("refused: %1").arg(failure));
+        return ExitRefused;
+    }
+
+    printOut(QString::fromLatin1(publicKeyLine(key)));
+    printError(QStringLiteral("Secret key: %1%2 (keep it off the update server)\nPublic key: %3\n"
+                              "Build the updater with -DUPDATER_PUBLIC_KEY=<the line above>.")
+                   .arg(secretPath, parser.isSet(unencrypted) ? QStringLiteral(", not encrypted")
+                                                                                     : QString(),
+                        publicPath));
+    return ExitDone;
+}

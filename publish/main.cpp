@@ -1,0 +1,52 @@
+// updater-publish: the vendor's side of the updater. Makes the signing keys,
+// turns an installer archive into a ready files directory, and checks a
+// directory or a live server the way the updater reads it.
+
+#include "publish/check.h"
+#include "publish/command_line.h"
+#include "publish/keygen.h"
+#include "publish/release.h"
+#include "publish/staged_writes.h"
+
+#include <QCoreApplication>
+
+#include <sodium.h>
+
+namespace {
+
+const char *const overview =
+    "Usage: updater-publish SUBCOMMAND [options]\n"
+    "\n"
+    "  keygen   make a minisign key pair for signed updates\n"
+    "  release  publish an installer archive into a files directory\n"
+    "  check    what the updater would be offered by a files directory or a server\n"
+    "\n"
+    "updater-publish SUBCOMMAND --help describes each one.\n"
+    "Exit codes: 0 done, 1 refused (the reason on stderr), 2 usage.\n";
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (sodium_init() < 0) {
+        printError(QStringLiteral("the signature library could not be started"));
+        return ExitRefused;
+    }
+    const QStringList arguments = app.arguments().mid(1);
+    const QString subcommand = arguments.value(0);
+    if (subcommand == QLatin1String("--help") || subcommand == QLatin1String("-h")) {
+        std::fputs(overview, stdout);
+        return ExitDone;
+    }
+    if (subcommand == QLatin1String("keygen"))
+        return runKeygen(arguments);
+    if (subcommand == QLatin1String("release")) {
+        stopStagingOnTerminationSignals();
+        return runRelease(arguments, QStringLiteral(UPDATER_PUBLISH_ARCHIVER));
+    }
+    if (subcommand == QLatin1String("check"))
+        return runCheck(arguments, QStringLiteral(UPDATER_PUBLISH_ARCHIVER));
+    std::fputs(overview, stderr);
+    return ExitUsage;
+}

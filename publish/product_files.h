@@ -1,0 +1,26 @@
+#ifndef PRODUCT_FILES_H
+#define PRODUCT_FILES_H
+
+#include <QString>
+#include <QStringList>
+
+// The names under which the updater asks the server for one product's files.
+struct ProductFiles
+{
+    QString product;       // "KELVANTIR"
+    QString changelist;    // "KELVANTIR_Changelist.txt"
+    QString installerStem; // "KELVANTIR_Installer_Ver_"
+    QString exe;           // "KELVANTIR.exe", at the top level of the installer archive
+
+    QString installerBase(const QString &version) const { return installerStem + version; }
+    QString installerName(const QString &version) const { return installerBase(version) + QStringLiteral(".exe"); }
+    QString signatureName(const QString &version) const { return installerName(version) + QStringLiteral(".minisig"); }
+};
+
+// The products the updater knows, in the order it tests them.
+QStringList productNames();
+
+// False when product is none of them (the name is compared exactly).
+bool productFilesFor(const QString &product, ProductFiles *files);
+
+#endif

@@ -1,0 +1,229 @@
+#include "publish/release.h"
+
+#include "publish/archive_check.h"
+#include "publish/command_line.h"
+#include "publish/index_page.h"
+#include "publish/password.h"
+#include "publish/release_plan.h"
+#include "publish/secret_key.h"
+#include "publish/server_view.h"
+#include "publish/signing.h"
+#include "publish/staged_writes.h"
+#include "publish/verdict.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// The directory as it will be served after the release, before anything is
+// written: the release is checked with the updater's own steps against it.
+class PlannedView : public DirectoryView
+{
+public:
+    PlannedView(const QString &dir, const QString &changelistName, const QString &archive, const ReleasePlan &plan,
+                const QByteArray &page, const QByteArray &signature)
+        : DirectoryView(dir), changelistName(changelistName), archive(archive), plan(plan), page(page),
+          signature(signature)
+    {
+    }
+
+    QString listing(QByteArray *body) override
+    {
+        *body = page;
+        return QString();
+    }
+
+    QString file(const QString &name, QByteArray *body) override
+    {
+        if (name == changelistName) {
+            *body = plan.changelist;
+            return QString();
+        }
+        if (!plan.signatureName.isEmpty() && name == plan.signatureName) {
+            *body = signature;
+            return QString();
+        }
+        return DirectoryView::file(name, body);
+    }
+
+    QString localCopy(const QString &name, QString *path) override
+    {
+        if (name == plan.installerName) {
+            *path = archive;
+            return QString();
+        }
+        return DirectoryView::localCopy(name, path);
+    }
+
+private:
+    QString changelistName;
+    QString archive;
+    const ReleasePlan &plan;
+    QByteArray page;
+    QByteArray signature;
+};
+
+// The files a server would serve from dir: regular, not hidden, not the index page.
+QStringList servedFiles(const QString &dir)
+{
+    QStringList names = QDir(dir).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    names.removeAll(indexPageName());
+    return names;
+}
+
+QString readNotes(const QString &textOrFile, QString *notes)
+{
+    const QFileInfo info(textOrFile);
+    if (!info.isFile()) {
+        *notes = textOrFile;
+        return QString();
+    }
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("the notes file %1 could not be read: %2").arg(textOrFile, file.errorString());
+    *notes = QString::fromUtf8(file.readAll());
+    return QString();
+}
+
+int refused(const QString &reason)
+{
+    printError(QStringLiteral("refused: %1; nothing was changed").arg(reason));
+    return ExitRefused;
+}
+
+} // namespace
+
+int runRelease(const QStringList &arguments, const QString &archiver)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Publishes one installer archive into the update server's files directory: "
+                       "<Product>_Installer_Ver_<V>.exe, its signature .exe.minisig (with --key), the new first line "
+                       "\"V [notes]\" on top of <Product>_Changelist.txt, and index.html linking every file. "
+                       "Refuses, changing nothing, what the updater would not take."));
+    const QCommandLineOption product(QStringLiteral("product"), QStringLiteral("KELVANTIR or BrindleQuarry."),
+                                     QStringLiteral("PRODUCT"));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("The new version, e.g. 3.2.1."),
+                                     QStringLiteral("V"));
+    const QCommandLineOption archive(QStringLiteral("archive"),
+                                     QStringLiteral("The installer archive; it must hold <Product>.exe at its top "
+                                                    "level."),
+                                     QStringLiteral("FILE"));
+    const QCommandLineOption notes(QStringLiteral("notes"),
+                                   QStringLiteral("Release notes, or a file holding them: the first line goes in the "
+                                                  "brackets, further lines below it."),
+                                   QStringLiteral("TEXT_OR_FILE"));
+    const QCommandLineOption key(QStringLiteral("key"),
+                                 QStringLiteral("minisign secret key to sign the installer with (needed for an "
+                                                "updater built with a public key)."),
+                                 QStringLiteral("SECRET_KEY"));
+    const QCommandLineOption passwordFile(QStringLiteral("password-file"),
+                                          QStringLiteral("Read the key's password from the first line of FILE "
+                                                         "instead of asking on the terminal."),
+                                          QStringLiteral("FILE"));
+    const QCommandLineOption dir(QStringLiteral("dir"), QStringLiteral("The files directory (made if missing)."),
+                                 QStringLiteral("FILES_DIR"));
+    parser.addOptions({product, version, archive, notes, key, passwordFile, dir});
+    const int parsed = parseSubcommand(
+        parser, arguments,
+        QStringLiteral("--product KELVANTIR|BrindleQuarry --version V --archive FILE --notes TEXT_OR_FILE "
+                       "[--key SECRET_KEY [--password-file FILE]] --dir FILES_DIR"),
+        {QStringLiteral("product"), QStringLiteral("version"), QStringLiteral("archive"), QStringLiteral("notes"),
+         QStringLiteral("dir")});
+    if (parsed >= 0)
+        return parsed;
+    const QString sub = QStringLiteral("release");
+
+    ReleaseRequest request;
+    if (!productFilesFor(parser.value(product), &request.files))
+        return usageError(sub, QStringLiteral("--product must be one of %1").arg(productNames().join(QStringLiteral(", "))));
+    if (parser.isSet(passwordFile) && !parser.isSet(key))
+        return usageError(sub, QStringLiteral("--password-file needs --key"));
+    request.version = parser.value(version);
+    request.signing = parser.isSet(key);
+    QString failure = readNotes(parser.value(notes), &request.notes);
+    if (!failure.isEmpty())
+        return refused(failure);
+    if (request.notes.trimmed().isEmpty())
+        return usageError(sub, QStringLiteral("--notes is empty"));
+
+    const QString filesDir = parser.value(dir);
+    const QFileInfo dirInfo(filesDir);
+    if (dirInfo.exists() && !dirInfo.isDir())
+        return refused(QStringLiteral("%1 is not a directory").arg(filesDir));
+    DirectoryState state;
+    state.fileNames = servedFiles(filesDir);
+    if (state.fileNames.contains(request.files.changelist)) {
+        QFile changelist(QDir(filesDir).filePath(request.files.changelist));
+        if (!changelist.open(QIODevice::ReadOnly))
+            return refused(QStringLiteral("%1 could not be read: %2").arg(changelist.fileName(), changelist.errorString()));
+        state.changelist = changelist.readAll();
+    }
+
+    ReleasePlan plan;
+    failure = releaseRefusal(request, state, &plan);
+    if (failure.isEmpty())
+        failure = archiveRefusal(archiver, parser.value(archive), request.files.exe);
+    if (!failure.isEmpty())
+        return refused(failure);
+
+    QByteArray signature;
+    QByteArray publicKey;
+    if (request.signing) {
+        QFile keyFile(parser.value(key));
+        if (!keyFile.open(QIODevice::ReadOnly))
+            return refused(QStringLiteral("the secret key %1 could not be read: %2").arg(keyFile.fileName(), keyFile.errorString()));
+        const QString passwordPath = parser.value(passwordFile);
+        auto password = [&passwordPath](QByteArray *secret) {
+            return passwordPath.isEmpty() ? passwordFromTerminal(false, secret) : passwordFromFile(passwordPath, secret);
+        };
+        SecretKey secretKey;
+        failure = readSecretKeyFile(keyFile.readAll(), password, &secretKey);
+        if (failure.isEmpty())
+            failure = signFile(parser.value(archive), plan.installerName, secretKey, QDateTime::currentSecsSinceEpoch(),
+                               &signature);
+        if (!failure.isEmpty())
+            return refused(QStringLiteral("%1: %2").arg(keyFile.fileName(), failure));
+        publicKey = publicKeyLine(secretKey);
+    }
+
+    const QByteArray page = indexPage(plan.fileNamesAfter);
+    PlannedView planned(filesDir, request.files.changelist, parser.value(archive), plan, page, signature);
+    CheckSettings settings;
+    settings.publicKey = publicKey;
+    settings.installedVersion = plan.currentVersion;
+    // The archive was tested above.
+    const Verdict verdict = checkProduct(planned, request.files, settings);
+    if (verdict.outcome != Outcome::Installed || verdict.version != request.version)
+        return refused(QStringLiteral("the updater would not install the result: %1").arg(verdictText(request.files, verdict)));
+
+    if (!dirInfo.exists() && !QDir().mkpath(filesDir))
+        return refused(QStringLiteral("the directory %1 could not be made").arg(filesDir));
+    const QDir files(filesDir);
+    StagedWrites writes;
+    // Renamed in this order: the update is offered only once the changelist
+    // changes, and by then everything it points to is in place.
+    failure = writes.addCopy(files.filePath(plan.installerName), parser.value(archive));
+    if (failure.isEmpty() && request.signing)
+        failure = writes.addBytes(files.filePath(plan.signatureName), signature);
+    if (failure.isEmpty())
+        failure = writes.addBytes(files.filePath(indexPageName()), page);
+    if (failure.isEmpty())
+        failure = writes.addBytes(files.filePath(request.files.changelist), plan.changelist);
+    if (failure.isEmpty())
+        failure = writes.commit();
+    if (!failure.isEmpty()) {
+        if (!dirInfo.exists())
+            QDir().rmdir(filesDir);
+        return refused(failure);
+    }
+
+    printOut(QStringLiteral("Published %1 %2 in %3: %4%5, %6, %7")
+                 .arg(request.files.product, request.version, QDir::toNativeSeparators(filesDir), plan.installerName,
+                      request.signing ? QStringLiteral(" (signed)") : QStringLiteral(" (not signed)"),
+                      request.files.changelist, indexPageName()));
+    return ExitDone;
+}

@@ -1,0 +1,90 @@
+#include "publish/release_plan.h"
+
+#include "publish/index_page.h"
+#include "update/version_rules.h"
+
+namespace {
+
+QString firstLine(const QByteArray &text)
+{
+    const int end = text.indexOf('\n');
+    return QString::fromUtf8(end < 0 ? text : text.left(end + 1));
+}
+
+// offersUpdate needs a digit at the start of both lines and differing lines,
+// so against itself with one more character it tests the digit alone.
+bool beginsLikeAVersion(const QString &line)
+{
+    return offersUpdate(line, line + QLatin1Char('x'));
+}
+
+} // namespace
+
+QByteArray changelistWithEntry(const QByteArray &changelist, const QString &version, const QString &notes)
+{
+    QStringList noteLines = notes.split(QLatin1Char('\n'));
+    for (QString &line : noteLines)
+        line = withoutLineEnd(line);
+    while (noteLines.size() > 1 && noteLines.last().isEmpty())
+        noteLines.removeLast();
+    QByteArray entry = (version + QStringLiteral(" [") + noteLines.takeFirst() + QStringLiteral("]\n")).toUtf8();
+    for (const QString &line : noteLines)
+        entry += line.toUtf8() + '\n';
+    return entry + changelist;
+}
+
+QString offeredVersion(const QByteArray &changelist)
+{
+    const QString line = firstLine(changelist);
+    if (!beginsLikeAVersion(line))
+        return QString();
+    return versionText(withoutLineEnd(line));
+}
+
+QString releaseRefusal(const ReleaseRequest &request, const DirectoryState &state, ReleasePlan *plan)
+{
+    const QString &version = request.version;
+    const QString unsafe = unsafeVersionReason(version);
+    if (!unsafe.isEmpty())
+        return QStringLiteral("the updater refuses the version %1: it %2").arg(version, unsafe);
+
+    const QByteArray changelist = changelistWithEntry(state.changelist, version, request.notes);
+    const QString newFirstLine = firstLine(changelist);
+    if (!beginsLikeAVersion(newFirstLine))
+        return QStringLiteral("the updater offers only versions that begin with a digit, not %1").arg(version);
+    if (versionText(newFirstLine) != version)
+        return QStringLiteral("the updater would read the version %1 as %2").arg(version, versionText(newFirstLine));
+
+    const ProductFiles &files = request.files;
+    const QString installer = files.installerName(version);
+    for (const QString &name : {installer, files.signatureName(version)}) {
+        if (state.fileNames.contains(name))
+            return QStringLiteral("%1 %2 is already published: %3 is in the directory")
+                .arg(files.product, version, name);
+    }
+    const QString current = offeredVersion(state.changelist);
+    if (!current.isEmpty()) {
+        const VersionOrder order = compareVersions(version, current);
+        if (current == version || order == VersionOrder::Equal)
+            return QStringLiteral("%1 %2 is already published: it is the first line of %3")
+                .arg(files.product, version, files.changelist);
+        if (request.signing && order != VersionOrder::Greater)
+            return QStringLiteral("a signed updater offers only a greater version, and %1 is not greater than the "
+                                  "current %2")
+                .arg(version, current);
+    }
+
+    plan->installerName = installer;
+    plan->signatureName = request.signing ? files.signatureName(version) : QString();
+    plan->changelist = changelist;
+    plan->currentVersion = current;
+    QStringList after = state.fileNames;
+    after << installer << files.changelist;
+    if (request.signing)
+        after << plan->signatureName;
+    after.removeAll(indexPageName());
+    after.removeDuplicates();
+    after.sort();
+    plan->fileNamesAfter = after;
+    return QString();
+}

@@ -1,0 +1,48 @@
+#ifndef RELEASE_PLAN_H
+#define RELEASE_PLAN_H
+
+#include "publish/product_files.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// What a release is asked to do.
+struct ReleaseRequest
+{
+    ProductFiles files;
+    QString version;
+    QString notes; // first line in the brackets, further lines below it
+    bool signing = false;
+};
+
+// The files directory as it is.
+struct DirectoryState
+{
+    QStringList fileNames;       // the files served, index page left out
+    QByteArray changelist;       // the product's changelist, empty when there is none
+};
+
+// What the release writes.
+struct ReleasePlan
+{
+    QString installerName;
+    QString signatureName;       // empty when not signing
+    QByteArray changelist;       // the new changelist, whole
+    QString currentVersion;      // the version of the changelist's first line before, or empty
+    QStringList fileNamesAfter;  // sorted, as the index page lists them
+};
+
+// The changelist with the new entry on top: "V [first notes line]" and the
+// further lines of the notes, then the earlier changelist unchanged.
+QByteArray changelistWithEntry(const QByteArray &changelist, const QString &version, const QString &notes);
+
+// The version a changelist offers now, as the updater reads its first line,
+// or an empty string when the first line offers none.
+QString offeredVersion(const QByteArray &changelist);
+
+// Why the release would not be taken by the updater or is already published,
+// or an empty string and the plan.
+QString releaseRefusal(const ReleaseRequest &request, const DirectoryState &state, ReleasePlan *plan);
+
+#endif

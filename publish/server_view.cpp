@@ -1,0 +1,33 @@
+#include "publish/server_view.h"
+
+#include "publish/index_page.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+QString DirectoryView::listing(QByteArray *body)
+{
+    if (!QFileInfo(QDir(dir).filePath(indexPageName())).isFile())
+        return QStringLiteral("%1 has no %2, so a server without directory listings would serve none")
+            .arg(dir, indexPageName());
+    return file(indexPageName(), body);
+}
+
+QString DirectoryView::file(const QString &name, QByteArray *body)
+{
+    QFile f(QDir(dir).filePath(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1 could not be read: %2").arg(f.fileName(), f.errorString());
+    *body = f.readAll();
+    return QString();
+}
+
+QString DirectoryView::localCopy(const QString &name, QString *path)
+{
+    const QFileInfo info(QDir(dir).filePath(name));
+    if (!info.isFile())
+        return QStringLiteral("%1 is not in the directory").arg(name);
+    *path = info.filePath();
+    return QString();
+}

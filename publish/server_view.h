@@ -1,0 +1,34 @@
+#ifndef SERVER_VIEW_H
+#define SERVER_VIEW_H
+
+#include <QByteArray>
+#include <QString>
+
+// An update server's files directory as the updater sees it: the listing (the
+// page served for the directory itself) and files by name. Each returns an
+// empty string on success, else why the updater would not get the file.
+class ServerView
+{
+public:
+    virtual ~ServerView() = default;
+    virtual QString listing(QByteArray *body) = 0;
+    virtual QString file(const QString &name, QByteArray *body) = 0;
+    // The file as a path on disk (fetched first when the server is remote).
+    virtual QString localCopy(const QString &name, QString *path) = 0;
+};
+
+// A local directory as a server without directory listings serves it: the
+// listing is its index page.
+class DirectoryView : public ServerView
+{
+public:
+    explicit DirectoryView(const QString &dir) : dir(dir) {}
+    QString listing(QByteArray *body) override;
+    QString file(const QString &name, QByteArray *body) override;
+    QString localCopy(const QString &name, QString *path) override;
+
+private:
+    QString dir;
+};
+
+#endif

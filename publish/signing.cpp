@@ -1,0 +1,43 @@
+#include "publish/signing.h"
+
+#include "installer/signature.h"
+#include "publish/secret_key.h"
+
+#include <sodium.h>
+
+namespace {
+
+QByteArray detachedSignature(const QByteArray &message, const SecretKey &key)
+{
+    QByteArray signature(crypto_sign_BYTES, '\0');
+    crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
+                         reinterpret_cast<const unsigned char *>(message.constData()),
+                         static_cast<unsigned long long>(message.size()),
+                         reinterpret_cast<const unsigned char *>(key.secretKey.constData()));
+    return signature;
+}
+
+} // namespace
+
+QByteArray trustedCommentFor(const QString &servedName, qint64 timestamp)
+{
+    return "timestamp:" + QByteArray::number(timestamp) + "\tfile:" + servedName.toUtf8() + "\thashed";
+}
+
+QString signFile(const QString &path, const QString &servedName, const SecretKey &key, qint64 timestamp,
+                 QByteArray *signatureFile)
+{
+    QByteArray digest;
+    const QString failure = fileDigest(path, &digest);
+    if (!failure.isEmpty())
+        return failure;
+
+    const QByteArray signature = detachedSignature(digest, key);
+    const QByteArray trustedComment = trustedCommentFor(servedName, timestamp);
+    const QByteArray globalSignature = detachedSignature(signature + trustedComment, key);
+    *signatureFile = "untrusted comment: signature from updater-publish secret key\n"
+        + (QByteArray("ED") + key.keyId + signature).toBase64() + "\n"
+        + "trusted comment: " + trustedComment + "\n"
+        + globalSignature.toBase64() + "\n";
+    return QString();
+}

@@ -1,0 +1,140 @@
+#include "publish/verdict.h"
+
+#include "installer/signature.h"
+#include "publish/archive_check.h"
+#include "publish/server_view.h"
+#include "update/listing_match.h"
+#include "update/version_rules.h"
+
+namespace {
+
+Verdict notOffered(const QString &reason)
+{
+    return {Outcome::NotOffered, QString(), reason};
+}
+
+Verdict notInstalled(const QString &version, const QString &reason)
+{
+    return {Outcome::OfferedNotInstalled, version, reason};
+}
+
+QString firstLineOf(const QByteArray &text)
+{
+    const int end = text.indexOf('\n');
+    return QString::fromUtf8(end < 0 ? text : text.left(end + 1));
+}
+
+// Whether a signed or an unsigned build offers version over the installed one.
+QString installedRefusal(const QString &version, const CheckSettings &settings)
+{
+    const QString &installed = settings.installedVersion;
+    if (installed.isEmpty())
+        return QString();
+    if (version == installed)
+        return QStringLiteral("the installed version is already %1").arg(installed);
+    if (!settings.publicKey.isEmpty() && compareVersions(version, installed) != VersionOrder::Greater)
+        return QStringLiteral("%1 is not greater than the installed %2, and a signed updater offers only a greater "
+                              "version")
+            .arg(version, installed);
+    return QString();
+}
+
+QString signatureFailure(ServerView &server, const QString &archivePath, const QString &servedName,
+                         const QByteArray &publicKey)
+{
+    QByteArray signatureText;
+    const QString signatureName = servedName + QStringLiteral(".minisig");
+    QString failure = server.file(signatureName, &signatureText);
+    if (!failure.isEmpty())
+        return QStringLiteral("no signature %1: %2").arg(signatureName, failure);
+    MinisignPublicKey key;
+    failure = parsePublicKey(publicKey, &key);
+    if (failure.isEmpty()) {
+        MinisignSignature signature;
+        failure = parseSignatureFile(signatureText, &signature);
+        if (failure.isEmpty())
+            failure = signatureRefusal(archivePath, servedName, key, signature);
+    }
+    return failure.isEmpty() ? QString() : QStringLiteral("the signature does not verify: %1").arg(failure);
+}
+
+} // namespace
+
+QStringList listingLines(const QByteArray &listing)
+{
+    QStringList lines;
+    int at = 0;
+    while (at < listing.size()) {
+        int end = listing.indexOf('\n', at);
+        end = end < 0 ? listing.size() : end + 1;
+        lines << QString::fromUtf8(listing.mid(at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
+Verdict checkProduct(ServerView &server, const ProductFiles &files, const CheckSettings &settings)
+{
+    QByteArray listing;
+    QString failure = server.listing(&listing);
+    if (!failure.isEmpty())
+        return notOffered(QStringLiteral("the listing could not be fetched: %1").arg(failure));
+    const QStringList lines = listingLines(listing);
+    bool linked = false;
+    for (const QString &line : lines)
+        linked = linked || isChangelistLine(line, files.changelist);
+    if (!linked)
+        return notOffered(QStringLiteral("the listing has no link whose text is %1").arg(files.changelist));
+
+    QByteArray changelist;
+    failure = server.file(files.changelist, &changelist);
+    if (!failure.isEmpty())
+        return notOffered(QStringLiteral("the changelist could not be fetched: %1").arg(failure));
+    const QString firstLine = firstLineOf(changelist);
+    if (!offersUpdate(firstLine, firstLine + QLatin1Char('x')))
+        return notOffered(QStringLiteral("the first line of %1 does not begin with a digit").arg(files.changelist));
+    const QString version = versionText(firstLine);
+    const QString unsafe = unsafeVersionReason(version);
+    if (!unsafe.isEmpty())
+        return notOffered(QStringLiteral("the updater refuses the version text \"%1\": it %2")
+                              .arg(withoutLineEnd(version), unsafe));
+    failure = installedRefusal(version, settings);
+    if (!failure.isEmpty())
+        return notOffered(failure);
+
+    const QString base = files.installerBase(version);
+    bool named = false;
+    for (const QString &line : lines)
+        named = named || isInstallerLine(line, base);
+    if (!named)
+        return notInstalled(version, QStringLiteral("the listing does not name %1").arg(base));
+    const QString servedName = files.installerName(version);
+    QString archivePath;
+    failure = server.localCopy(servedName, &archivePath);
+    if (!failure.isEmpty())
+        return notInstalled(version, QStringLiteral("the installer could not be fetched: %1").arg(failure));
+    if (!settings.publicKey.isEmpty()) {
+        failure = signatureFailure(server, archivePath, servedName, settings.publicKey);
+        if (!failure.isEmpty())
+            return notInstalled(version, failure);
+    }
+    if (!settings.archiver.isEmpty())
+        failure = archiveRefusal(settings.archiver, archivePath, files.exe);
+    if (!failure.isEmpty())
+        return notInstalled(version, failure);
+    return {Outcome::Installed, version, QString()};
+}
+
+QString verdictText(const ProductFiles &files, const Verdict &verdict)
+{
+    switch (verdict.outcome) {
+    case Outcome::Installed:
+        return QStringLiteral("%1: offers %2, which the updater would install").arg(files.product, verdict.version);
+    case Outcome::OfferedNotInstalled:
+        return QStringLiteral("%1: offers %2, but the updater would not install it: %3")
+            .arg(files.product, verdict.version, verdict.reason);
+    case Outcome::NotOffered:
+        break;
+    }
+    return QStringLiteral("%1: nothing offered: %2").arg(files.product, verdict.reason);
+}

@@ -1,0 +1,44 @@
+#ifndef VERDICT_H
+#define VERDICT_H
+
+#include "publish/product_files.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class ServerView;
+
+// What the updater would do with a server for one product.
+enum class Outcome {
+    NotOffered,          // no prompt: the run ends without a word
+    OfferedNotInstalled, // a prompt, then an "Error" box and nothing installed
+    Installed,           // a prompt, then the new product unpacked and started
+};
+
+struct Verdict
+{
+    Outcome outcome = Outcome::NotOffered;
+    QString version; // the version offered, when one is
+    QString reason;  // why nothing is offered or installed
+};
+
+struct CheckSettings
+{
+    QByteArray publicKey;     // base64 line; empty: a build that runs installers unverified
+    QString installedVersion; // empty: any installed version that would be offered
+    QString archiver;         // the archiver program that tests the installer; empty: not tested
+};
+
+// The listing split as the updater reads it: lines with their terminators.
+QStringList listingLines(const QByteArray &listing);
+
+// Follows the updater's steps over the server for one product: listing,
+// changelist link, first line, version, installer line, installer, signature
+// and the archive's contents.
+Verdict checkProduct(ServerView &server, const ProductFiles &files, const CheckSettings &settings);
+
+// One line for the vendor: "<product>: ..." without a line end.
+QString verdictText(const ProductFiles &files, const Verdict &verdict);
+
+#endif
