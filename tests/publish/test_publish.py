@@ -1,0 +1,385 @@
+"""The built updater-publish tool with the real minisign, nginx and updater.
+
+Usage: test_publish.py TOOL UPDATER SUPPORT_DIR ARTIFACTS_DIR [unittest arguments]
+TOOL is updater-publish, UPDATER the updater-test build (its base URL is
+http://127.0.0.1:<UPDATER_TEST_PORT>/files/, its public key the build tree's
+test key), SUPPORT_DIR holds run-nginx. UPDATER_TEST_SECRET_KEY names the test
+secret key; its public half lies beside it as test.pub.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import updater_e2e as e2e  # noqa: E402
+
+TOOL = UPDATER = SUPPORT_DIR = ARTIFACTS_DIR = None
+OLD, NEW = "3.1.0", "3.2.1"
+REFUSED, USAGE = 1, 2
+# The server serves only what is in the directory: no listing of its own.
+NO_AUTOINDEX = "location /files/ { autoindex off; }\n"
+INSTALLED, NOT_INSTALLED, NOT_OFFERED = "installed", "offered, not installed", "not offered"
+
+
+def test_key():
+    return os.environ[e2e.SECRET_KEY_VARIABLE]
+
+
+def test_public_key():
+    return os.path.splitext(test_key())[0] + ".pub"
+
+
+def files_url():
+    return "http://127.0.0.1:%d/files/" % e2e.TEST_PORT
+
+
+def snapshot(path):
+    """Every entry below path with its bytes and mode; None when path is missing."""
+    if not os.path.exists(path):
+        return None
+    entries = {}
+    for root, dirs, files in os.walk(path):
+        for name in dirs + files:
+            full = os.path.join(root, name)
+            data = None
+            if os.path.isfile(full):
+                with open(full, "rb") as f:
+                    data = f.read()
+            entries[os.path.relpath(full, path)] = (data, os.stat(full).st_mode)
+    return entries
+
+
+def read(path, mode="r"):
+    with open(path, mode) as f:
+        return f.read()
+
+
+class PublishCase(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="updater-publish-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        self.marker = self.path("product-started.txt")
+
+    def path(self, *parts):
+        return os.path.join(self.work, *parts)
+
+    def tool(self, *args, check=True):
+        done = subprocess.run([TOOL, *args], capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=300)
+        if check:
+            self.assertEqual(done.returncode, 0, "updater-publish %s:\n%s%s" % (args, done.stdout, done.stderr))
+        return done
+
+    def archive(self, product, version, kind="good"):
+        """An installer archive holding the stand-in product (or broken as kind says)."""
+        build = tempfile.mkdtemp(dir=self.work)
+        if kind == "not-archive":
+            with open(os.path.join(build, "installer.7z"), "wb") as f:
+                f.write(b"MZ and nothing an archiver can open")
+            return os.path.join(build, "installer.7z")
+        with open(os.path.join(build, "payload.bin"), "wb") as f:
+            f.write(os.urandom(64 * 1024))
+        exe = os.path.join(build, "bin" if kind == "no-product" else "", product.exe)
+        os.makedirs(os.path.dirname(exe), exist_ok=True)
+        e2e.write_product_exe(exe, product, version, self.marker)
+        members = ["bin" if kind == "no-product" else product.exe, "payload.bin"]
+        options = ["-mx0", "-ms=off"] + (["-psecret"] if kind == "encrypted" else [])
+        packed = os.path.join(build, "installer.7z")
+        e2e.seven_zip(packed, members, build, *options)
+        if kind == "corrupt":
+            with open(packed, "r+b") as f:
+                data = f.read()
+                f.seek(len(data) // 2)
+                f.write(bytes(b ^ 0xFF for b in data[len(data) // 2:len(data) // 2 + 16]))
+        return packed
+
+    def release(self, files_dir, product, version, notes="notes", key=None, check=True, archive=None, extra=()):
+        args = ["release", "--product", product.name, "--version", version, "--notes", notes,
+                "--archive", archive or self.archive(product, version), "--dir", files_dir, *extra]
+        if key:
+            args += ["--key", key]
+        return self.tool(*args, check=check)
+
+    def updater_outcome(self, server_root, product=e2e.KELVANTIR, label="run"):
+        """What the updater-test build does with the server: not offered, offered
+        but not installed (an error box), or installed (the new product started)."""
+        marker = self.path("started-%s.txt" % label)
+        if os.path.exists(self.marker):
+            os.remove(self.marker)
+        with e2e.Harness(UPDATER, SUPPORT_DIR, work_dir=self.path("harness-" + label)) as h:
+            app = e2e.make_app_dir(h.path("app"), UPDATER, product, OLD, marker)
+            h.start_server(server_root, server_extra=NO_AUTOINDEX)
+            h.start_display()
+            run = h.start_updater(app, h.path("downloads"))
+            try:
+                h.answer_prompt(run, yes=True)
+            except e2e.HarnessError:
+                if run.process.poll() is None:
+                    raise
+                return NOT_OFFERED, run.log()
+            try:
+                error = h.find_window(e2e.ERROR_TITLE, run, timeout=30)
+                h.screenshot(os.path.join(ARTIFACTS_DIR, "error-%s.png" % label))
+                h.press(error, "Return")
+                h.wait_exit(run, 30)
+                return NOT_INSTALLED, run.log()
+            except e2e.HarnessError:
+                if run.process.poll() is None:
+                    raise
+            record = e2e.wait_for_marker(self.marker)
+            if record and record["version"] == NEW:
+                return INSTALLED, run.log()
+            return "ended without a product: %s" % record, run.log()
+
+
+class Releases(PublishCase):
+    """Release into an empty and a populated directory, then the real updater
+    against nginx serving only that directory (no listing of its own)."""
+
+    def assert_installed_from(self, server_root, label):
+        outcome, log = self.updater_outcome(server_root, label=label)
+        self.assertEqual(outcome, INSTALLED, log)
+
+    def test_into_empty_directory(self):
+        files = self.path("server", "files")
+        done = self.release(files, e2e.KELVANTIR, NEW, notes="first release", key=test_key())
+        self.assertIn("Published KELVANTIR %s" % NEW, done.stdout)
+        base = e2e.KELVANTIR.installer_base(NEW)
+        self.assertEqual(sorted(os.listdir(files)),
+                         sorted(["KELVANTIR_Changelist.txt", base + ".exe", base + ".exe.minisig", "index.html"]))
+        self.assertEqual(read(os.path.join(files, "KELVANTIR_Changelist.txt")), "%s [first release]\n" % NEW)
+        # Files a web server running as another user can read.
+        for name in os.listdir(files):
+            self.assertTrue(os.stat(os.path.join(files, name)).st_mode & 0o004, name)
+        self.assert_installed_from(self.path("server"), "empty")
+
+    def test_into_populated_directory(self):
+        files = self.path("server", "files")
+        self.release(files, e2e.KELVANTIR, OLD, notes="older", key=test_key())
+        self.release(files, e2e.BRINDLEQUARRY, "7.0", notes="other product", key=test_key())
+        with open(os.path.join(files, "read me.txt"), "w") as f:
+            f.write("left alone\n")
+        with open(os.path.join(files, "KELVANTIR_Changelist.txt"), "a") as f:
+            f.write("- what %s brought\r\n" % OLD)
+        before = snapshot(files)
+        notes = self.path("notes.txt")
+        with open(notes, "w") as f:
+            f.write("Faster start\n- starts in half the time\n- fixes the crash on exit\n")
+
+        self.release(files, e2e.KELVANTIR, NEW, notes=notes, key=test_key())
+
+        after = snapshot(files)
+        changed = {name for name in after if before.get(name) != after[name]}
+        base = e2e.KELVANTIR.installer_base(NEW)
+        self.assertEqual(changed, {"KELVANTIR_Changelist.txt", "index.html", base + ".exe", base + ".exe.minisig"})
+        self.assertEqual(read(os.path.join(files, "KELVANTIR_Changelist.txt"), "rb"),
+                         b"3.2.1 [Faster start]\n- starts in half the time\n- fixes the crash on exit\n"
+                         + before["KELVANTIR_Changelist.txt"][0])
+        index = read(os.path.join(files, "index.html"))
+        for name in after:
+            if name != "index.html":
+                self.assertIn(">%s</a>" % name, index)
+        self.assert_installed_from(self.path("server"), "populated")
+        # The check, against the live server, agrees.
+        done = self.tool("check", "--url", files_url(), "--public-key", test_public_key(), "--installed", OLD,
+                         check=False)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertIn("KELVANTIR: offers %s, which the updater would install" % NEW, done.stdout)
+        self.assertIn("BrindleQuarry: offers 7.0, which the updater would install", done.stdout)
+
+    def test_served_listing_is_the_generated_page(self):
+        files = self.path("server", "files")
+        self.release(files, e2e.KELVANTIR, NEW, key=test_key())
+        with e2e.Harness(UPDATER, SUPPORT_DIR, work_dir=self.path("harness")) as h:
+            h.start_server(self.path("server"), server_extra=NO_AUTOINDEX)
+            with urllib.request.urlopen(files_url(), timeout=10) as reply:
+                self.assertEqual(reply.read(), read(os.path.join(files, "index.html"), "rb"))
+            os.remove(os.path.join(files, "index.html"))
+            with self.assertRaises(urllib.error.HTTPError):
+                urllib.request.urlopen(files_url(), timeout=10)
+
+
+class Refusals(PublishCase):
+    """Each refusal exits 1 (usage errors 2) and leaves the directory byte-identical."""
+
+    def test_refusals_change_nothing(self):
+        files = self.path("files")
+        self.release(files, e2e.KELVANTIR, OLD, key=test_key())
+        good = self.archive(e2e.KELVANTIR, NEW)
+        cases = [
+            # name, version, archive, options, exit code, part of the message
+            ("unsafe version", "3.2/1", good, [], REFUSED, "refuses the version"),
+            ("version with a blank", "3.2 1", good, [], REFUSED, "refuses the version"),
+            ("not greater, signed", "3.0.9", good, [], REFUSED, "not greater than the current 3.1.0"),
+            ("already published", OLD, good, [], REFUSED, "already published"),
+            ("corrupt archive", NEW, self.archive(e2e.KELVANTIR, NEW, "corrupt"), [], REFUSED, "cannot unpack"),
+            ("encrypted archive", NEW, self.archive(e2e.KELVANTIR, NEW, "encrypted"), [], REFUSED, "cannot unpack"),
+            ("not an archive", NEW, self.archive(e2e.KELVANTIR, NEW, "not-archive"), [], REFUSED, "cannot unpack"),
+            ("product not at the top level", NEW, self.archive(e2e.KELVANTIR, NEW, "no-product"), [], REFUSED,
+             "does not hold KELVANTIR.exe at its top level"),
+            ("other product's archive", NEW, self.archive(e2e.BRINDLEQUARRY, NEW), [], REFUSED,
+             "does not hold KELVANTIR.exe"),
+            ("public key given as the key", NEW, good, ["--key", test_public_key()], REFUSED, "not a minisign secret key"),
+            ("unknown product", NEW, good, ["--product", "Kelvantir"], USAGE, "--product must be one of"),
+            ("empty notes", NEW, good, ["--notes", " "], USAGE, "--notes is empty"),
+        ]
+        before = snapshot(files)
+        for name, version, archive, options, code, message in cases:
+            with self.subTest(name):
+                args = ["release", "--product", "KELVANTIR", "--version", version, "--notes", "n",
+                        "--archive", archive, "--dir", files]
+                if not any(o == "--key" for o in options):
+                    args += ["--key", test_key()]
+                done = self.tool(*(args + options), check=False)
+                self.assertEqual(done.returncode, code, done.stderr)
+                self.assertIn(message, done.stderr)
+                self.assertEqual(done.stdout, "")
+                self.assertEqual(snapshot(files), before)
+
+    def test_refused_first_release_makes_no_directory(self):
+        files = self.path("new", "files")
+        done = self.release(files, e2e.KELVANTIR, NEW, archive=self.archive(e2e.KELVANTIR, NEW, "corrupt"),
+                            key=test_key(), check=False)
+        self.assertEqual(done.returncode, REFUSED, done.stderr)
+        self.assertIsNone(snapshot(self.path("new")))
+
+    def test_unsigned_release_may_go_lower(self):
+        # Only a signed updater insists on a greater version.
+        files = self.path("files")
+        self.release(files, e2e.KELVANTIR, OLD)
+        self.release(files, e2e.KELVANTIR, "3.0.9")
+        self.assertTrue(read(os.path.join(files, "KELVANTIR_Changelist.txt")).startswith("3.0.9 [notes]\n%s [" % OLD))
+
+
+class Minisign(PublishCase):
+    """Keys and signatures work both ways with the real minisign."""
+
+    def minisign(self, *args, password=None):
+        done = subprocess.run(["minisign", *args], input=(password + "\n") if password else "",
+                              capture_output=True, text=True, timeout=300)
+        self.assertEqual(done.returncode, 0, "minisign %s:\n%s%s" % (args, done.stdout, done.stderr))
+        return done
+
+    def password_file(self, password):
+        path = self.path("password.txt")
+        with open(path, "w") as f:
+            f.write(password + "\n")
+        return path
+
+    def test_minisign_verifies_what_the_tool_signs_with_its_key(self):
+        keys = self.path("keys")
+        line = self.tool("keygen", "--out", keys, "--unencrypted").stdout.strip()
+        self.assertEqual(read(os.path.join(keys, "updater.pub")).splitlines()[1], line)
+        self.assertEqual(os.stat(os.path.join(keys, "updater.key")).st_mode & 0o777, 0o600)
+        files = self.path("files")
+        self.release(files, e2e.KELVANTIR, NEW, key=os.path.join(keys, "updater.key"))
+        installer = os.path.join(files, e2e.KELVANTIR.installer_base(NEW) + ".exe")
+        done = self.minisign("-V", "-p", os.path.join(keys, "updater.pub"), "-m", installer)
+        self.assertIn("file:%s" % os.path.basename(installer), done.stdout)
+        self.minisign("-V", "-P", line, "-m", installer)
+
+    def test_updater_check_accepts_minisign_signature_made_with_encrypted_keygen_key(self):
+        keys = self.path("keys")
+        self.tool("keygen", "--out", keys, "--password-file", self.password_file("keygen pass"))
+        self.assertNotIn("keygen pass", read(os.path.join(keys, "updater.key")))
+        files = self.path("files")
+        self.release(files, e2e.KELVANTIR, NEW)
+        installer = os.path.join(files, e2e.KELVANTIR.installer_base(NEW) + ".exe")
+        self.minisign("-S", "-s", os.path.join(keys, "updater.key"), "-m", installer, password="keygen pass")
+        # check verifies with the updater's own signature code.
+        done = self.tool("check", "--dir", files, "--public-key", os.path.join(keys, "updater.pub"),
+                         "--installed", OLD)
+        self.assertIn("which the updater would install", done.stdout)
+        done = self.tool("check", "--dir", files, "--public-key", test_public_key(), "--installed", OLD, check=False)
+        self.assertEqual(done.returncode, REFUSED)
+        self.assertIn("another key", done.stdout)
+
+    def test_tool_signs_with_encrypted_minisign_key(self):
+        keys = self.path("keys")
+        os.makedirs(keys)
+        self.minisign("-G", "-p", os.path.join(keys, "m.pub"), "-s", os.path.join(keys, "m.key"),
+                      password="minisign pass\nminisign pass")
+        files = self.path("files")
+        before = None
+        wrong = self.release(files, e2e.KELVANTIR, NEW, key=os.path.join(keys, "m.key"), check=False,
+                             extra=["--password-file", self.password_file("not it")])
+        self.assertEqual((wrong.returncode, snapshot(files)), (REFUSED, before))
+        self.assertIn("wrong password", wrong.stderr)
+        self.release(files, e2e.KELVANTIR, NEW, key=os.path.join(keys, "m.key"),
+                     extra=["--password-file", self.password_file("minisign pass")])
+        installer = os.path.join(files, e2e.KELVANTIR.installer_base(NEW) + ".exe")
+        self.minisign("-V", "-p", os.path.join(keys, "m.pub"), "-m", installer)
+
+
+class CheckVerdicts(PublishCase):
+    """check --url and the updater itself reach the same verdict for each server state."""
+
+    def server(self, version=NEW):
+        root = self.path("server")
+        shutil.rmtree(root, ignore_errors=True)
+        files = os.path.join(root, "files")
+        self.release(files, e2e.KELVANTIR, version, key=test_key())
+        return root, files
+
+    def test_same_verdict_as_updater(self):
+        base = e2e.KELVANTIR.installer_base(NEW)
+
+        def drop_lines(files, text):
+            index = os.path.join(files, "index.html")
+            lines = read(index).splitlines(True)
+            with open(index, "w") as f:
+                f.writelines(line for line in lines if text not in line)
+
+        def first_line(files, line):
+            path = os.path.join(files, "KELVANTIR_Changelist.txt")
+            with open(path, "w") as f:
+                f.write(line)
+
+        def flip_installer_byte(files):
+            with open(os.path.join(files, base + ".exe"), "r+b") as f:
+                f.seek(10)
+                byte = f.read(1)
+                f.seek(10)
+                f.write(bytes([byte[0] ^ 1]))
+
+        cases = [
+            ("good", NEW, None, INSTALLED),
+            ("no changelist link", NEW, lambda d: drop_lines(d, "_Changelist.txt"), NOT_OFFERED),
+            ("same version", OLD, None, NOT_OFFERED),
+            ("lower version", "3.0.9", None, NOT_OFFERED),
+            ("unsafe version", NEW, lambda d: first_line(d, "3.2/1 [x]\n"), NOT_OFFERED),
+            ("first line without a digit", NEW, lambda d: first_line(d, "v3.2.1 [x]\n"), NOT_OFFERED),
+            ("installer missing", NEW, lambda d: os.remove(os.path.join(d, base + ".exe")), NOT_INSTALLED),
+            ("installer not listed", NEW, lambda d: drop_lines(d, "_Installer_Ver_"), NOT_INSTALLED),
+            ("signature missing", NEW, lambda d: os.remove(os.path.join(d, base + ".exe.minisig")), NOT_INSTALLED),
+            ("bad signature", NEW, flip_installer_byte, NOT_INSTALLED),
+        ]
+        for name, version, change, expected in cases:
+            with self.subTest(name):
+                root, files = self.server(version)
+                if change:
+                    change(files)
+                label = name.replace(" ", "-")
+                updater, log = self.updater_outcome(root, label=label)
+                with e2e.Harness(UPDATER, SUPPORT_DIR, work_dir=self.path("check-" + label)) as h:
+                    h.start_server(root, server_extra=NO_AUTOINDEX)
+                    done = self.tool("check", "--url", files_url(), "--public-key", test_public_key(),
+                                     "--installed", OLD, check=False)
+                if "which the updater would install" in done.stdout:
+                    verdict = INSTALLED
+                elif "but the updater would not install it" in done.stdout:
+                    verdict = NOT_INSTALLED
+                else:
+                    verdict = NOT_OFFERED
+                self.assertEqual(done.returncode, 0 if verdict == INSTALLED else REFUSED, done.stdout)
+                self.assertEqual((updater, verdict), (expected, expected), "check said: %s\nupdater log:\n%s"
+                                 % (done.stdout, log))
+
+
+if __name__ == "__main__":
+    TOOL, UPDATER, SUPPORT_DIR, ARTIFACTS_DIR = (os.path.abspath(a) for a in sys.argv[1:5])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[5:], verbosity=2)

@@ -1,0 +1,299 @@
+#include "installer/signature.h"
+#include "publish/archive_check.h"
+#include "publish/index_page.h"
+#include "publish/product_files.h"
+#include "publish/release_plan.h"
+#include "publish/secret_key.h"
+#include "publish/signing.h"
+#include "update/listing_match.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sodium.h>
+
+// The publishing tool's own decisions: what a release may publish, what it
+// writes, which archives and key files it takes, and that what it signs passes
+// the updater's own signature check.
+class PublishRulesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void releaseRefusal_data();
+    void releaseRefusal();
+    void newChangelist();
+    void indexPageLinks();
+    void archives_data();
+    void archives();
+    void secretKeyFiles();
+    void signaturesPassTheUpdatersCheck();
+
+private:
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QString sevenZip(const QString &archive, const QStringList &members, const QStringList &options = {});
+
+    QTemporaryDir dir;
+    ProductFiles kelvantir;
+};
+
+static bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QString PublishRulesTest::sevenZip(const QString &archive, const QStringList &members, const QStringList &options)
+{
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(PUBLISH_TEST_ARCHIVER),
+                  QStringList{QStringLiteral("a"), QStringLiteral("-mx0")} + options + QStringList{archive} + members);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        qWarning() << process.readAll();
+    return path(archive);
+}
+
+void PublishRulesTest::initTestCase()
+{
+    QVERIFY(sodium_init() >= 0);
+    QVERIFY(dir.isValid());
+    QVERIFY(productFilesFor(QStringLiteral("KELVANTIR"), &kelvantir));
+    QCOMPARE(kelvantir.changelist, QStringLiteral("KELVANTIR_Changelist.txt"));
+    QCOMPARE(kelvantir.installerName(QStringLiteral("3.2.1")), QStringLiteral("KELVANTIR_Installer_Ver_3.2.1.exe"));
+    ProductFiles none;
+    QVERIFY(!productFilesFor(QStringLiteral("kelvantir"), &none));
+}
+
+void PublishRulesTest::releaseRefusal_data()
+{
+    QTest::addColumn<QByteArray>("changelist");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("signing");
+    QTest::addColumn<QString>("refusal"); // part of the reason; empty: published
+
+    const QByteArray current("3.1.0 [before]\n- older notes\n");
+    const QStringList published{QStringLiteral("KELVANTIR_Changelist.txt"),
+                                QStringLiteral("KELVANTIR_Installer_Ver_3.1.0.exe"),
+                                QStringLiteral("KELVANTIR_Installer_Ver_3.1.0.exe.minisig")};
+    QTest::newRow("first release") << QByteArray() << QStringList() << "1.0" << true << "";
+    QTest::newRow("greater, signed") << current << published << "3.2.1" << true << "";
+    QTest::newRow("greater by number, not text") << current << published << "3.10.0" << true << "";
+    QTest::newRow("lower, signed") << current << published << "3.0.9" << true << "not greater than the current 3.1.0";
+    QTest::newRow("lower, unsigned") << current << published << "3.0.9" << false << "";
+    QTest::newRow("same version") << current << published << "3.1.0" << false << "is already published";
+    QTest::newRow("installer already there") << QByteArray() << published << "3.1.0" << true
+                                             << "already published: KELVANTIR_Installer_Ver_3.1.0.exe";
+    QTest::newRow("stray signature already there")
+        << current << QStringList{QStringLiteral("KELVANTIR_Installer_Ver_3.2.1.exe.minisig")} << "3.2.1" << false
+        << "already published: KELVANTIR_Installer_Ver_3.2.1.exe.minisig";
+    QTest::newRow("path in the version") << current << published << "../3.2" << true << "refuses the version";
+    QTest::newRow("slash") << current << published << "3/2" << true << "refuses the version";
+    QTest::newRow("percent") << current << published << "3.2%2e1" << true << "refuses the version";
+    QTest::newRow("blank") << current << published << "3.2 1" << true << "refuses the version";
+    QTest::newRow("letter first") << current << published << "v3.2.1" << true << "begin with a digit";
+    QTest::newRow("bracket") << current << published << "3.2[1" << false << "the version 3.2[1";
+    QTest::newRow("empty") << current << published << "" << false << "begin with a digit";
+    QTest::newRow("current first line is no version") << QByteArray("notes\n") << QStringList() << "2.0" << true << "";
+}
+
+void PublishRulesTest::releaseRefusal()
+{
+    QFETCH(QByteArray, changelist);
+    QFETCH(QStringList, files);
+    QFETCH(QString, version);
+    QFETCH(bool, signing);
+    QFETCH(QString, refusal);
+
+    ReleaseRequest request{kelvantir, version, QStringLiteral("notes"), signing};
+    DirectoryState state{files, changelist};
+    ReleasePlan plan;
+    const QString reason = ::releaseRefusal(request, state, &plan);
+    if (refusal.isEmpty()) {
+        QVERIFY2(reason.isEmpty(), qPrintable(reason));
+        QCOMPARE(plan.installerName, kelvantir.installerName(version));
+        QCOMPARE(plan.signatureName.isEmpty(), !signing);
+        QCOMPARE(offeredVersion(plan.changelist), version);
+        QVERIFY(plan.fileNamesAfter.contains(plan.installerName));
+        QVERIFY(plan.fileNamesAfter.contains(kelvantir.changelist));
+    } else {
+        QVERIFY2(reason.contains(refusal), qPrintable(reason));
+    }
+}
+
+void PublishRulesTest::newChangelist()
+{
+    const QByteArray earlier("3.1.0 [before]\r\n- kept as it was\r\n");
+    const QByteArray written =
+        changelistWithEntry(earlier, QStringLiteral("3.2.1"), QStringLiteral("Fixes [and more]\r\n- one\n- two\n\n"));
+    QCOMPARE(written, QByteArray("3.2.1 [Fixes [and more]]\n- one\n- two\n") + earlier);
+    QCOMPARE(offeredVersion(written), QStringLiteral("3.2.1"));
+    QCOMPARE(offeredVersion(earlier), QStringLiteral("3.1.0"));
+    QCOMPARE(offeredVersion(QByteArray()), QString());
+}
+
+void PublishRulesTest::indexPageLinks()
+{
+    ProductFiles brindle;
+    QVERIFY(productFilesFor(QStringLiteral("BrindleQuarry"), &brindle));
+    const QStringList names{kelvantir.changelist, kelvantir.installerName(QStringLiteral("3.2.10")),
+                            kelvantir.installerName(QStringLiteral("3.2.1")), QStringLiteral("notes & more.txt"),
+                            QStringLiteral("OLD_") + brindle.changelist};
+    const QByteArray page = indexPage(names);
+
+    int kelvantirLinks = 0;
+    int brindleLinks = 0;
+    int installerLines = 0;
+    for (const QByteArray &line : page.split('\n')) {
+        const QString text = QString::fromUtf8(line);
+        kelvantirLinks += isChangelistLine(text, kelvantir.changelist);
+        brindleLinks += isChangelistLine(text, brindle.changelist);
+        installerLines += isInstallerLine(text, kelvantir.installerBase(QStringLiteral("3.2.1")));
+    }
+    QCOMPARE(kelvantirLinks, 1);
+    // The updater's substring search would take this one too; the page must not hide it.
+    QCOMPARE(brindleLinks, 1);
+    // A longer version with the same start also names 3.2.1 for the updater.
+    QCOMPARE(installerLines, 2);
+    QVERIFY(page.contains("<a href=\"notes%20%26%20more.txt\">notes &amp; more.txt</a>"));
+}
+
+void PublishRulesTest::archives_data()
+{
+    QTest::addColumn<QString>("archive");
+    QTest::addColumn<QString>("refusal");
+
+    QVERIFY(writeBytes(path(QStringLiteral("KELVANTIR.exe")), "#!/bin/sh\n"));
+    QVERIFY(writeBytes(path(QStringLiteral("kelvantir.exe")), "#!/bin/sh\n"));
+    QByteArray payload(256 * 1024, '\0');
+    randombytes_buf(payload.data(), size_t(payload.size()));
+    QVERIFY(writeBytes(path(QStringLiteral("payload.bin")), payload));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("bin")));
+    QVERIFY(QFile::copy(path(QStringLiteral("KELVANTIR.exe")), path(QStringLiteral("bin/KELVANTIR.exe"))));
+    QVERIFY(writeBytes(path(QStringLiteral("not-an-archive.exe")), "MZ but nothing more"));
+
+    const QStringList both{QStringLiteral("KELVANTIR.exe"), QStringLiteral("payload.bin")};
+    QTest::newRow("7z") << sevenZip(QStringLiteral("good.7z"), both, {QStringLiteral("-t7z")}) << "";
+    QTest::newRow("zip") << sevenZip(QStringLiteral("good.zip"), both, {QStringLiteral("-tzip")}) << "";
+    QTest::newRow("product only in a folder")
+        << sevenZip(QStringLiteral("nested.7z"), {QStringLiteral("bin"), QStringLiteral("payload.bin")})
+        << "does not hold KELVANTIR.exe at its top level";
+    QTest::newRow("product in other case")
+        << sevenZip(QStringLiteral("lower.7z"), {QStringLiteral("kelvantir.exe")})
+        << "does not hold KELVANTIR.exe at its top level";
+    QTest::newRow("encrypted") << sevenZip(QStringLiteral("encrypted.7z"), both, {QStringLiteral("-psecret")})
+                               << "cannot unpack";
+    QTest::newRow("not an archive") << path(QStringLiteral("not-an-archive.exe")) << "cannot unpack";
+    QTest::newRow("missing") << path(QStringLiteral("missing.7z")) << "is not a file";
+
+    // The product unpacks, the payload fails its checksum.
+    const QString corrupt = sevenZip(QStringLiteral("corrupt.7z"), both, {QStringLiteral("-ms=off")});
+    QFile file(corrupt);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const int at = bytes.indexOf(payload.mid(4096, 64));
+    QVERIFY(at > 0);
+    bytes[at] = char(bytes.at(at) ^ 0xff);
+    QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+    file.close();
+    QTest::newRow("corrupt") << corrupt << "cannot unpack";
+}
+
+void PublishRulesTest::archives()
+{
+    QFETCH(QString, archive);
+    QFETCH(QString, refusal);
+    const QString reason = archiveRefusal(QStringLiteral(PUBLISH_TEST_ARCHIVER), archive, kelvantir.exe);
+    if (refusal.isEmpty())
+        QVERIFY2(reason.isEmpty(), qPrintable(reason));
+    else
+        QVERIFY2(reason.contains(refusal), qPrintable(reason));
+}
+
+void PublishRulesTest::secretKeyFiles()
+{
+    SecretKey key;
+    generateSecretKey(&key);
+    // Fast limits here; the format is the same with minisign's own.
+    const KdfLimits fast{crypto_pwhash_scryptsalsa208sha256_OPSLIMIT_INTERACTIVE,
+                         crypto_pwhash_scryptsalsa208sha256_MEMLIMIT_INTERACTIVE};
+    const QByteArray encrypted = secretKeyFile(key, "right", fast);
+    const QByteArray plain = secretKeyFile(key, QByteArray(), fast);
+    QVERIFY(!encrypted.contains(key.secretKey.toBase64().left(20)));
+
+    int asked = 0;
+    auto answer = [&asked](const QByteArray &password) {
+        return [&asked, password](QByteArray *out) {
+            ++asked;
+            *out = password;
+            return QString();
+        };
+    };
+    {
+        SecretKey read;
+        QCOMPARE(readSecretKeyFile(encrypted, answer("right"), &read), QString());
+        QCOMPARE(read.keyId, key.keyId);
+        QCOMPARE(read.secretKey, key.secretKey);
+        QCOMPARE(publicKeyLine(read), publicKeyLine(key));
+    }
+    {
+        SecretKey read;
+        QCOMPARE(readSecretKeyFile(encrypted, answer("wrong"), &read), QStringLiteral("wrong password for this secret key"));
+        QVERIFY(read.secretKey.isEmpty() || read.secretKey == QByteArray(64, '\0'));
+    }
+    {
+        SecretKey read;
+        auto noTerminal = [](QByteArray *) { return QStringLiteral("no terminal"); };
+        QCOMPARE(readSecretKeyFile(encrypted, noTerminal, &read), QStringLiteral("no terminal"));
+    }
+    asked = 0;
+    {
+        SecretKey read;
+        QCOMPARE(readSecretKeyFile(plain, answer("unused"), &read), QString());
+        QCOMPARE(read.secretKey, key.secretKey);
+        QCOMPARE(asked, 0);
+    }
+    // One bit of the key data changed, the file cut short, a public key file.
+    QByteArray binary = QByteArray::fromBase64(plain.split('\n').value(1));
+    binary[100] = char(binary.at(100) ^ 1);
+    const QByteArray damaged = "untrusted comment: x\n" + binary.toBase64() + "\n";
+    for (const QByteArray &bad : {damaged, plain.left(plain.size() / 2), publicKeyFile(key)}) {
+        SecretKey read;
+        QVERIFY(!readSecretKeyFile(bad, answer("unused"), &read).isEmpty());
+    }
+    QVERIFY(publicKeyFile(key).startsWith("untrusted comment: minisign public key "));
+}
+
+void PublishRulesTest::signaturesPassTheUpdatersCheck()
+{
+    SecretKey key;
+    generateSecretKey(&key);
+    SecretKey other;
+    generateSecretKey(&other);
+    const QString served = kelvantir.installerName(QStringLiteral("3.2.1"));
+    QByteArray installer(200 * 1024 + 3, '\0');
+    randombytes_buf(installer.data(), size_t(installer.size()));
+    const QString archive = path(QStringLiteral("saved.zip"));
+    QVERIFY(writeBytes(archive, installer));
+
+    QByteArray signature;
+    QCOMPARE(signFile(archive, served, key, 1700000000, &signature), QString());
+    const QString signaturePath = path(QStringLiteral("saved.zip.minisig"));
+    QVERIFY(writeBytes(signaturePath, signature));
+    QCOMPARE(verifyFileSignature(archive, signaturePath, publicKeyLine(key), served), QString());
+    QVERIFY(signature.contains("trusted comment: timestamp:1700000000\tfile:" + served.toUtf8() + "\thashed\n"));
+
+    QVERIFY(!verifyFileSignature(archive, signaturePath, publicKeyLine(other), served).isEmpty());
+    QVERIFY(!verifyFileSignature(archive, signaturePath, publicKeyLine(key),
+                                 kelvantir.installerName(QStringLiteral("3.2.2")))
+                 .isEmpty());
+    installer[5000] = char(installer.at(5000) ^ 1);
+    QVERIFY(writeBytes(archive, installer));
+    QVERIFY(!verifyFileSignature(archive, signaturePath, publicKeyLine(key), served).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(PublishRulesTest)
+#include "test_publish_rules.moc"
