@@ -104,6 +104,13 @@ class PublishCase(unittest.TestCase):
             args += ["--key", key]
         return self.tool(*args, check=check)
 
+    def check_url(self, server_root, *args):
+        """updater-publish check against nginx serving server_root as the updater's server."""
+        with e2e.Harness(UPDATER, SUPPORT_DIR, work_dir=tempfile.mkdtemp(dir=self.work)) as h:
+            h.start_server(server_root, server_extra=NO_AUTOINDEX)
+            return self.tool("check", "--url", files_url(), "--public-key", test_public_key(), "--installed", OLD,
+                             *args, check=False)
+
     def updater_outcome(self, server_root, product=e2e.KELVANTIR, label="run"):
         """What the updater-test build does with the server: not offered, offered
         but not installed (an error box), or installed (the new product started)."""
@@ -185,8 +192,7 @@ class Releases(PublishCase):
                 self.assertIn(">%s</a>" % name, index)
         self.assert_installed_from(self.path("server"), "populated")
         # The check, against the live server, agrees.
-        done = self.tool("check", "--url", files_url(), "--public-key", test_public_key(), "--installed", OLD,
-                         check=False)
+        done = self.check_url(self.path("server"))
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         self.assertIn("KELVANTIR: offers %s, which the updater would install" % NEW, done.stdout)
         self.assertIn("BrindleQuarry: offers 7.0, which the updater would install", done.stdout)
@@ -365,10 +371,7 @@ class CheckVerdicts(PublishCase):
                     change(files)
                 label = name.replace(" ", "-")
                 updater, log = self.updater_outcome(root, label=label)
-                with e2e.Harness(UPDATER, SUPPORT_DIR, work_dir=self.path("check-" + label)) as h:
-                    h.start_server(root, server_extra=NO_AUTOINDEX)
-                    done = self.tool("check", "--url", files_url(), "--public-key", test_public_key(),
-                                     "--installed", OLD, check=False)
+                done = self.check_url(root)
                 if "which the updater would install" in done.stdout:
                     verdict = INSTALLED
                 elif "but the updater would not install it" in done.stdout:
