@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sodium.h>
+
 namespace {
 
 // The directory as it will be served after the release, before anything is
@@ -181,7 +183,9 @@ int runRelease(const QStringList &arguments, const QString &archiver)
             return passwordPath.isEmpty() ? passwordFromTerminal(false, secret) : passwordFromFile(passwordPath, secret);
         };
         SecretKey secretKey;
-        failure = readSecretKeyFile(keyFile.readAll(), password, &secretKey);
+        QByteArray keyText = keyFile.readAll();
+        failure = readSecretKeyFile(keyText, password, &secretKey);
+        sodium_memzero(keyText.data(), size_t(keyText.size()));
         if (failure.isEmpty())
             failure = signFile(parser.value(archive), plan.installerName, secretKey, QDateTime::currentSecsSinceEpoch(),
                                &signature);

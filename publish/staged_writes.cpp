@@ -17,7 +17,7 @@ void onTerminationSignal(int)
 
 QString interruptedText()
 {
-    return QStringLiteral("interrupted; nothing was changed");
+    return QStringLiteral("interrupted");
 }
 
 } // namespace

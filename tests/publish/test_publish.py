@@ -9,9 +9,11 @@ secret key; its public half lies beside it as test.pub.
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.request
 
@@ -310,11 +312,28 @@ class Minisign(PublishCase):
         self.minisign("-G", "-p", os.path.join(keys, "m.pub"), "-s", os.path.join(keys, "m.key"),
                       password="minisign pass\nminisign pass")
         files = self.path("files")
-        before = None
         wrong = self.release(files, e2e.KELVANTIR, NEW, key=os.path.join(keys, "m.key"), check=False,
                              extra=["--password-file", self.password_file("not it")])
-        self.assertEqual((wrong.returncode, snapshot(files)), (REFUSED, before))
+        self.assertEqual((wrong.returncode, snapshot(files)), (REFUSED, None))
         self.assertIn("wrong password", wrong.stderr)
+
+        # Interrupted while it waits for the password (a pipe): the run goes on
+        # to the end of its reading and then writes nothing.
+        fifo = self.path("password.fifo")
+        os.mkfifo(fifo)
+        args = ["release", "--product", "KELVANTIR", "--version", NEW, "--notes", "n",
+                "--archive", self.archive(e2e.KELVANTIR, NEW), "--dir", files,
+                "--key", os.path.join(keys, "m.key"), "--password-file", fifo]
+        process = subprocess.Popen([TOOL, *args], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        time.sleep(1)
+        process.send_signal(signal.SIGTERM)
+        with open(fifo, "w") as f:
+            f.write("minisign pass\n")
+        out, err = process.communicate(timeout=300)
+        self.assertEqual((process.returncode, out, snapshot(files)), (REFUSED, "", None), err)
+        self.assertIn("interrupted; nothing was changed", err)
+
         self.release(files, e2e.KELVANTIR, NEW, key=os.path.join(keys, "m.key"),
                      extra=["--password-file", self.password_file("minisign pass")])
         installer = os.path.join(files, e2e.KELVANTIR.installer_base(NEW) + ".exe")
