@@ -1,24 +1,8 @@
 #include "publish/release_plan.h"
 
+#include "publish/first_line.h"
 #include "publish/index_page.h"
 #include "update/version_rules.h"
-
-namespace {
-
-QString firstLine(const QByteArray &text)
-{
-    const int end = text.indexOf('\n');
-    return QString::fromUtf8(end < 0 ? text : text.left(end + 1));
-}
-
-// offersUpdate needs a digit at the start of both lines and differing lines,
-// so against itself with one more character it tests the digit alone.
-bool beginsLikeAVersion(const QString &line)
-{
-    return offersUpdate(line, line + QLatin1Char('x'));
-}
-
-} // namespace
 
 QByteArray changelistWithEntry(const QByteArray &changelist, const QString &version, const QString &notes)
 {
@@ -35,10 +19,10 @@ QByteArray changelistWithEntry(const QByteArray &changelist, const QString &vers
 
 QString offeredVersion(const QByteArray &changelist)
 {
-    const QString line = firstLine(changelist);
+    const QString line = changelistFirstLine(changelist);
     if (!beginsLikeAVersion(line))
         return QString();
-    return versionText(withoutLineEnd(line));
+    return versionText(line);
 }
 
 QString releaseRefusal(const ReleaseRequest &request, const DirectoryState &state, ReleasePlan *plan)
@@ -49,7 +33,7 @@ QString releaseRefusal(const ReleaseRequest &request, const DirectoryState &stat
         return QStringLiteral("the updater refuses the version %1: it %2").arg(version, unsafe);
 
     const QByteArray changelist = changelistWithEntry(state.changelist, version, request.notes);
-    const QString newFirstLine = firstLine(changelist);
+    const QString newFirstLine = changelistFirstLine(changelist);
     if (!beginsLikeAVersion(newFirstLine))
         return QStringLiteral("the updater offers only versions that begin with a digit, not %1").arg(version);
     if (versionText(newFirstLine) != version)

@@ -1,7 +1,9 @@
 #include "publish/verdict.h"
 
+#include "download/transfer_rules.h"
 #include "installer/signature.h"
 #include "publish/archive_check.h"
+#include "publish/first_line.h"
 #include "publish/server_view.h"
 #include "update/listing_match.h"
 #include "update/version_rules.h"
@@ -18,10 +20,12 @@ Verdict notInstalled(const QString &version, const QString &reason)
     return {Outcome::OfferedNotInstalled, version, reason};
 }
 
-QString firstLineOf(const QByteArray &text)
+// The updater stops a listing or changelist download past its cap.
+QString oversized(const QString &what, const QByteArray &body, SavedFileKind kind)
 {
-    const int end = text.indexOf('\n');
-    return QString::fromUtf8(end < 0 ? text : text.left(end + 1));
+    if (!exceedsSizeCap(sizeCapFor(kind), -1, body.size()))
+        return QString();
+    return QStringLiteral("%1 is %2 bytes, more than the %3 the updater reads").arg(what).arg(body.size()).arg(sizeCapFor(kind));
 }
 
 // Whether a signed or an unsigned build offers version over the installed one.
@@ -79,6 +83,9 @@ Verdict checkProduct(ServerView &server, const ProductFiles &files, const CheckS
     QString failure = server.listing(&listing);
     if (!failure.isEmpty())
         return notOffered(QStringLiteral("the listing could not be fetched: %1").arg(failure));
+    failure = oversized(QStringLiteral("the listing"), listing, SavedFileKind::Listing);
+    if (!failure.isEmpty())
+        return notOffered(failure);
     const QStringList lines = listingLines(listing);
     bool linked = false;
     for (const QString &line : lines)
@@ -90,14 +97,17 @@ Verdict checkProduct(ServerView &server, const ProductFiles &files, const CheckS
     failure = server.file(files.changelist, &changelist);
     if (!failure.isEmpty())
         return notOffered(QStringLiteral("the changelist could not be fetched: %1").arg(failure));
-    const QString firstLine = firstLineOf(changelist);
-    if (!offersUpdate(firstLine, firstLine + QLatin1Char('x')))
+    failure = oversized(files.changelist, changelist, SavedFileKind::Changelist);
+    if (!failure.isEmpty())
+        return notOffered(failure);
+    const QString firstLine = changelistFirstLine(changelist);
+    if (!beginsLikeAVersion(firstLine))
         return notOffered(QStringLiteral("the first line of %1 does not begin with a digit").arg(files.changelist));
     const QString version = versionText(firstLine);
     const QString unsafe = unsafeVersionReason(version);
     if (!unsafe.isEmpty())
         return notOffered(QStringLiteral("the updater refuses the version text \"%1\": it %2")
-                              .arg(withoutLineEnd(version), unsafe));
+                              .arg(version, unsafe));
     failure = installedRefusal(version, settings);
     if (!failure.isEmpty())
         return notOffered(failure);
