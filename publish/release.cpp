@@ -90,6 +90,21 @@ QString readNotes(const QString &textOrFile, QString *notes)
     return QString();
 }
 
+// The directories mkpath would make for path, deepest first.
+QStringList missingDirectories(const QString &path)
+{
+    QStringList missing;
+    QString at = QFileInfo(path).absoluteFilePath();
+    while (!QFileInfo::exists(at)) {
+        missing << at;
+        const QString parent = QFileInfo(at).path();
+        if (parent == at)
+            break;
+        at = parent;
+    }
+    return missing;
+}
+
 int refused(const QString &reason)
 {
     printError(QStringLiteral("refused: %1; nothing was changed").arg(reason));
@@ -154,6 +169,7 @@ int runRelease(const QStringList &arguments, const QString &archiver)
 
     const QString filesDir = parser.value(dir);
     const QFileInfo dirInfo(filesDir);
+    const QStringList madeDirectories = missingDirectories(filesDir);
     if (dirInfo.exists() && !dirInfo.isDir())
         return refused(QStringLiteral("%1 is not a directory").arg(filesDir));
     DirectoryState state;
@@ -204,7 +220,7 @@ int runRelease(const QStringList &arguments, const QString &archiver)
     if (verdict.outcome != Outcome::Installed || verdict.version != request.version)
         return refused(QStringLiteral("the updater would not install the result: %1").arg(verdictText(request.files, verdict)));
 
-    if (!dirInfo.exists() && !QDir().mkpath(filesDir))
+    if (!madeDirectories.isEmpty() && !QDir().mkpath(filesDir))
         return refused(QStringLiteral("the directory %1 could not be made").arg(filesDir));
     const QDir files(filesDir);
     StagedWrites writes;
@@ -220,8 +236,9 @@ int runRelease(const QStringList &arguments, const QString &archiver)
     if (failure.isEmpty())
         failure = writes.commit();
     if (!failure.isEmpty()) {
-        if (!dirInfo.exists())
-            QDir().rmdir(filesDir);
+        // Only what this run made, and only while it is empty.
+        for (const QString &made : madeDirectories)
+            QDir().rmdir(made);
         return refused(failure);
     }
 

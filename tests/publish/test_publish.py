@@ -248,6 +248,20 @@ class Refusals(PublishCase):
                 self.assertEqual(done.stdout, "")
                 self.assertEqual(snapshot(files), before)
 
+    def test_changelist_past_the_updaters_cap(self):
+        # The updater stops reading a changelist past 1 MiB; the new entry would push it over.
+        files = self.path("files")
+        self.release(files, e2e.KELVANTIR, OLD, key=test_key())
+        path = os.path.join(files, "KELVANTIR_Changelist.txt")
+        with open(path, "a") as f:
+            f.write("- an earlier note\n" * ((1024 * 1024 - os.path.getsize(path)) // 18))
+        self.assertLess(os.path.getsize(path), 1024 * 1024)
+        before = snapshot(files)
+        done = self.release(files, e2e.KELVANTIR, NEW, notes="n" * 64, key=test_key(), check=False)
+        self.assertEqual(done.returncode, REFUSED, done.stderr)
+        self.assertIn("more than the 1048576 the updater reads", done.stderr)
+        self.assertEqual(snapshot(files), before)
+
     def test_refused_first_release_makes_no_directory(self):
         files = self.path("new", "files")
         done = self.release(files, e2e.KELVANTIR, NEW, archive=self.archive(e2e.KELVANTIR, NEW, "corrupt"),
@@ -322,7 +336,7 @@ class Minisign(PublishCase):
         fifo = self.path("password.fifo")
         os.mkfifo(fifo)
         args = ["release", "--product", "KELVANTIR", "--version", NEW, "--notes", "n",
-                "--archive", self.archive(e2e.KELVANTIR, NEW), "--dir", files,
+                "--archive", self.archive(e2e.KELVANTIR, NEW), "--dir", self.path("new", "files"),
                 "--key", os.path.join(keys, "m.key"), "--password-file", fifo]
         process = subprocess.Popen([TOOL, *args], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, text=True)
@@ -331,7 +345,7 @@ class Minisign(PublishCase):
         with open(fifo, "w") as f:
             f.write("minisign pass\n")
         out, err = process.communicate(timeout=300)
-        self.assertEqual((process.returncode, out, snapshot(files)), (REFUSED, "", None), err)
+        self.assertEqual((process.returncode, out, snapshot(self.path("new"))), (REFUSED, "", None), err)
         self.assertIn("interrupted; nothing was changed", err)
 
         self.release(files, e2e.KELVANTIR, NEW, key=os.path.join(keys, "m.key"),
