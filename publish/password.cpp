@@ -34,11 +34,12 @@ bool readHidden(FILE *terminal, const char *prompt, QByteArray *line)
     quiet.c_lflag |= ICANON;
     std::fputs(prompt, terminal);
     std::fflush(terminal);
-    if (tcsetattr(fd, TCSAFLUSH, &quiet) != 0)
+    // TCSANOW, not TCSAFLUSH: a password typed ahead of the prompt is kept.
+    if (tcsetattr(fd, TCSANOW, &quiet) != 0)
         return false;
     char buffer[maxPasswordBytes + 2];
     const bool got = std::fgets(buffer, sizeof buffer, terminal) != nullptr;
-    tcsetattr(fd, TCSAFLUSH, &saved);
+    tcsetattr(fd, TCSANOW, &saved);
     std::fputs("\n", terminal);
     if (got)
         *line = withoutLineEnd(QByteArray(buffer));
