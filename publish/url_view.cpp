@@ -53,9 +53,14 @@ QString UrlView::fetch(const QString &url, QIODevice *out)
 
 QString UrlView::listing(QByteArray *body)
 {
-    QBuffer buffer(body);
-    buffer.open(QIODevice::WriteOnly);
-    return fetch(baseUrl, &buffer);
+    if (!listingFetched) {
+        QBuffer buffer(&listingBody);
+        buffer.open(QIODevice::WriteOnly);
+        listingFailure = fetch(baseUrl, &buffer);
+        listingFetched = true;
+    }
+    *body = listingBody;
+    return listingFailure;
 }
 
 QString UrlView::file(const QString &name, QByteArray *body)

@@ -24,6 +24,10 @@ private:
     QString baseUrl;
     QNetworkAccessManager network;
     QTemporaryDir downloads;
+    // Fetched once: every product is looked up in the same listing.
+    bool listingFetched = false;
+    QByteArray listingBody;
+    QString listingFailure;
 };
 
 #endif
