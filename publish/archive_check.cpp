@@ -17,7 +17,8 @@ QString runArchiver(const QString &archiver, const QStringList &arguments, QByte
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(archiver, arguments);
     if (!process.waitForStarted())
-        return QStringLiteral("the archiver %1 could not be started: %2").arg(archiver, process.errorString());
+        return QStringLiteral("the archiver %1 could not be started: %2")
+            .arg(archiver, process.errorString());
     if (!process.waitForFinished(archiverTimeoutMs)) {
         process.kill();
         process.waitForFinished();
@@ -41,7 +42,8 @@ QStringList topLevelFiles(const QByteArray &technicalListing)
     QString path;
     bool folder = false;
     auto finish = [&]() {
-        if (!path.isEmpty() && !folder && !path.contains(QLatin1Char('/')) && !path.contains(QLatin1Char('\\')))
+        if (!path.isEmpty() && !folder && !path.contains(QLatin1Char('/'))
+            && !path.contains(QLatin1Char('\\')))
             files << path;
         path.clear();
         folder = false;
@@ -68,16 +70,17 @@ QString archiveRefusal(const QString &archiver, const QString &archivePath, cons
     if (!QFileInfo(archivePath).isFile())
         return QStringLiteral("the archive %1 is not a file").arg(archivePath);
     QByteArray output;
-    QString failure = runArchiver(archiver, {QStringLiteral("t"), QStringLiteral("-p"), QStringLiteral("-bd"), archivePath},
-                                  &output);
+    QString failure = runArchiver(
+        archiver, {QStringLiteral("t"), QStringLiteral("-p"), QStringLiteral("-bd"), archivePath}, &output);
     if (failure.isEmpty())
         failure = runArchiver(archiver,
-                              {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-p"), QStringLiteral("-bd"),
-                               archivePath},
+                              {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-p"),
+                               QStringLiteral("-bd"), archivePath},
                               &output);
     if (!failure.isEmpty())
         return QStringLiteral("the archive %1: %2").arg(archivePath, failure);
     if (!topLevelFiles(output).contains(productExe))
-        return QStringLiteral("the archive %1 does not hold %2 at its top level").arg(archivePath, productExe);
+        return QStringLiteral("the archive %1 does not hold %2 at its top level")
+            .arg(archivePath, productExe);
     return QString();
 }

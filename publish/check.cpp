@@ -51,34 +51,39 @@ QList<ProductFiles> linkedProducts(ServerView &server)
 int runCheck(const QStringList &arguments, const QString &archiver)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Reads a files directory (as a server without directory listings serves it: index.html is "
-                       "the listing) or a live server's files directory the way the updater does, and prints for "
-                       "each product what would be offered and installed, or why not. Exit code 0 when every "
-                       "product checked would be installed."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Reads a files directory (as a server without directory listings serves it: index.html is "
+        "the listing) or a live server's files directory the way the updater does, and prints for "
+        "each product what would be offered and installed, or why not. Exit code 0 when every "
+        "product checked would be installed."));
     const QCommandLineOption dir(QStringLiteral("dir"), QStringLiteral("A local files directory."),
                                  QStringLiteral("FILES_DIR"));
     const QCommandLineOption url(QStringLiteral("url"),
                                  QStringLiteral("The server's files directory, as compiled into the updater "
                                                 "(ends in /)."),
                                  QStringLiteral("URL"));
-    const QCommandLineOption publicKey(QStringLiteral("public-key"),
-                                       QStringLiteral("The public key the updater is built with (its base64 line, or "
-                                                      "the .pub file): installers must carry a signature that "
-                                                      "verifies. Without it, as an unsigned build."),
-                                       QStringLiteral("KEY"));
-    const QCommandLineOption installed(QStringLiteral("installed"),
-                                       QStringLiteral("The installed version: is the offered one taken over it? "
-                                                      "(a signed build takes only a greater version)"),
-                                       QStringLiteral("VERSION"));
-    const QCommandLineOption product(QStringLiteral("product"),
-                                     QStringLiteral("Check only this product (default: every product the listing "
-                                                    "links a changelist of)."),
-                                     QStringLiteral("PRODUCT"));
+    const QCommandLineOption publicKey(
+        QStringLiteral("public-key"),
+        QStringLiteral("The public key the updater is built with (its base64 line, or "
+                       "the .pub file): installers must carry a signature that "
+                       "verifies. Without it, as an unsigned build."),
+        QStringLiteral("KEY"));
+    const QCommandLineOption installed(
+        QStringLiteral("installed"),
+        QStringLiteral("The installed version: is the offered one taken over it? "
+                       "(a signed build takes only a greater version)"),
+        QStringLiteral("VERSION"));
+    const QCommandLineOption product(
+        QStringLiteral("product"),
+        QStringLiteral("Check only this product (default: every product the listing "
+                       "links a changelist of)."),
+        QStringLiteral("PRODUCT"));
     parser.addOptions({dir, url, publicKey, installed, product});
     const int parsed = parseSubcommand(
         parser, arguments,
-        QStringLiteral("(--dir FILES_DIR | --url URL) [--public-key KEY] [--installed VERSION] [--product PRODUCT]"), {});
+        QStringLiteral(
+            "(--dir FILES_DIR | --url URL) [--public-key KEY] [--installed VERSION] [--product PRODUCT]"),
+        {});
     if (parsed >= 0)
         return parsed;
     const QString sub = QStringLiteral("check");
@@ -106,7 +111,9 @@ int runCheck(const QStringList &arguments, const QString &archiver)
     if (parser.isSet(product)) {
         ProductFiles files;
         if (!productFilesFor(parser.value(product), &files))
-            return usageError(sub, QStringLiteral("--product must be one of %1").arg(productNames().join(QStringLiteral(", "))));
+            return usageError(
+                sub,
+                QStringLiteral("--product must be one of %1").arg(productNames().join(QStringLiteral(", "))));
         products << files;
     } else {
         products = linkedProducts(*server);

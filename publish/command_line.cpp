@@ -16,7 +16,8 @@ void printError(const QString &text)
 
 int usageError(const QString &subcommand, const QString &message)
 {
-    printError(QStringLiteral("updater-publish %1: %2\nSee: updater-publish %1 --help").arg(subcommand, message));
+    printError(
+        QStringLiteral("updater-publish %1: %2\nSee: updater-publish %1 --help").arg(subcommand, message));
     return ExitUsage;
 }
 
@@ -34,12 +35,13 @@ int parseSubcommand(QCommandLineParser &parser, const QStringList &arguments, co
         // The toolkit's help starts with its own usage line; ours names the subcommand.
         QString text = parser.helpText();
         text = text.mid(text.indexOf(QLatin1Char('\n')) + 1);
-        std::fprintf(stdout, "Usage: updater-publish %s %s\n%s", qUtf8Printable(subcommand), qUtf8Printable(usage),
-                     qUtf8Printable(text));
+        std::fprintf(stdout, "Usage: updater-publish %s %s\n%s", qUtf8Printable(subcommand),
+                     qUtf8Printable(usage), qUtf8Printable(text));
         return ExitDone;
     }
     if (!parser.positionalArguments().isEmpty())
-        return usageError(subcommand, QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
+        return usageError(subcommand,
+                          QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
     for (const QString &name : requiredOptions) {
         if (!parser.isSet(name))
             return usageError(subcommand, QStringLiteral("--%1 is required").arg(name));

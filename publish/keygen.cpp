@@ -17,37 +17,44 @@ int runKeygen(const QStringList &arguments)
         QStringLiteral("Makes a minisign key pair: DIR/updater.key (secret, encrypted with a password) and "
                        "DIR/updater.pub. Prints the public key line to build the updater with "
                        "(-DUPDATER_PUBLIC_KEY=...). minisign reads both files."));
-    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Directory for the key files (made if missing)."),
+    const QCommandLineOption out(QStringLiteral("out"),
+                                 QStringLiteral("Directory for the key files (made if missing)."),
                                  QStringLiteral("DIR"));
-    const QCommandLineOption passwordFile(QStringLiteral("password-file"),
-                                          QStringLiteral("Read the password from the first line of FILE instead of "
-                                                         "asking on the terminal."),
-                                          QStringLiteral("FILE"));
-    const QCommandLineOption unencrypted(QStringLiteral("unencrypted"),
-                                         QStringLiteral("Write the secret key without a password (only for keys "
-                                                        "that never leave a protected machine)."));
+    const QCommandLineOption passwordFile(
+        QStringLiteral("password-file"),
+        QStringLiteral("Read the password from the first line of FILE instead of "
+                       "asking on the terminal."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption unencrypted(
+        QStringLiteral("unencrypted"),
+        QStringLiteral("Write the secret key without a password (only for keys "
+                       "that never leave a protected machine)."));
     parser.addOptions({out, passwordFile, unencrypted});
-    const int parsed = parseSubcommand(parser, arguments, QStringLiteral("--out DIR [--password-file FILE | --unencrypted]"),
+    const int parsed = parseSubcommand(parser, arguments,
+                                       QStringLiteral("--out DIR [--password-file FILE | --unencrypted]"),
                                        {QStringLiteral("out")});
     if (parsed >= 0)
         return parsed;
     if (parser.isSet(passwordFile) && parser.isSet(unencrypted))
-        return usageError(QStringLiteral("keygen"), QStringLiteral("--password-file and --unencrypted exclude each other"));
+        return usageError(QStringLiteral("keygen"),
+                          QStringLiteral("--password-file and --unencrypted exclude each other"));
 
     const QDir dir(parser.value(out));
     const QString secretPath = dir.filePath(QStringLiteral("updater.key"));
     const QString publicPath = dir.filePath(QStringLiteral("updater.pub"));
     for (const QString &path : {secretPath, publicPath}) {
         if (QFileInfo::exists(path)) {
-            printError(QStringLiteral("refused: %1 already exists; a key pair is never overwritten").arg(path));
+            printError(
+                QStringLiteral("refused: %1 already exists; a key pair is never overwritten").arg(path));
             return ExitRefused;
         }
     }
 
     QByteArray password;
     if (!parser.isSet(unencrypted)) {
-        const QString failure = parser.isSet(passwordFile) ? passwordFromFile(parser.value(passwordFile), &password)
-                                                           : passwordFromTerminal(true, &password);
+        const QString failure = parser.isSet(passwordFile)
+            ? passwordFromFile(parser.value(passwordFile), &password)
+            : passwordFromTerminal(true, &password);
         if (!failure.isEmpty()) {
             printError(QStringLiteral("refused: %1").arg(failure));
             return ExitRefused;
@@ -61,7 +68,8 @@ int runKeygen(const QStringList &arguments)
     QByteArray secretFile = secretKeyFile(key, password, defaultKdfLimits());
     sodium_memzero(password.data(), size_t(password.size()));
     if (secretFile.isEmpty()) {
-        printError(QStringLiteral("refused: the key could not be derived from the password (not enough memory?)"));
+        printError(
+            QStringLiteral("refused: the key could not be derived from the password (not enough memory?)"));
         return ExitRefused;
     }
 
@@ -70,7 +78,8 @@ int runKeygen(const QStringList &arguments)
         return ExitRefused;
     }
     StagedWrites writes;
-    QString failure = writes.addBytes(secretPath, secretFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QString failure = writes.addBytes(secretPath, secretFile,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     sodium_memzero(secretFile.data(), size_t(secretFile.size()));
     if (failure.isEmpty())
         failure = writes.addBytes(publicPath, publicKeyFile(key));
@@ -84,8 +93,7 @@ int runKeygen(const QStringList &arguments)
     printOut(QString::fromLatin1(publicKeyLine(key)));
     printError(QStringLiteral("Secret key: %1%2 (keep it off the update server)\nPublic key: %3\n"
                               "Build the updater with -DUPDATER_PUBLIC_KEY=<the line above>.")
-                   .arg(secretPath, parser.isSet(unencrypted) ? QStringLiteral(", not encrypted")
-                                                                                     : QString(),
+                   .arg(secretPath, parser.isSet(unencrypted) ? QStringLiteral(", not encrypted") : QString(),
                         publicPath));
     return ExitDone;
 }

@@ -14,15 +14,14 @@
 
 namespace {
 
-const char *const overview =
-    "Usage: updater-publish SUBCOMMAND [options]\n"
-    "\n"
-    "  keygen   make a minisign key pair for signed updates\n"
-    "  release  publish an installer archive into a files directory\n"
-    "  check    what the updater would be offered by a files directory or a server\n"
-    "\n"
-    "updater-publish SUBCOMMAND --help describes each one.\n"
-    "Exit codes: 0 done, 1 refused (the reason on stderr), 2 usage.\n";
+const char *const overview = "Usage: updater-publish SUBCOMMAND [options]\n"
+                             "\n"
+                             "  keygen   make a minisign key pair for signed updates\n"
+                             "  release  publish an installer archive into a files directory\n"
+                             "  check    what the updater would be offered by a files directory or a server\n"
+                             "\n"
+                             "updater-publish SUBCOMMAND --help describes each one.\n"
+                             "Exit codes: 0 done, 1 refused (the reason on stderr), 2 usage.\n";
 
 } // namespace
 

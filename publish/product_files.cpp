@@ -4,8 +4,7 @@
 
 namespace {
 
-// The updater's name table before detection holds the bare names; detection
-// puts the product's prefix in front of them.
+// Detection puts the product's prefix in front of the table's bases.
 QStringList prefixes()
 {
     return {UpdateNames::primaryPrefix, UpdateNames::secondaryPrefix};
@@ -27,8 +26,8 @@ bool productFilesFor(const QString &product, ProductFiles *files)
         if (prefix.chopped(1) != product)
             continue;
         files->product = product;
-        files->changelist = prefix + UpdateNames::changelistName;
-        files->installerStem = prefix + UpdateNames::installerStem;
+        files->changelist = prefix + UpdateNames::changelistBase;
+        files->installerStem = prefix + UpdateNames::installerStemBase;
         files->exe = product + QStringLiteral(".exe");
         return true;
     }

@@ -13,8 +13,14 @@ struct ProductFiles
     QString exe;           // "KELVANTIR.exe", at the top level of the installer archive
 
     QString installerBase(const QString &version) const { return installerStem + version; }
-    QString installerName(const QString &version) const { return installerBase(version) + QStringLiteral(".exe"); }
-    QString signatureName(const QString &version) const { return installerName(version) + QStringLiteral(".minisig"); }
+    QString installerName(const QString &version) const
+    {
+        return installerBase(version) + QStringLiteral(".exe");
+    }
+    QString signatureName(const QString &version) const
+    {
+        return installerName(version) + QStringLiteral(".minisig");
+    }
 };
 
 // The products the updater knows, in the order it tests them.

@@ -25,12 +25,15 @@ namespace {
 class PlannedView : public DirectoryView
 {
 public:
-    PlannedView(const QString &dir, const QString &changelistName, const QString &archive, const ReleasePlan &plan,
-                const QByteArray &page, const QByteArray &signature)
-        : DirectoryView(dir), changelistName(changelistName), archive(archive), plan(plan), page(page),
+    PlannedView(const QString &dir, const QString &changelistName, const QString &archive,
+                const ReleasePlan &plan, const QByteArray &page, const QByteArray &signature)
+        : DirectoryView(dir),
+          changelistName(changelistName),
+          archive(archive),
+          plan(plan),
+          page(page),
           signature(signature)
-    {
-    }
+    { }
 
     QString listing(QByteArray *body) override
     {
@@ -116,47 +119,54 @@ int refused(const QString &reason)
 int runRelease(const QStringList &arguments, const QString &archiver)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Publishes one installer archive into the update server's files directory: "
-                       "<Product>_Installer_Ver_<V>.exe, its signature .exe.minisig (with --key), the new first line "
-                       "\"V [notes]\" on top of <Product>_Changelist.txt, and index.html linking every file. "
-                       "Refuses, changing nothing, what the updater would not take."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Publishes one installer archive into the update server's files directory: "
+        "<Product>_Installer_Ver_<V>.exe, its signature .exe.minisig (with --key), the new first line "
+        "\"V [notes]\" on top of <Product>_Changelist.txt, and index.html linking every file. "
+        "Refuses, changing nothing, what the updater would not take."));
     const QCommandLineOption product(QStringLiteral("product"), QStringLiteral("KELVANTIR or BrindleQuarry."),
                                      QStringLiteral("PRODUCT"));
-    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("The new version, e.g. 3.2.1."),
-                                     QStringLiteral("V"));
-    const QCommandLineOption archive(QStringLiteral("archive"),
-                                     QStringLiteral("The installer archive; it must hold <Product>.exe at its top "
-                                                    "level."),
-                                     QStringLiteral("FILE"));
-    const QCommandLineOption notes(QStringLiteral("notes"),
-                                   QStringLiteral("Release notes, or a file holding them: the first line goes in the "
-                                                  "brackets, further lines below it."),
-                                   QStringLiteral("TEXT_OR_FILE"));
-    const QCommandLineOption key(QStringLiteral("key"),
-                                 QStringLiteral("minisign secret key to sign the installer with (needed for an "
-                                                "updater built with a public key)."),
-                                 QStringLiteral("SECRET_KEY"));
-    const QCommandLineOption passwordFile(QStringLiteral("password-file"),
-                                          QStringLiteral("Read the key's password from the first line of FILE "
-                                                         "instead of asking on the terminal."),
-                                          QStringLiteral("FILE"));
-    const QCommandLineOption dir(QStringLiteral("dir"), QStringLiteral("The files directory (made if missing)."),
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("The new version, e.g. 3.2.1."), QStringLiteral("V"));
+    const QCommandLineOption archive(
+        QStringLiteral("archive"),
+        QStringLiteral("The installer archive; it must hold <Product>.exe at its top "
+                       "level."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption notes(
+        QStringLiteral("notes"),
+        QStringLiteral("Release notes, or a file holding them: the first line goes in the "
+                       "brackets, further lines below it."),
+        QStringLiteral("TEXT_OR_FILE"));
+    const QCommandLineOption key(
+        QStringLiteral("key"),
+        QStringLiteral("minisign secret key to sign the installer with (needed for an "
+                       "updater built with a public key)."),
+        QStringLiteral("SECRET_KEY"));
+    const QCommandLineOption passwordFile(
+        QStringLiteral("password-file"),
+        QStringLiteral("Read the key's password from the first line of FILE "
+                       "instead of asking on the terminal."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption dir(QStringLiteral("dir"),
+                                 QStringLiteral("The files directory (made if missing)."),
                                  QStringLiteral("FILES_DIR"));
     parser.addOptions({product, version, archive, notes, key, passwordFile, dir});
     const int parsed = parseSubcommand(
         parser, arguments,
         QStringLiteral("--product KELVANTIR|BrindleQuarry --version V --archive FILE --notes TEXT_OR_FILE "
                        "[--key SECRET_KEY [--password-file FILE]] --dir FILES_DIR"),
-        {QStringLiteral("product"), QStringLiteral("version"), QStringLiteral("archive"), QStringLiteral("notes"),
-         QStringLiteral("dir")});
+        {QStringLiteral("product"), QStringLiteral("version"), QStringLiteral("archive"),
+         QStringLiteral("notes"), QStringLiteral("dir")});
     if (parsed >= 0)
         return parsed;
     const QString sub = QStringLiteral("release");
 
     ReleaseRequest request;
     if (!productFilesFor(parser.value(product), &request.files))
-        return usageError(sub, QStringLiteral("--product must be one of %1").arg(productNames().join(QStringLiteral(", "))));
+        return usageError(
+            sub,
+            QStringLiteral("--product must be one of %1").arg(productNames().join(QStringLiteral(", "))));
     if (parser.isSet(passwordFile) && !parser.isSet(key))
         return usageError(sub, QStringLiteral("--password-file needs --key"));
     request.version = parser.value(version);
@@ -177,7 +187,8 @@ int runRelease(const QStringList &arguments, const QString &archiver)
     if (state.fileNames.contains(request.files.changelist)) {
         QFile changelist(QDir(filesDir).filePath(request.files.changelist));
         if (!changelist.open(QIODevice::ReadOnly))
-            return refused(QStringLiteral("%1 could not be read: %2").arg(changelist.fileName(), changelist.errorString()));
+            return refused(QStringLiteral("%1 could not be read: %2")
+                               .arg(changelist.fileName(), changelist.errorString()));
         state.changelist = changelist.readAll();
     }
 
@@ -193,18 +204,20 @@ int runRelease(const QStringList &arguments, const QString &archiver)
     if (request.signing) {
         QFile keyFile(parser.value(key));
         if (!keyFile.open(QIODevice::ReadOnly))
-            return refused(QStringLiteral("the secret key %1 could not be read: %2").arg(keyFile.fileName(), keyFile.errorString()));
+            return refused(QStringLiteral("the secret key %1 could not be read: %2")
+                               .arg(keyFile.fileName(), keyFile.errorString()));
         const QString passwordPath = parser.value(passwordFile);
         auto password = [&passwordPath](QByteArray *secret) {
-            return passwordPath.isEmpty() ? passwordFromTerminal(false, secret) : passwordFromFile(passwordPath, secret);
+            return passwordPath.isEmpty() ? passwordFromTerminal(false, secret)
+                                          : passwordFromFile(passwordPath, secret);
         };
         SecretKey secretKey;
         QByteArray keyText = keyFile.readAll();
         failure = readSecretKeyFile(keyText, password, &secretKey);
         sodium_memzero(keyText.data(), size_t(keyText.size()));
         if (failure.isEmpty())
-            failure = signFile(parser.value(archive), plan.installerName, secretKey, QDateTime::currentSecsSinceEpoch(),
-                               &signature);
+            failure = signFile(parser.value(archive), plan.installerName, secretKey,
+                               QDateTime::currentSecsSinceEpoch(), &signature);
         if (!failure.isEmpty())
             return refused(QStringLiteral("%1: %2").arg(keyFile.fileName(), failure));
         publicKey = publicKeyLine(secretKey);
@@ -218,7 +231,8 @@ int runRelease(const QStringList &arguments, const QString &archiver)
     // The archive was tested above.
     const Verdict verdict = checkProduct(planned, request.files, settings);
     if (verdict.outcome != Outcome::Installed || verdict.version != request.version)
-        return refused(QStringLiteral("the updater would not install the result: %1").arg(verdictText(request.files, verdict)));
+        return refused(QStringLiteral("the updater would not install the result: %1")
+                           .arg(verdictText(request.files, verdict)));
 
     if (!madeDirectories.isEmpty() && !QDir().mkpath(filesDir))
         return refused(QStringLiteral("the directory %1 could not be made").arg(filesDir));
@@ -243,7 +257,8 @@ int runRelease(const QStringList &arguments, const QString &archiver)
     }
 
     printOut(QStringLiteral("Published %1 %2 in %3: %4%5, %6, %7")
-                 .arg(request.files.product, request.version, QDir::toNativeSeparators(filesDir), plan.installerName,
+                 .arg(request.files.product, request.version, QDir::toNativeSeparators(filesDir),
+                      plan.installerName,
                       request.signing ? QStringLiteral(" (signed)") : QStringLiteral(" (not signed)"),
                       request.files.changelist, indexPageName()));
     return ExitDone;

@@ -11,7 +11,8 @@ QByteArray changelistWithEntry(const QByteArray &changelist, const QString &vers
         line = withoutLineEnd(line);
     while (noteLines.size() > 1 && noteLines.last().isEmpty())
         noteLines.removeLast();
-    QByteArray entry = (version + QStringLiteral(" [") + noteLines.takeFirst() + QStringLiteral("]\n")).toUtf8();
+    QByteArray entry
+        = (version + QStringLiteral(" [") + noteLines.takeFirst() + QStringLiteral("]\n")).toUtf8();
     for (const QString &line : noteLines)
         entry += line.toUtf8() + '\n';
     return entry + changelist;
@@ -35,9 +36,11 @@ QString releaseRefusal(const ReleaseRequest &request, const DirectoryState &stat
     const QByteArray changelist = changelistWithEntry(state.changelist, version, request.notes);
     const QString newFirstLine = changelistFirstLine(changelist);
     if (!beginsLikeAVersion(newFirstLine))
-        return QStringLiteral("the updater offers only versions that begin with a digit, not %1").arg(version);
+        return QStringLiteral("the updater offers only versions that begin with a digit, not %1")
+            .arg(version);
     if (versionText(newFirstLine) != version)
-        return QStringLiteral("the updater would read the version %1 as %2").arg(version, versionText(newFirstLine));
+        return QStringLiteral("the updater would read the version %1 as %2")
+            .arg(version, versionText(newFirstLine));
 
     const ProductFiles &files = request.files;
     const QString installer = files.installerName(version);
@@ -53,8 +56,9 @@ QString releaseRefusal(const ReleaseRequest &request, const DirectoryState &stat
             return QStringLiteral("%1 %2 is already published: it is the first line of %3")
                 .arg(files.product, version, files.changelist);
         if (request.signing && order != VersionOrder::Greater)
-            return QStringLiteral("a signed updater offers only a greater version, and %1 is not greater than the "
-                                  "current %2")
+            return QStringLiteral(
+                       "a signed updater offers only a greater version, and %1 is not greater than the "
+                       "current %2")
                 .arg(version, current);
     }
 

@@ -19,18 +19,18 @@ struct ReleaseRequest
 // The files directory as it is.
 struct DirectoryState
 {
-    QStringList fileNames;       // the files served, index page left out
-    QByteArray changelist;       // the product's changelist, empty when there is none
+    QStringList fileNames; // the files served, index page left out
+    QByteArray changelist; // the product's changelist, empty when there is none
 };
 
 // What the release writes.
 struct ReleasePlan
 {
     QString installerName;
-    QString signatureName;       // empty when not signing
-    QByteArray changelist;       // the new changelist, whole
-    QString currentVersion;      // the version of the changelist's first line before, or empty
-    QStringList fileNamesAfter;  // sorted, as the index page lists them
+    QString signatureName;      // empty when not signing
+    QByteArray changelist;      // the new changelist, whole
+    QString currentVersion;     // the version of the changelist's first line before, or empty
+    QStringList fileNamesAfter; // sorted, as the index page lists them
 };
 
 // The changelist with the new entry on top: "V [first notes line]" and the

@@ -141,11 +141,12 @@ QByteArray secretKeyFile(const SecretKey &key, const QByteArray &password, const
             wipe(part);
             return QByteArray();
         }
-        header = signatureAlgorithm + scryptAlgorithm + checksumAlgorithm + salt + littleEndian64(limits.opsLimit)
-            + littleEndian64(limits.memLimit);
+        header = signatureAlgorithm + scryptAlgorithm + checksumAlgorithm + salt
+            + littleEndian64(limits.opsLimit) + littleEndian64(limits.memLimit);
     } else {
         // As minisign writes an unencrypted key: no salt, no limits.
-        header = signatureAlgorithm + noKdf + checksumAlgorithm + salt + littleEndian64(0) + littleEndian64(0);
+        header = signatureAlgorithm + noKdf + checksumAlgorithm + salt + littleEndian64(0)
+            + littleEndian64(0);
     }
     QByteArray binary = header + part;
     const QByteArray comment = encrypted ? "untrusted comment: minisign encrypted secret key\n"
@@ -197,7 +198,8 @@ QString readSecretKeyFile(const QByteArray &text, const std::function<QString(QB
             wipe(part);
             return failure;
         }
-        const bool derived = applyScryptStream(part, secret, header.mid(saltAt, saltBytes), opsLimit, memLimit);
+        const bool derived = applyScryptStream(part, secret, header.mid(saltAt, saltBytes), opsLimit,
+                                               memLimit);
         wipe(secret);
         if (!derived) {
             wipe(part);
@@ -210,8 +212,9 @@ QString readSecretKeyFile(const QByteArray &text, const std::function<QString(QB
     wipe(part);
     // minisign leaves the checksum of an unencrypted key all zero.
     const bool unchecked = !encrypted && stored == QByteArray(checksumBytes, '\0');
-    if (!unchecked && sodium_memcmp(stored.constData(), checksum(key->keyId, key->secretKey).constData(),
-                                    size_t(checksumBytes))
+    if (!unchecked
+        && sodium_memcmp(stored.constData(), checksum(key->keyId, key->secretKey).constData(),
+                         size_t(checksumBytes))
             != 0) {
         wipe(key->keyId);
         wipe(key->secretKey);

@@ -22,7 +22,9 @@ public:
 class DirectoryView : public ServerView
 {
 public:
-    explicit DirectoryView(const QString &dir) : dir(dir) {}
+    explicit DirectoryView(const QString &dir)
+        : dir(dir)
+    { }
     QString listing(QByteArray *body) override;
     QString file(const QString &name, QByteArray *body) override;
     QString localCopy(const QString &name, QString *path) override;

@@ -36,8 +36,7 @@ QString signFile(const QString &path, const QString &servedName, const SecretKey
     const QByteArray trustedComment = trustedCommentFor(servedName, timestamp);
     const QByteArray globalSignature = detachedSignature(signature + trustedComment, key);
     *signatureFile = "untrusted comment: signature from updater-publish secret key\n"
-        + (QByteArray("ED") + key.keyId + signature).toBase64() + "\n"
-        + "trusted comment: " + trustedComment + "\n"
-        + globalSignature.toBase64() + "\n";
+        + (QByteArray("ED") + key.keyId + signature).toBase64() + "\n" + "trusted comment: " + trustedComment
+        + "\n" + globalSignature.toBase64() + "\n";
     return QString();
 }

@@ -48,14 +48,16 @@ QString StagedWrites::open(const QString &path, QFileDevice::Permissions permiss
     files.push_back(std::make_unique<QSaveFile>(path));
     *file = files.back().get();
     if (!(*file)->open(QIODevice::WriteOnly) || (permissions && !(*file)->setPermissions(permissions))) {
-        const QString failure = QStringLiteral("%1 could not be written: %2").arg(path, (*file)->errorString());
+        const QString failure
+            = QStringLiteral("%1 could not be written: %2").arg(path, (*file)->errorString());
         files.clear();
         return failure;
     }
     return QString();
 }
 
-QString StagedWrites::addBytes(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions)
+QString StagedWrites::addBytes(const QString &path, const QByteArray &bytes,
+                               QFileDevice::Permissions permissions)
 {
     QSaveFile *file = nullptr;
     QString failure = open(path, permissions, &file);

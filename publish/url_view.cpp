@@ -14,7 +14,8 @@ constexpr int idleLimitMs = 60000;
 
 } // namespace
 
-UrlView::UrlView(const QString &baseUrl) : baseUrl(baseUrl)
+UrlView::UrlView(const QString &baseUrl)
+    : baseUrl(baseUrl)
 {
     network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }

@@ -25,7 +25,10 @@ QString oversized(const QString &what, const QByteArray &body, SavedFileKind kin
 {
     if (!exceedsSizeCap(sizeCapFor(kind), -1, body.size()))
         return QString();
-    return QStringLiteral("%1 is %2 bytes, more than the %3 the updater reads").arg(what).arg(body.size()).arg(sizeCapFor(kind));
+    return QStringLiteral("%1 is %2 bytes, more than the %3 the updater reads")
+        .arg(what)
+        .arg(body.size())
+        .arg(sizeCapFor(kind));
 }
 
 // Whether a signed or an unsigned build offers version over the installed one.
@@ -37,8 +40,9 @@ QString installedRefusal(const QString &version, const CheckSettings &settings)
     if (version == installed)
         return QStringLiteral("the installed version is already %1").arg(installed);
     if (!settings.publicKey.isEmpty() && compareVersions(version, installed) != VersionOrder::Greater)
-        return QStringLiteral("%1 is not greater than the installed %2, and a signed updater offers only a greater "
-                              "version")
+        return QStringLiteral(
+                   "%1 is not greater than the installed %2, and a signed updater offers only a greater "
+                   "version")
             .arg(version, installed);
     return QString();
 }
@@ -102,12 +106,13 @@ Verdict checkProduct(ServerView &server, const ProductFiles &files, const CheckS
         return notOffered(failure);
     const QString firstLine = changelistFirstLine(changelist);
     if (!beginsLikeAVersion(firstLine))
-        return notOffered(QStringLiteral("the first line of %1 does not begin with a digit").arg(files.changelist));
+        return notOffered(
+            QStringLiteral("the first line of %1 does not begin with a digit").arg(files.changelist));
     const QString version = versionText(firstLine);
     const QString unsafe = unsafeVersionReason(version);
     if (!unsafe.isEmpty())
-        return notOffered(QStringLiteral("the updater refuses the version text \"%1\": it %2")
-                              .arg(version, unsafe));
+        return notOffered(
+            QStringLiteral("the updater refuses the version text \"%1\": it %2").arg(version, unsafe));
     failure = installedRefusal(version, settings);
     if (!failure.isEmpty())
         return notOffered(failure);
@@ -139,7 +144,8 @@ QString verdictText(const ProductFiles &files, const Verdict &verdict)
 {
     switch (verdict.outcome) {
     case Outcome::Installed:
-        return QStringLiteral("%1: offers %2, which the updater would install").arg(files.product, verdict.version);
+        return QStringLiteral("%1: offers %2, which the updater would install")
+            .arg(files.product, verdict.version);
     case Outcome::OfferedNotInstalled:
         return QStringLiteral("%1: offers %2, but the updater would not install it: %3")
             .arg(files.product, verdict.version, verdict.reason);

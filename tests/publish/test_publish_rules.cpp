@@ -45,12 +45,14 @@ static bool writeBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QString PublishRulesTest::sevenZip(const QString &archive, const QStringList &members, const QStringList &options)
+QString PublishRulesTest::sevenZip(const QString &archive, const QStringList &members,
+                                   const QStringList &options)
 {
     QProcess process;
     process.setWorkingDirectory(dir.path());
     process.start(QStringLiteral(PUBLISH_TEST_ARCHIVER),
-                  QStringList{QStringLiteral("a"), QStringLiteral("-mx0")} + options + QStringList{archive} + members);
+                  QStringList{QStringLiteral("a"), QStringLiteral("-mx0")} + options + QStringList{archive}
+                      + members);
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         qWarning() << process.readAll();
     return path(archive);
@@ -62,7 +64,8 @@ void PublishRulesTest::initTestCase()
     QVERIFY(dir.isValid());
     QVERIFY(productFilesFor(QStringLiteral("KELVANTIR"), &kelvantir));
     QCOMPARE(kelvantir.changelist, QStringLiteral("KELVANTIR_Changelist.txt"));
-    QCOMPARE(kelvantir.installerName(QStringLiteral("3.2.1")), QStringLiteral("KELVANTIR_Installer_Ver_3.2.1.exe"));
+    QCOMPARE(kelvantir.installerName(QStringLiteral("3.2.1")),
+             QStringLiteral("KELVANTIR_Installer_Ver_3.2.1.exe"));
     ProductFiles none;
     QVERIFY(!productFilesFor(QStringLiteral("kelvantir"), &none));
 }
@@ -85,11 +88,9 @@ void PublishRulesTest::releaseRefusal_data()
     QTest::newRow("lower, signed") << current << published << "3.0.9" << true << "not greater than the current 3.1.0";
     QTest::newRow("lower, unsigned") << current << published << "3.0.9" << false << "";
     QTest::newRow("same version") << current << published << "3.1.0" << false << "is already published";
-    QTest::newRow("installer already there") << QByteArray() << published << "3.1.0" << true
-                                             << "already published: KELVANTIR_Installer_Ver_3.1.0.exe";
-    QTest::newRow("stray signature already there")
-        << current << QStringList{QStringLiteral("KELVANTIR_Installer_Ver_3.2.1.exe.minisig")} << "3.2.1" << false
-        << "already published: KELVANTIR_Installer_Ver_3.2.1.exe.minisig";
+    QTest::newRow("installer already there") << QByteArray() << published << "3.1.0" << true << "already published: KELVANTIR_Installer_Ver_3.1.0.exe";
+    const QStringList straySignature{QStringLiteral("KELVANTIR_Installer_Ver_3.2.1.exe.minisig")};
+    QTest::newRow("stray signature already there") << current << straySignature << "3.2.1" << false << "already published: KELVANTIR_Installer_Ver_3.2.1.exe.minisig";
     QTest::newRow("path in the version") << current << published << "../3.2" << true << "refuses the version";
     QTest::newRow("slash") << current << published << "3/2" << true << "refuses the version";
     QTest::newRow("percent") << current << published << "3.2%2e1" << true << "refuses the version";
@@ -127,8 +128,8 @@ void PublishRulesTest::releaseRefusal()
 void PublishRulesTest::newChangelist()
 {
     const QByteArray earlier("3.1.0 [before]\r\n- kept as it was\r\n");
-    const QByteArray written =
-        changelistWithEntry(earlier, QStringLiteral("3.2.1"), QStringLiteral("Fixes [and more]\r\n- one\n- two\n\n"));
+    const QByteArray written = changelistWithEntry(earlier, QStringLiteral("3.2.1"),
+                                                   QStringLiteral("Fixes [and more]\r\n- one\n- two\n\n"));
     QCOMPARE(written, QByteArray("3.2.1 [Fixes [and more]]\n- one\n- two\n") + earlier);
     QCOMPARE(offeredVersion(written), QStringLiteral("3.2.1"));
     QCOMPARE(offeredVersion(earlier), QStringLiteral("3.1.0"));
@@ -140,8 +141,8 @@ void PublishRulesTest::indexPageLinks()
     ProductFiles brindle;
     QVERIFY(productFilesFor(QStringLiteral("BrindleQuarry"), &brindle));
     const QStringList names{kelvantir.changelist, kelvantir.installerName(QStringLiteral("3.2.10")),
-                            kelvantir.installerName(QStringLiteral("3.2.1")), QStringLiteral("notes & more.txt"),
-                            QStringLiteral("OLD_") + brindle.changelist};
+                            kelvantir.installerName(QStringLiteral("3.2.1")),
+                            QStringLiteral("notes & more.txt"), QStringLiteral("OLD_") + brindle.changelist};
     const QByteArray page = indexPage(names);
 
     int kelvantirLinks = 0;
@@ -241,7 +242,8 @@ void PublishRulesTest::secretKeyFiles()
     }
     {
         SecretKey read;
-        QCOMPARE(readSecretKeyFile(encrypted, answer("wrong"), &read), QStringLiteral("wrong password for this secret key"));
+        QCOMPARE(readSecretKeyFile(encrypted, answer("wrong"), &read),
+                 QStringLiteral("wrong password for this secret key"));
         QVERIFY(read.secretKey.isEmpty() || read.secretKey == QByteArray(64, '\0'));
     }
     {
@@ -284,7 +286,8 @@ void PublishRulesTest::signaturesPassTheUpdatersCheck()
     const QString signaturePath = path(QStringLiteral("saved.zip.minisig"));
     QVERIFY(writeBytes(signaturePath, signature));
     QCOMPARE(verifyFileSignature(archive, signaturePath, publicKeyLine(key), served), QString());
-    QVERIFY(signature.contains("trusted comment: timestamp:1700000000\tfile:" + served.toUtf8() + "\thashed\n"));
+    QVERIFY(
+        signature.contains("trusted comment: timestamp:1700000000\tfile:" + served.toUtf8() + "\thashed\n"));
 
     QVERIFY(!verifyFileSignature(archive, signaturePath, publicKeyLine(other), served).isEmpty());
     QVERIFY(!verifyFileSignature(archive, signaturePath, publicKeyLine(key),
