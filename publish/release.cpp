@@ -1,5 +1,6 @@
 #include "publish/release.h"
 
+#include "installer/signature.h"
 #include "publish/archive_check.h"
 #include "publish/command_line.h"
 #include "publish/index_page.h"
@@ -194,6 +195,10 @@ int runRelease(const QStringList &arguments, const QString &archiver)
 
     ReleasePlan plan;
     failure = releaseRefusal(request, state, &plan);
+    // Taken before the archiver tests it: the copy must have this digest too.
+    QByteArray archiveDigest;
+    if (failure.isEmpty())
+        failure = fileDigest(parser.value(archive), &archiveDigest);
     if (failure.isEmpty())
         failure = archiveRefusal(archiver, parser.value(archive), request.files.exe);
     if (!failure.isEmpty())
@@ -216,8 +221,8 @@ int runRelease(const QStringList &arguments, const QString &archiver)
         failure = readSecretKeyFile(keyText, password, &secretKey);
         sodium_memzero(keyText.data(), size_t(keyText.size()));
         if (failure.isEmpty())
-            failure = signFile(parser.value(archive), plan.installerName, secretKey,
-                               QDateTime::currentSecsSinceEpoch(), &signature);
+            signature = signatureForDigest(archiveDigest, plan.installerName, secretKey,
+                                           QDateTime::currentSecsSinceEpoch());
         if (!failure.isEmpty())
             return refused(QStringLiteral("%1: %2").arg(keyFile.fileName(), failure));
         publicKey = publicKeyLine(secretKey);
@@ -240,7 +245,10 @@ int runRelease(const QStringList &arguments, const QString &archiver)
     StagedWrites writes;
     // Renamed in this order: the update is offered only once the changelist
     // changes, and by then everything it points to is in place.
-    failure = writes.addCopy(files.filePath(plan.installerName), parser.value(archive));
+    QByteArray copyDigest;
+    failure = writes.addCopy(files.filePath(plan.installerName), parser.value(archive), &copyDigest);
+    if (failure.isEmpty() && copyDigest != archiveDigest)
+        failure = QStringLiteral("the archive changed while it was being published");
     if (failure.isEmpty() && request.signing)
         failure = writes.addBytes(files.filePath(plan.signatureName), signature);
     if (failure.isEmpty())
@@ -250,6 +258,7 @@ int runRelease(const QStringList &arguments, const QString &archiver)
     if (failure.isEmpty())
         failure = writes.commit();
     if (!failure.isEmpty()) {
+        writes.discard();
         // Only what this run made, and only while it is empty.
         for (const QString &made : madeDirectories)
             QDir().rmdir(made);

@@ -24,6 +24,17 @@ QByteArray trustedCommentFor(const QString &servedName, qint64 timestamp)
     return "timestamp:" + QByteArray::number(timestamp) + "\tfile:" + servedName.toUtf8() + "\thashed";
 }
 
+QByteArray signatureForDigest(const QByteArray &digest, const QString &servedName, const SecretKey &key,
+                              qint64 timestamp)
+{
+    const QByteArray signature = detachedSignature(digest, key);
+    const QByteArray trustedComment = trustedCommentFor(servedName, timestamp);
+    const QByteArray globalSignature = detachedSignature(signature + trustedComment, key);
+    return "untrusted comment: signature from updater-publish secret key\n"
+        + (QByteArray("ED") + key.keyId + signature).toBase64() + "\n" + "trusted comment: " + trustedComment
+        + "\n" + globalSignature.toBase64() + "\n";
+}
+
 QString signFile(const QString &path, const QString &servedName, const SecretKey &key, qint64 timestamp,
                  QByteArray *signatureFile)
 {
@@ -31,12 +42,6 @@ QString signFile(const QString &path, const QString &servedName, const SecretKey
     const QString failure = fileDigest(path, &digest);
     if (!failure.isEmpty())
         return failure;
-
-    const QByteArray signature = detachedSignature(digest, key);
-    const QByteArray trustedComment = trustedCommentFor(servedName, timestamp);
-    const QByteArray globalSignature = detachedSignature(signature + trustedComment, key);
-    *signatureFile = "untrusted comment: signature from updater-publish secret key\n"
-        + (QByteArray("ED") + key.keyId + signature).toBase64() + "\n" + "trusted comment: " + trustedComment
-        + "\n" + globalSignature.toBase64() + "\n";
+    *signatureFile = signatureForDigest(digest, servedName, key, timestamp);
     return QString();
 }

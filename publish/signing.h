@@ -9,8 +9,12 @@ struct SecretKey;
 // The trusted comment minisign writes by default for a file served as name.
 QByteArray trustedCommentFor(const QString &servedName, qint64 timestamp);
 
-// A prehashed ("ED") minisign signature file of the file at path, its trusted
-// comment naming servedName. Returns an empty string on success, else why not.
+// A prehashed ("ED") minisign signature file for a file whose BLAKE2b-512 is
+// digest, its trusted comment naming servedName.
+QByteArray signatureForDigest(const QByteArray &digest, const QString &servedName, const SecretKey &key,
+                              qint64 timestamp);
+
+// The same for the file at path. Returns an empty string on success, else why not.
 QString signFile(const QString &path, const QString &servedName, const SecretKey &key, qint64 timestamp,
                  QByteArray *signatureFile);
 

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <sodium.h>
+
 #include <atomic>
 #include <csignal>
 
@@ -70,7 +72,7 @@ QString StagedWrites::addBytes(const QString &path, const QByteArray &bytes,
     return failure;
 }
 
-QString StagedWrites::addCopy(const QString &path, const QString &sourcePath)
+QString StagedWrites::addCopy(const QString &path, const QString &sourcePath, QByteArray *digest)
 {
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly))
@@ -79,6 +81,8 @@ QString StagedWrites::addCopy(const QString &path, const QString &sourcePath)
     QString failure = open(path, {}, &file);
     if (!failure.isEmpty())
         return failure;
+    crypto_generichash_state hash;
+    crypto_generichash_init(&hash, nullptr, 0, crypto_generichash_BYTES_MAX);
     QByteArray chunk(int(copyChunkBytes), '\0');
     for (;;) {
         if (interrupted()) {
@@ -96,10 +100,17 @@ QString StagedWrites::addCopy(const QString &path, const QString &sourcePath)
             failure = QStringLiteral("%1 could not be written: %2").arg(path, file->errorString());
             break;
         }
+        crypto_generichash_update(&hash, reinterpret_cast<const unsigned char *>(chunk.constData()),
+                                  size_t(got));
     }
-    if (!failure.isEmpty())
+    if (!failure.isEmpty()) {
         files.clear();
-    return failure;
+        return failure;
+    }
+    digest->resize(crypto_generichash_BYTES_MAX);
+    crypto_generichash_final(&hash, reinterpret_cast<unsigned char *>(digest->data()),
+                             size_t(digest->size()));
+    return QString();
 }
 
 QString StagedWrites::commit()

@@ -18,8 +18,12 @@ public:
     // nothing staged is kept.
     // permissions, when given, are set before a byte is written (secret keys).
     QString addBytes(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions = {});
-    QString addCopy(const QString &path, const QString &sourcePath);
+    // The copy's BLAKE2b-512 goes to digest, so the caller can tell the bytes
+    // written are the bytes it checked and signed.
+    QString addCopy(const QString &path, const QString &sourcePath, QByteArray *digest);
     QString commit();
+    // Drops everything staged; nothing is renamed.
+    void discard() { files.clear(); }
 
     // Set from a signal handler: staging stops and nothing is renamed.
     static void interrupt();
