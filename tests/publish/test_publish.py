@@ -354,6 +354,24 @@ class Minisign(PublishCase):
         self.minisign("-V", "-p", os.path.join(keys, "m.pub"), "-m", installer)
 
 
+class KeygenKey(PublishCase):
+    """UPDATER here is a build whose public key keygen made (PUBLISH_KEYGEN_KEY
+    names the secret half): it installs what minisign signs with that key."""
+
+    def test_updater_installs_what_minisign_signs_with_a_keygen_key(self):
+        files = self.path("server", "files")
+        self.release(files, e2e.KELVANTIR, NEW)
+        installer = os.path.join(files, e2e.KELVANTIR.installer_base(NEW) + ".exe")
+        subprocess.run(["minisign", "-S", "-s", os.environ["PUBLISH_KEYGEN_KEY"], "-m", installer], check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        outcome, log = self.updater_outcome(self.path("server"), label="keygen-key")
+        self.assertEqual(outcome, INSTALLED, log)
+        # The same installer signed with the other test key is refused by this build.
+        e2e.sign(installer)
+        outcome, log = self.updater_outcome(self.path("server"), label="other-key")
+        self.assertEqual(outcome, NOT_INSTALLED, log)
+
+
 class CheckVerdicts(PublishCase):
     """check --url and the updater itself reach the same verdict for each server state."""
 
