@@ -2,7 +2,12 @@
 """Runs the built updater beside the tools a user would pick instead, on
 127.0.0.1, and prints medians and ratios.
 
-Usage: side_by_side.py BUILD_DIR REPO_DIR
+Usage: side_by_side.py [--loaded] BUILD_DIR REPO_DIR
+
+--loaded (or BENCH_LOADED=1): two busy loops run pinned to CPUs 0 and 1 for
+the whole run, and only the download rows are taken (p90 time against curl's
+p90 in the same rounds, the largest peak-memory growth in any round);
+BENCH_RUNS defaults to 10 there.
 
 Whole-program runs: updater-bench (base URL http://127.0.0.1:<port>/files/)
 under Xvfb, served by nginx through tests/support/run-nginx, wrapped in
@@ -13,6 +18,7 @@ are seen as MapNotify events of the root window (xev); the prompt is answered
 Yes with xdotool.
 """
 
+import math
 import os
 import re
 import shutil
@@ -24,7 +30,8 @@ import threading
 import queue
 import time
 
-RUNS = int(os.environ.get("BENCH_RUNS", "7"))
+LOADED = "--loaded" in sys.argv[1:] or os.environ.get("BENCH_LOADED", "") not in ("", "0")
+RUNS = int(os.environ.get("BENCH_RUNS", "10" if LOADED else "7"))
 MIB = 1024 * 1024
 
 SMALL = ("9.10", 10 * MIB)
@@ -212,9 +219,10 @@ class Bench:
         shutil.rmtree(tmp, ignore_errors=True)
         os.makedirs(tmp)
         time_file = os.path.join(self.scratch, "time.txt")
+        started = ProductStart(os.path.join(self.scratch, "started.fifo"))
         # English (the driver finds the prompt by its title); the support log in the scratch directory.
         env = dict(self.env, TMPDIR=tmp, QT_MESSAGE_PATTERN="%{time boot} %{message}", LANG="C.UTF-8",
-                   XDG_DATA_HOME=os.path.join(self.scratch, "data"))
+                   XDG_DATA_HOME=os.path.join(self.scratch, "data"), BENCH_STARTED=started.path)
         for name in ("LANGUAGE", "LC_ALL", "LC_MESSAGES"):
             env.pop(name, None)
         self.maps.drain()
@@ -234,10 +242,12 @@ class Bench:
             yes = time.monotonic()
             self.xdotool("key", "space")
             proc.wait(timeout=600)
+            product_started = started.wait(10)
         finally:
             if proc.poll() is None:
                 proc.kill()
                 proc.wait()
+            started.close()
         reader.join(10)
 
         messages = []
@@ -245,7 +255,11 @@ class Bench:
             m = re.match(r"\s*(\d+\.\d{3}) (.*)", line)
             if m:
                 messages.append((float(m.group(1)), m.group(2).strip()))
-        archive = os.path.join(tmp, INSTALLER_STEM + version + ".zip")
+        # Every file of a run lives in its own updater-XXXXXX directory inside TMPDIR.
+        runs = [d for d in os.listdir(tmp) if d.startswith("updater-")]
+        if len(runs) != 1:
+            raise RuntimeError("expected one run directory in %s, found %s:\n%s" % (tmp, runs, "".join(stderr_lines)))
+        archive = os.path.join(tmp, runs[0], INSTALLER_STEM + version + ".zip")
         dest = archive[:-4]
         downloaded = next(t for t, msg in messages if msg == '"%s"' % archive)
         signature_saved = next(t for t, msg in messages if msg == '"%s.minisig"' % archive)
@@ -253,8 +267,8 @@ class Bench:
         dest_index = next(i for i, (t, msg) in enumerate(messages) if msg == '"%s"' % dest)
         unpack_start = messages[dest_index - 1][0]
         unpacked = messages[dest_index][0]
-        if not os.path.isfile(os.path.join(dest, "KELVANTIR.exe")):
-            raise RuntimeError("the update was not unpacked:\n" + "".join(stderr_lines))
+        if not os.path.isfile(os.path.join(dest, "KELVANTIR.exe")) or product_started is None:
+            raise RuntimeError("the update was not unpacked and started:\n" + "".join(stderr_lines))
         with open(time_file) as f:
             rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", f.read()).group(1))
         result = {
@@ -262,6 +276,7 @@ class Bench:
             "download": downloaded - yes,
             "unpack": unpacked - unpack_start,
             "verify": first_check - signature_saved,
+            "started": product_started - yes,
             "rss": rss,
         }
         return result
@@ -291,13 +306,22 @@ class Bench:
         shutil.rmtree(out)
         return mapped - start
 
-    def curl_download(self, version):
-        target = os.path.join(self.scratch, "curl.zip")
+    def curl_download(self, version, unpack=False):
+        """curl -o of the archive; with unpack, then the archiver run directly on
+        it. Returns the download time and the time to the end of the unpack (s)."""
+        where = os.path.join(self.scratch, "curl")
+        shutil.rmtree(where, ignore_errors=True)
+        os.makedirs(where)
+        target = os.path.join(where, INSTALLER_STEM + version + ".zip")
         start = time.monotonic()
         subprocess.run(["curl", "-sS", "-o", target, self.base + INSTALLER_STEM + version + ".exe"], check=True)
-        elapsed = time.monotonic() - start
-        os.remove(target)
-        return elapsed
+        downloaded = time.monotonic()
+        if unpack:
+            subprocess.run([os.path.join(self.app, "7z"), "x", target, "-o" + target[:-4], "-aoa"], check=True,
+                           capture_output=True, stdin=subprocess.DEVNULL)
+        unpacked = time.monotonic()
+        shutil.rmtree(where)
+        return downloaded - start, unpacked - start
 
     def direct_unpack(self, version):
         """The archiver run by hand on a copy that was just downloaded, as the
@@ -325,13 +349,19 @@ class Bench:
             self.cleanup_run()
             return result
 
-        pairs = [
-            (lambda: updater(SMALL[0]), self.bare_prompt),
-            (lambda: updater(LARGE[0]), lambda: self.curl_download(LARGE[0])),
-            (lambda: updater(MANY[0]), lambda: self.direct_unpack(MANY[0])),
-            # The unpack step is short next to the noise: a second pair, in the other order.
-            (lambda: self.direct_unpack(MANY[0]), lambda: updater(MANY[0])),
-        ]
+        if LOADED:
+            pairs = [
+                (lambda: updater(LARGE[0]), lambda: self.curl_download(LARGE[0])),
+                (lambda: updater(SMALL[0]), lambda: None),
+            ]
+        else:
+            pairs = [
+                (lambda: updater(SMALL[0]), self.bare_prompt),
+                (lambda: updater(LARGE[0]), lambda: self.curl_download(LARGE[0], unpack=True)),
+                (lambda: updater(MANY[0]), lambda: self.direct_unpack(MANY[0])),
+                # The unpack step is short next to the noise: a second pair, in the other order.
+                (lambda: self.direct_unpack(MANY[0]), lambda: updater(MANY[0])),
+            ]
         results = []
         # Each pair alternates which goes first, so neither always runs after the other's writes.
         for mine, theirs in pairs:
@@ -340,13 +370,25 @@ class Bench:
                 results += [mine(), other]
             else:
                 results += [mine(), theirs()]
-        small, bare, large, curl, many, direct, direct2, many2 = results
+        if LOADED:
+            large, (curl, _), small, _ = results
+            if keep:
+                self.record("download", large["download"])
+                self.record("curl", curl)
+                self.record("rss_small", small["rss"])
+                self.record("rss_large", large["rss"])
+            log("  download %.3f s  curl %.3f s  rss %d/%d KiB (growth %.1f MiB)"
+                % (large["download"], curl, small["rss"], large["rss"], (large["rss"] - small["rss"]) / 1024))
+            return
+        small, bare, large, (curl, curl_7z), many, direct, direct2, many2 = results
         if keep:
             self.record("prompt", small["prompt"])
             self.record("prompt", large["prompt"])
             self.record("bare", bare)
             self.record("download", large["download"])
             self.record("curl", curl)
+            self.record("started", large["started"])
+            self.record("curl_7z", curl_7z)
             self.record("rss_small", small["rss"])
             self.record("rss_large", large["rss"])
             self.record("unpack", many["unpack"])
@@ -354,15 +396,22 @@ class Bench:
             self.record("direct", direct)
             self.record("direct", direct2)
             self.record("verify", large["verify"])
-        log("  prompt %.3f/%.3f s  bare %.3f s  download %.3f s  curl %.3f s  rss %d/%d KiB  unpack %.3f/%.3f s"
-            "  7z %.3f/%.3f s  signature check of 1 GiB %.3f s"
-            % (small["prompt"], large["prompt"], bare, large["download"], curl, small["rss"], large["rss"],
-               many["unpack"], many2["unpack"], direct, direct2, large["verify"]))
+        log("  prompt %.3f/%.3f s  bare %.3f s  download %.3f s  curl %.3f s  started %.3f s  curl+7z %.3f s"
+            "  rss %d/%d KiB  unpack %.3f/%.3f s  7z %.3f/%.3f s  signature check of 1 GiB %.3f s"
+            % (small["prompt"], large["prompt"], bare, large["download"], curl, large["started"], curl_7z,
+               small["rss"], large["rss"], many["unpack"], many2["unpack"], direct, direct2, large["verify"]))
+
+    def start_load(self):
+        """Two busy loops, one pinned to each of CPUs 0 and 1, for the whole run."""
+        for cpu in ("0", "1"):
+            self.procs.append(subprocess.Popen(["taskset", "-c", cpu, "sh", "-c", "while :; do :; done"]))
 
     def run(self):
         self.prepare()
         self.start_servers()
         try:
+            if LOADED:
+                self.start_load()
             log("warm-up")
             self.round(0, False)
             for i in range(RUNS):
@@ -381,45 +430,114 @@ class Bench:
             return "%.3f-%.3f" % (min(res[key]) / scale, max(res[key]) / scale)
 
         rss_diff = [(l - s) / 1024 for l, s in zip(res["rss_large"], res["rss_small"])]
-        rows = [
-            ("installer download, 1 GiB archive from nginx (s)", med["download"], spread("download"),
-             "`curl -o` of the same URL", med["curl"], spread("curl"),
-             "ratio %.2f" % (med["download"] / med["curl"]), "ratio <= 1.1", med["download"] / med["curl"] <= 1.1),
-            ("peak RSS of the whole program, 1 GiB archive (MiB)", med["rss_large"] / 1024,
-             spread("rss_large", 1024), "itself, 10 MiB archive", med["rss_small"] / 1024, spread("rss_small", 1024),
-             "difference %.1f MiB (per round %.1f to %.1f)"
-             % ((med["rss_large"] - med["rss_small"]) / 1024, min(rss_diff), max(rss_diff)),
-             "difference <= 8 MiB", med["rss_large"] - med["rss_small"] <= 8 * 1024),
-            ("unpack step, 200 MiB archive of %d files (s)" % (MANY[1] // MANY_FILE_SIZE), med["unpack"],
-             spread("unpack"), "the archiver run directly, same arguments", med["direct"], spread("direct"),
-             "ratio %.2f" % (med["unpack"] / med["direct"]), "ratio <= 1.05", med["unpack"] / med["direct"] <= 1.05),
-            ("start to the prompt on screen (s)", med["prompt"], spread("prompt"),
-             "bare toolkit message box + 3 curl fetches", med["bare"], spread("bare"),
-             "ratio %.2f" % (med["prompt"] / med["bare"]), "ratio <= 1.5", med["prompt"] / med["bare"] <= 1.5),
-        ]
+        if LOADED:
+            p90 = {k: percentile(res[k], 90) for k in ("download", "curl")}
+            ratio = p90["download"] / p90["curl"]
+            rows = [
+                ("installer download on a busy machine, 1 GiB archive from nginx, p90 (s)", p90["download"],
+                 spread("download"), "`curl -o` of the same URL, p90 in the same rounds", p90["curl"], spread("curl"),
+                 "ratio %.2f (medians %.3f / %.3f)" % (ratio, med["download"], med["curl"]), "ratio <= 1.5",
+                 ratio <= 1.5),
+                ("peak RSS growth on a busy machine, 1 GiB over 10 MiB archive, largest in any round (MiB)",
+                 max(rss_diff), "%.1f-%.1f" % (min(rss_diff), max(rss_diff)), "itself, 10 MiB archive (MiB)",
+                 med["rss_small"] / 1024, spread("rss_small", 1024), "largest growth %.1f MiB" % max(rss_diff),
+                 "<= 16 MiB", max(rss_diff) <= 16),
+            ]
+        else:
+            rows = [
+                ("installer download, 1 GiB archive from nginx (s)", med["download"], spread("download"),
+                 "`curl -o` of the same URL", med["curl"], spread("curl"),
+                 "ratio %.2f" % (med["download"] / med["curl"]), "ratio <= 1.1", med["download"] / med["curl"] <= 1.1),
+                ("Yes to the new product started, signed 1 GiB update (s)", med["started"], spread("started"),
+                 "`curl -o` of the archive + the archiver run directly on it", med["curl_7z"], spread("curl_7z"),
+                 "ratio %.2f" % (med["started"] / med["curl_7z"]), "ratio <= 1.15",
+                 med["started"] / med["curl_7z"] <= 1.15),
+                ("peak RSS of the whole program, 1 GiB archive (MiB)", med["rss_large"] / 1024,
+                 spread("rss_large", 1024), "itself, 10 MiB archive", med["rss_small"] / 1024,
+                 spread("rss_small", 1024),
+                 "difference %.1f MiB (per round %.1f to %.1f)"
+                 % ((med["rss_large"] - med["rss_small"]) / 1024, min(rss_diff), max(rss_diff)),
+                 "difference <= 8 MiB", med["rss_large"] - med["rss_small"] <= 8 * 1024),
+                ("unpack step, 200 MiB archive of %d files (s)" % (MANY[1] // MANY_FILE_SIZE), med["unpack"],
+                 spread("unpack"), "the archiver run directly, same arguments", med["direct"], spread("direct"),
+                 "ratio %.2f" % (med["unpack"] / med["direct"]), "ratio <= 1.05",
+                 med["unpack"] / med["direct"] <= 1.05),
+                ("start to the prompt on screen (s)", med["prompt"], spread("prompt"),
+                 "bare toolkit message box + 3 curl fetches", med["bare"], spread("bare"),
+                 "ratio %.2f" % (med["prompt"] / med["bare"]), "ratio <= 1.5", med["prompt"] / med["bare"] <= 1.5),
+            ]
         lines = ["| figure | updater median (min-max) | compared with | median (min-max) | result | target | met |",
                  "|---|---|---|---|---|---|---|"]
+        if LOADED:
+            lines[0] = lines[0].replace("updater median", "updater figure")
         for name, mine, mine_spread, other, base, base_spread, result, target, met in rows:
             lines.append("| %s | %.3f (%s) | %s | %.3f (%s) | %s | %s | %s |"
                          % (name, mine, mine_spread, other, base, base_spread, result, target,
                             "yes" if met else "NO"))
         lines.append("")
-        lines.append("Medians of %d rounds after one warm-up round (%d start-to-prompt and unpack runs each: two per round). "
-                     "Signature check of the 1 GiB archive (not a target): median %.3f s."
-                     % (RUNS, 2 * RUNS, med["verify"]))
+        if LOADED:
+            lines.append("Two busy loops pinned to CPUs 0 and 1 throughout; %d rounds after one warm-up round, "
+                         "p90 by nearest rank; load average at the end %s."
+                         % (RUNS, " ".join(open("/proc/loadavg").read().split()[:3])))
+        else:
+            lines.append("Medians of %d rounds after one warm-up round (%d start-to-prompt and unpack runs each: "
+                         "two per round). Signature check of the 1 GiB archive, from the signature saved to the "
+                         "archiver check (not a target): median %.3f s."
+                         % (RUNS, 2 * RUNS, med["verify"]))
         return "\n".join(lines), all(r[-1] for r in rows)
 
 
+def percentile(values, pct):
+    """Nearest-rank percentile."""
+    ordered = sorted(values)
+    return ordered[max(0, math.ceil(pct / 100.0 * len(ordered)) - 1)]
+
+
+class ProductStart:
+    """The moment the product stand-in runs: it writes a line into a FIFO named
+    by BENCH_STARTED, and a thread here takes the time when the line arrives."""
+
+    def __init__(self, path):
+        self.path = path
+        if os.path.exists(path):
+            os.remove(path)
+        os.mkfifo(path)
+        self.when = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        with open(self.path, "rb", buffering=0) as fifo:
+            data = fifo.read(64)
+            self.when.put(time.monotonic() if data.startswith(b"started") else None)
+
+    def wait(self, limit):
+        try:
+            return self.when.get(timeout=limit)
+        except queue.Empty:
+            return None
+
+    def close(self):
+        # Lets a reader that saw no product go.
+        try:
+            fd = os.open(self.path, os.O_WRONLY | os.O_NONBLOCK)
+            os.close(fd)
+        except OSError:
+            pass
+        os.remove(self.path)
+
+
 def write_product_exe(path):
+    # Started by the updater as the new product: records the moment it runs.
     with open(path, "w") as f:
-        f.write("#!/bin/sh\nexit 0\n")
+        f.write('#!/bin/sh\n[ -p "$BENCH_STARTED" ] && echo started > "$BENCH_STARTED"\nexit 0\n')
     os.chmod(path, 0o755)
 
 
 def main():
-    if len(sys.argv) != 3:
+    args = [a for a in sys.argv[1:] if a != "--loaded"]
+    if len(args) != 2:
         sys.exit(__doc__)
-    table, met = Bench(sys.argv[1], sys.argv[2]).run()
+    table, met = Bench(args[0], args[1]).run()
     print(table)
     sys.exit(0 if met else 1)
 
