@@ -154,7 +154,9 @@ build_7zip() {
 }
 
 # The build tree itself is the Qt used (prefix = build directory): "make install"
-# would rebuild the whole tree on one core.
+# would rebuild the whole tree on one core. No wintab headers in Debian's tree, so
+# no tablet events; Windows draws text with its own font engine, and the dialogs
+# show no JPEG or GIF, so those bundled libraries are left out to save build time.
 build_qt() {
     [ -e "$CACHE/stamps/qt" ] && return 0
     log_step "Building qtbase for Windows, the long step (log: $CACHE/logs/qt.log)"
@@ -168,6 +170,7 @@ build_qt() {
                 -xplatform win32-g++ -device-option CROSS_COMPILE="$HOST-" \
                 -release -shared -nomake examples -nomake tests \
                 -no-opengl -no-dbus -no-icu -no-feature-sql -no-feature-printer -no-feature-tabletevent \
+                -no-freetype -no-libjpeg -no-gif \
                 -openssl-linked OPENSSL_INCDIR="$CACHE/openssl/include" OPENSSL_LIBDIR="$CACHE/openssl/lib" \
                 OPENSSL_LIBS="-lssl -lcrypto") > "$CACHE/logs/qt.log" 2>&1
         touch "$CACHE/stamps/qt-configured"

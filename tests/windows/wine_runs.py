@@ -41,6 +41,8 @@ def wine_env(display=None):
     # No Mono or Gecko installer dialogs; the debug stream is OutputDebugString's.
     env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
     env["WINEDEBUG"] = "-all,+debugstr"
+    # Wine reads Unix file names in the locale's character set.
+    env["LC_ALL"] = "C.UTF-8"
     if display:
         env["DISPLAY"] = display
     return env
