@@ -175,7 +175,12 @@ build_qt() {
                 OPENSSL_LIBS="-lssl -lcrypto") > "$CACHE/logs/qt.log" 2>&1
         touch "$CACHE/stamps/qt-configured"
     }
-    (cd "$b" && make -j"$JOBS") >> "$CACHE/logs/qt.log" 2>&1
+    # Only what the program loads: Core, Gui, Widgets, Network, WinMain and the
+    # plugins (with the tools they need); not Test, Xml, Concurrent, PrintSupport.
+    mkdir -p "$b/src"
+    (cd "$b/src" &&
+        { [ -e Makefile ] || "$b/bin/qmake" -o Makefile "$CACHE/src/qtbase-opensource-src/src/src.pro"; } &&
+        make -j"$JOBS" sub-plugins-make_first sub-winmain-make_first) >> "$CACHE/logs/qt.log" 2>&1
     touch "$CACHE/stamps/qt"
 }
 
