@@ -173,6 +173,16 @@ build_qt() {
                 -no-freetype -no-libjpeg -no-gif \
                 -openssl-linked OPENSSL_INCDIR="$CACHE/openssl/include" OPENSSL_LIBDIR="$CACHE/openssl/lib" \
                 OPENSSL_LIBS="-lssl -lcrypto") > "$CACHE/logs/qt.log" 2>&1
+        # Qt's own code at -O1 instead of -O2/-O3: about half the compile time on a
+        # shared two-core machine, and a dialog-driven program does not miss the rest.
+        cat >> "$b/mkspecs/qmodule.pri" <<'PRI'
+QMAKE_CFLAGS_RELEASE -= -O2
+QMAKE_CFLAGS_RELEASE += -O1
+QMAKE_CXXFLAGS_RELEASE -= -O2
+QMAKE_CXXFLAGS_RELEASE += -O1
+QMAKE_CFLAGS_OPTIMIZE = -O1
+QMAKE_CFLAGS_OPTIMIZE_FULL = -O1
+PRI
         touch "$CACHE/stamps/qt-configured"
     }
     # Only what the program loads: Core, Gui, Widgets, Network, WinMain and the

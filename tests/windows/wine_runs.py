@@ -64,6 +64,12 @@ def unix_path(path):
     raise ValueError("not a path on C: or Z: " + path)
 
 
+def ansi_log(run):
+    """The run's log as the program wrote it: its debug stream in the ANSI code page."""
+    with open(run.log_path, "rb") as f:
+        return f.read().decode("cp1252", errors="replace")
+
+
 STANDIN_TAG = b"STANDIN-CONFIG\n"
 STANDIN_SIZE = 1024
 
@@ -115,12 +121,14 @@ class WineHarness(e2e.Harness):
         return subprocess.run(["wine", *argv], env=wine_env(self.display), check=True, timeout=timeout,
                               stdin=subprocess.DEVNULL, capture_output=True)
 
-    def set_temp(self, unix_dir):
-        """Makes unix_dir Wine's TEMP and TMP for the programs started from now on."""
-        os.makedirs(unix_dir, exist_ok=True)
-        for name in ("TEMP", "TMP"):
-            self.wine("reg", "add", "HKCU\\Environment", "/v", name, "/t", "REG_SZ",
-                      "/d", windows_path(unix_dir), "/f")
+    def set_environment(self, temp_dir):
+        """Makes temp_dir Wine's TEMP and TMP for the programs started from now on,
+        and has the toolkit write its debug stream to standard error (the run's
+        log) instead of OutputDebugString. Wine passes no QT_ variable from Unix."""
+        os.makedirs(temp_dir, exist_ok=True)
+        values = {"TEMP": windows_path(temp_dir), "TMP": windows_path(temp_dir), "QT_FORCE_STDERR_LOGGING": "1"}
+        for name, value in values.items():
+            self.wine("reg", "add", "HKCU\\Environment", "/v", name, "/t", "REG_SZ", "/d", value, "/f")
 
     def start_updater(self, app_dir, download_dir, cwd=None, **_):
         cwd = cwd or app_dir
@@ -210,7 +218,7 @@ class WineRun(unittest.TestCase):
         self.h.start_display()
         self.h.start_wine()
         self.temp_dir = self.h.path(temp_dir)
-        self.h.set_temp(self.temp_dir)
+        self.h.set_environment(self.temp_dir)
 
     def start(self, cwd=None):
         self.run_ = self.h.start_updater(self.app_dir, self.temp_dir, cwd)
@@ -306,6 +314,9 @@ class Updates(WineRun):
         self.yes_run(cwd=elsewhere)
         # The archiver went beside the program, not into the working directory.
         self.assertEqual(os.listdir(elsewhere), [])
+        # The archiver's report names the archive in letters it was read in. The
+        # debug stream reaches the log in the ANSI code page, which has no Omega.
+        self.assertRegex(ansi_log(self.run_), r"Extracting archive: [^\n]*Temp Ünïcødé \?")
 
 
 class Refusals(WineRun):
