@@ -13,7 +13,6 @@ Each run gets its own temporary directory (Wine's TEMP), which is where the
 updater saves its downloads.
 """
 
-import glob
 import os
 import shutil
 import subprocess
@@ -228,11 +227,15 @@ class WineRun(unittest.TestCase):
         code = self.h.wait_exit(self.run_, EXIT_BOUND_S)
         self.assertEqual(code, 0, self.run_.log())
 
-    def saved(self, name):
-        """Where the run saved name: in its temporary directory or one level below."""
-        found = glob.glob(os.path.join(glob.escape(self.temp_dir), name)) + \
-            glob.glob(os.path.join(glob.escape(self.temp_dir), "*", name))
-        return found[0] if len(found) == 1 else None
+    def run_dir(self):
+        """The run's private directory in its temporary directory, if one is there."""
+        dirs = e2e.run_dirs(self.temp_dir)
+        self.assertLessEqual(len(dirs), 1, "run directories: %s" % dirs)
+        return dirs[0] if dirs else None
+
+    def assert_run_dir_removed(self):
+        # Whatever ended the run, nothing of it is left behind: no file was still held open.
+        self.assertEqual(os.listdir(self.temp_dir), [])
 
     def base(self):
         return self.product.installer_base(NEW)
@@ -241,8 +244,8 @@ class WineRun(unittest.TestCase):
         record = e2e.wait_for_marker(self.marker, timeout=20)
         self.assertIsNotNone(record, "the new product did not start; log:\n" + self.run_.log())
         self.assertEqual((record["product"], record["version"]), (self.product.name, NEW))
-        unpacked = self.saved(self.base())
-        self.assertIsNotNone(unpacked, "no unpacked installer directory")
+        self.assertIsNotNone(self.run_dir(), "no run directory kept")
+        unpacked = os.path.join(self.run_dir(), self.base())
         self.assertEqual(os.path.realpath(unix_path(record["program"])),
                          os.path.realpath(os.path.join(unpacked, self.product.exe)))
         self.assertEqual(record["args"], [])
@@ -253,10 +256,9 @@ class WineRun(unittest.TestCase):
         self.assertIsNone(e2e.read_marker(self.marker), "a product was started")
 
     def assert_installed_files(self):
-        saved = self.saved(self.base() + ".zip")
-        self.assertIsNotNone(saved, "the installer archive was not saved")
-        with open(self.installer, "rb") as served, open(saved, "rb") as f:
-            self.assertEqual(served.read(), f.read())
+        # Of the run's files only the unpacked installer stays (the product runs from
+        # there): the archive and the rest were closed and could be removed.
+        self.assertEqual(os.listdir(self.run_dir()), [self.base()])
         # The compiled-in archiver pair went beside the program.
         for name in ("7z.exe", "7z.dll"):
             self.assertTrue(os.path.isfile(os.path.join(self.app_dir, name)), name)
@@ -278,6 +280,7 @@ class WineRun(unittest.TestCase):
         self.h.press(error, "Return")
         self.assert_ended_cleanly()
         self.assert_nothing_started()
+        self.assert_run_dir_removed()
 
 
 class Updates(WineRun):
@@ -290,11 +293,8 @@ class Updates(WineRun):
         self.h.screenshot(os.path.join(SHOTS, "windows-prompt.png"))
         self.h.press(prompt, "Tab", "space")
         self.h.find_window(e2e.PROGRESS_TITLE, self.run_)
-        deadline = time.monotonic() + 30
-        while not (self.saved(self.base() + ".zip")
-                   and os.path.getsize(self.saved(self.base() + ".zip")) > os.path.getsize(self.installer) // 3):
-            self.assertLess(time.monotonic(), deadline, "the download did not get under way")
-            time.sleep(0.1)
+        saved = os.path.join(e2e.wait_for_run_dir(self.temp_dir, self.run_), self.base() + ".zip")
+        e2e.wait_for_size(saved, os.path.getsize(self.installer) // 3, self.run_)
         self.h.screenshot(os.path.join(SHOTS, "windows-progress.png"))
         self.assert_ended_cleanly()
         self.assert_new_product_started()
@@ -326,16 +326,13 @@ class Refusals(WineRun):
         self.h.answer_prompt(self.run_, yes=False)
         self.assert_ended_cleanly()
         self.assert_nothing_started()
-        self.assertIsNone(self.saved(self.base() + ".zip"))
+        self.assert_run_dir_removed()
         self.assertEqual(self.h.requested_paths(), ["/files/", "/files/" + self.product.changelist])
 
     def test_failed_unpack_starts_nothing_and_says_so(self):
         self.prepare(archive=e2e.ARCHIVE_CORRUPT)
+        # The product itself unpacks before the damaged payload; still nothing starts.
         self.error_run("windows-error-failed-unpack.png")
-        # The archiver did run: the product itself unpacked before the damaged payload.
-        unpacked = self.saved(self.base())
-        self.assertIsNotNone(unpacked)
-        self.assertTrue(os.path.isfile(os.path.join(unpacked, self.product.exe)))
 
     def test_tampered_archive_is_refused(self):
         self.prepare()
@@ -346,8 +343,7 @@ class Refusals(WineRun):
             f.seek(-100, os.SEEK_END)
             f.write(bytes([byte[0] ^ 0x01]))
         self.error_run("windows-error-tampered.png")
-        self.assertIsNone(self.saved(self.base()), "a refused archive was unpacked")
-        self.assertIsNone(self.saved(self.base() + ".zip"), "a refused archive was kept")
+        self.assertNotIn("Extracting archive", e2e._read(self.run_.log_path), "a refused archive was unpacked")
 
 
 class Tls(WineRun):
