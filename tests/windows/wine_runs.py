@@ -111,10 +111,13 @@ class WineHarness(e2e.Harness):
     def start_wine(self):
         # One persistent wineserver for the run, stopped with everything else.
         env = wine_env(self.display)
-        self._spawn(["wineserver", "--foreground", "--persistent"], self.path("wineserver.log"), env=env)
         if not os.path.exists(os.path.join(env["WINEPREFIX"], "system.reg")):
             subprocess.run(["wineboot", "--init"], env=env, check=True, timeout=600,
                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # A server left from the prefix set-up or an earlier run goes first.
+        subprocess.run(["wineserver", "--kill"], env=env, timeout=60, capture_output=True)
+        subprocess.run(["wineserver", "--wait"], env=env, timeout=60, capture_output=True)
+        self._spawn(["wineserver", "--foreground", "--persistent"], self.path("wineserver.log"), env=env)
 
     def wine(self, *argv, timeout=120):
         return subprocess.run(["wine", *argv], env=wine_env(self.display), check=True, timeout=timeout,
