@@ -1,6 +1,7 @@
 #ifndef ARCHIVER_NAMES_H
 #define ARCHIVER_NAMES_H
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,27 @@ inline QString archiverLibraryName()
     return QStringLiteral("7z.dll");
 #else
     return QStringLiteral("7z.so");
+#endif
+}
+
+// 7-Zip for Windows writes to a pipe in the OEM code page, which holds few of the
+// letters a path may have; it is told to write UTF-8 instead. p7zip writes in the
+// locale's encoding.
+inline QStringList archiverOutputSwitches()
+{
+#ifdef Q_OS_WIN
+    return {QStringLiteral("-sccUTF-8")};
+#else
+    return {};
+#endif
+}
+
+inline QString archiverOutputText(const QByteArray &bytes)
+{
+#ifdef Q_OS_WIN
+    return QString::fromUtf8(bytes);
+#else
+    return QString::fromLocal8Bit(bytes);
 #endif
 }
 

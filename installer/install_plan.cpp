@@ -1,8 +1,11 @@
 #include "installer/install_plan.h"
 
+#include "installer/archiver_names.h"
+
 QStringList archiverArguments(const QString &archivePath, const QString &destinationDir)
 {
-    return {QStringLiteral("x"), archivePath, QStringLiteral("-o") + destinationDir, QStringLiteral("-aoa")};
+    return QStringList{QStringLiteral("x"), archivePath, QStringLiteral("-o") + destinationDir, QStringLiteral("-aoa")}
+        + archiverOutputSwitches();
 }
 
 InstallPlan installPlanFor(const QString &archivePath, const QString &productExe)

@@ -15,7 +15,8 @@ struct InstallPlan
 // started from there.
 InstallPlan installPlanFor(const QString &archivePath, const QString &productExe);
 
-// "x" archive "-o<destination>" "-aoa": extract with paths, overwrite without asking.
+// "x" archive "-o<destination>" "-aoa": extract with paths, overwrite without asking;
+// on Windows followed by the output switch of archiverOutputSwitches().
 QStringList archiverArguments(const QString &archivePath, const QString &destinationDir);
 
 #endif

@@ -100,9 +100,9 @@ bool Zip7z::extract(const QString &archivePath, const QString &destinationDir,
         *failure = tr("The archiver crashed.");
         return false;
     }
-    *outputText = QString::fromLocal8Bit(archiver.readAllStandardOutput());
+    *outputText = archiverOutputText(archiver.readAllStandardOutput());
     if (archiver.exitCode() != 0) {
-        const QString errors = QString::fromLocal8Bit(archiver.readAllStandardError()).trimmed().right(600);
+        const QString errors = archiverOutputText(archiver.readAllStandardError()).trimmed().right(600);
         *failure = tr("The archiver failed with exit code %1.\n%2").arg(archiver.exitCode()).arg(errors);
         return false;
     }
