@@ -57,6 +57,8 @@ private:
     void transferStalled();
     void showError(const QString &text);
     void proxyAuthenticationRequired(const QNetworkProxy &proxy, QAuthenticator *authenticator);
+    void askForCredentials(QAuthenticator *authenticator, const QString &host, const QString &user,
+                           const QString &password);
 
     QLabel *statusLabel = nullptr;
     QLineEdit *urlEdit = nullptr;

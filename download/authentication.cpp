@@ -9,6 +9,14 @@
 
 void Update::slotAuthenticationRequired(QNetworkReply *, QAuthenticator *authenticator)
 {
+    askForCredentials(authenticator, currentUrl.host(), currentUrl.userName(QUrl::FullyDecoded),
+                      currentUrl.password(QUrl::FullyDecoded));
+}
+
+// The credential form for a server or a proxy, naming its realm and host.
+void Update::askForCredentials(QAuthenticator *authenticator, const QString &host, const QString &user,
+                               const QString &password)
+{
     // The user may take their time; waiting for them is not a stalled transfer.
     idleTimer.stop();
 
@@ -16,11 +24,11 @@ void Update::slotAuthenticationRequired(QNetworkReply *, QAuthenticator *authent
     Ui::Dialog ui;
     ui.setupUi(&authenticationDialog);
     authenticationDialog.adjustSize();
-    // The realm is the server's text: shown as it is, never as markup.
+    // The realm is the peer's text: shown as it is, never as markup.
     ui.siteDescription->setTextFormat(Qt::PlainText);
-    ui.siteDescription->setText(tr("%1 at %2").arg(authenticator->realm(), currentUrl.host()));
-    ui.userEdit->setText(currentUrl.userName(QUrl::FullyDecoded));
-    ui.passwordEdit->setText(currentUrl.password(QUrl::FullyDecoded));
+    ui.siteDescription->setText(tr("%1 at %2").arg(authenticator->realm(), host));
+    ui.userEdit->setText(user);
+    ui.passwordEdit->setText(password);
 
     if (authenticationDialog.exec() == QDialog::Accepted) {
         authenticator->setUser(ui.userEdit->text());
