@@ -115,13 +115,14 @@ class WineHarness(e2e.Harness):
             subprocess.run(["wineboot", "--init"], env=env, check=True, timeout=600,
                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # A server left from the prefix set-up or an earlier run goes first.
-        subprocess.run(["wineserver", "--kill"], env=env, timeout=60, capture_output=True)
-        subprocess.run(["wineserver", "--wait"], env=env, timeout=60, capture_output=True)
+        subprocess.run(["wineserver", "--kill"], env=env, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "--wait"], env=env, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._spawn(["wineserver", "--foreground", "--persistent"], self.path("wineserver.log"), env=env)
 
     def wine(self, *argv, timeout=120):
+        # No pipes: the Wine services it starts would hold them open.
         return subprocess.run(["wine", *argv], env=wine_env(self.display), check=True, timeout=timeout,
-                              stdin=subprocess.DEVNULL, capture_output=True)
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def set_environment(self, temp_dir):
         """Makes temp_dir Wine's TEMP and TMP for the programs started from now on,
