@@ -290,7 +290,7 @@ class WineRun(unittest.TestCase):
 class Updates(WineRun):
     def test_kelvantir_with_prompt_and_progress_dialog(self):
         # 4 MiB at 1 MiB/s keeps the progress dialog up for seconds.
-        self.prepare(payload_bytes=4 * 1024 * 1024, rate_limit="1m")
+        self.prepare(payload_bytes=8 * 1024 * 1024, rate_limit="1m")
         self.start()
         prompt = self.h.find_window(e2e.PROMPT_TITLE, self.run_)
         time.sleep(0.5)
@@ -319,8 +319,9 @@ class Updates(WineRun):
         # The archiver went beside the program, not into the working directory.
         self.assertEqual(os.listdir(elsewhere), [])
         # The archiver's report names the archive in letters it was read in. The
-        # debug stream reaches the log in the ANSI code page, which has no Omega.
-        self.assertRegex(ansi_log(self.run_), r"Extracting archive: [^\n]*Temp Ünïcødé \?")
+        # debug stream reaches the log in the ANSI code page, which has no Omega
+        # (Wine writes "O" or "?" for it); the OEM code page has no "ø".
+        self.assertRegex(ansi_log(self.run_), r"Extracting archive: [^\n]*Temp Ünïcødé [O?]\\\\updater-")
 
 
 class Refusals(WineRun):
