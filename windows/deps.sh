@@ -7,7 +7,7 @@ WINDOWS_PACKAGES=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine wine64
     dpkg-dev autoconf automake libtool make perl python3
-    cmake ninja-build
+    cmake ninja-build qttools5-dev qttools5-dev-tools qttranslations5-l10n
     nginx-light openssl minisign p7zip-full
     xvfb xdotool x11-utils imagemagick xauth fonts-dejavu-core xfonts-base
 )
