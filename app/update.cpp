@@ -42,7 +42,7 @@ Update::Update(QWidget *parent)
     urlEdit = new QLineEdit(QString::fromUtf8(updateBaseUrl));
     downloadButton = new QPushButton(tr("Download"));
     launchCheck = new QCheckBox(QStringLiteral("Launch file"));
-    fileNameEdit = new QLineEdit(QStringLiteral("download.txt"));
+    fileNameEdit = new QLineEdit(UpdateNames::listingFileName);
     directoryEdit = new QLineEdit;
 
     idleTimer.setSingleShot(true);

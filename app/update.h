@@ -26,6 +26,32 @@ class RunDirectory;
 
 // The hidden main window. Its form fields carry the next download between the
 // steps of the update procedure; it is never shown.
+//
+// The steps of a run, in order: member, file, and what hands over to the next.
+//
+//  1 Update::Update     app/update.cpp                 makes the run directory, then
+//    detectProduct      update/product_detection.cpp   fills UpdateNames (none found: close)
+//    downloadFile       download/download_start.cpp    fetches the listing as "download.txt"
+//  2 beginRequest       download/transfer.cpp          every GET; httpReadyRead writes the body
+//    httpFinished       download/transfer.cpp          cancelled, failed (failTransfer),
+//                                                      redirected (followRedirect, same file) or
+//                                                      done: dispatched by savedFileKind to
+//  3 scanListing        update/listing_scan.cpp        Listing: fetchServerFile(changelist)
+//  4 checkVersion       update/version_check.cpp       Changelist: compares, asks the user;
+//                                                      Yes: fetchServerFile(installer)
+//  5 handOverInstaller  installer/signature_check.cpp  Installer: unsigned build: installUpdate;
+//                                                      signed: keeps archive and digest,
+//                                                      fetchServerFile(signature)
+//    checkSignature     installer/signature_check.cpp  Signature: verified: installUpdate
+//  6 installUpdate      installer/install_update.cpp   Zip7z::extract (installer/zip7z.cpp),
+//                                                      starts the product, close
+//
+// Every step that ends the run calls close(); the application quits on that
+// (app/run_end.h). Beside the chain: slotAuthenticationRequired and sslErrors
+// (download/authentication.cpp) and proxyAuthenticationRequired
+// (download/proxy_authentication.cpp) ask the user through askForCredentials;
+// cancelDownload and transferStalled end a transfer (download/transfer.cpp);
+// every error box goes through app/error_box.h.
 class Update : public QDialog
 {
     Q_OBJECT
@@ -45,12 +71,15 @@ private slots:
 
 private:
     void beginRequest(const QUrl &url);
+    void followRedirect(const QUrl &target, const QString &filePath);
+    void fetchServerFile(const QString &serverName, const QString &localName);
     std::unique_ptr<QFile> openOutputFile(const QString &fileName);
     void detectProduct();
     void scanListing(const QString &path);
     void checkVersion(const QString &path);
     void installUpdate(const QString &archivePath);
     void handOverInstaller(const QString &path);
+    void checkSignature(const QString &path);
     void refuseInstaller(const QString &reason);
     void discardUnverifiedArchive();
     void failTransfer(const QString &reason);
@@ -75,13 +104,15 @@ private:
     QNetworkAccessManager network;
     QNetworkReply *reply = nullptr;
     std::unique_ptr<QFile> outputFile;
+    // The user cancelled the transfer (cancelDownload).
     bool requestAborted = false;
 
     // Guards of a single download: redirect hops followed, the idle timer, and
-    // the reason when the program itself aborted the reply (stall, write error).
+    // the reason when the program itself aborted the reply (stall, size cap,
+    // write error); empty when it did not.
     int redirectCount = 0;
     QTimer idleTimer;
-    QString abortReason;
+    QString programAbortReason;
     // The most bytes the current download may have (-1: no cap).
     qint64 bodySizeCap = -1;
 

@@ -1,3 +1,4 @@
+#include "app/build_config.h"
 #include "app/update.h"
 #include "download/output_path.h"
 
@@ -50,6 +51,15 @@ void Update::downloadFile()
     downloadButton->setEnabled(false);
     redirectCount = 0;
     beginRequest(url);
+}
+
+// The steps hand over through the fields: the next download is the server
+// file serverName, saved in the run directory as localName.
+void Update::fetchServerFile(const QString &serverName, const QString &localName)
+{
+    urlEdit->setText(QString::fromUtf8(updateBaseUrl) + serverName);
+    fileNameEdit->setText(localName);
+    downloadFile();
 }
 
 std::unique_ptr<QFile> Update::openOutputFile(const QString &fileName)

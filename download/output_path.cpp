@@ -1,4 +1,5 @@
 #include "download/output_path.h"
+#include "update/update_names.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,7 +9,7 @@ OutputPath outputPathFor(const QString &directoryText, const QString &fileNameTe
     OutputPath out;
     out.fileName = fileNameText.trimmed();
     if (out.fileName.isEmpty())
-        out.fileName = QStringLiteral("download.txt");
+        out.fileName = UpdateNames::listingFileName;
     const QString directory = QDir::cleanPath(directoryText.trimmed());
     if (!directory.isEmpty() && QFileInfo(directory).isDir()) {
         out.fileName.prepend(directory + QLatin1Char('/'));
@@ -19,5 +20,5 @@ OutputPath outputPathFor(const QString &directoryText, const QString &fileNameTe
 
 bool needsOverwriteQuestion(const QString &fileName, bool exists)
 {
-    return exists && fileName.right(4) == QLatin1String(".zip");
+    return exists && fileName.endsWith(UpdateNames::savedInstallerSuffix);
 }

@@ -20,13 +20,13 @@ void Update::beginRequest(const QUrl &url)
 {
     currentUrl = url;
     requestAborted = false;
-    abortReason.clear();
+    programAbortReason.clear();
     const SavedFileKind kind = savedFileKind(QFileInfo(outputFile->fileName()).fileName(),
                                              UpdateNames::changelistName);
     bodySizeCap = sizeCapFor(kind);
     // A signed build hashes the archive from the bytes it writes, so the
     // signature check needs no second pass over the file.
-    if (kind == SavedFileKind::Installer && *updatePublicKey != '\0' && unverifiedArchive.isEmpty())
+    if (kind == SavedFileKind::Installer && *updatePublicKey != '\0')
         archiveHash.start();
     else
         archiveHash.stop();
@@ -65,15 +65,16 @@ void Update::httpReadyRead()
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
     if (exceedsSizeCap(bodySizeCap, announced.isValid() ? announced.toLongLong() : -1,
                        outputFile->pos() + data.size())) {
-        abortReason = tr("%1 is larger than %2 bytes")
-                          .arg(QFileInfo(outputFile->fileName()).fileName())
-                          .arg(bodySizeCap);
+        programAbortReason = tr("%1 is larger than %2 bytes")
+                                 .arg(QFileInfo(outputFile->fileName()).fileName())
+                                 .arg(bodySizeCap);
         reply->abort();
         return;
     }
     if (outputFile->write(data) != data.size() || !outputFile->flush()) {
-        abortReason = tr("Unable to write %1: %2")
-                          .arg(QDir::toNativeSeparators(outputFile->fileName()), outputFile->errorString());
+        programAbortReason = tr("Unable to write %1: %2")
+                                 .arg(QDir::toNativeSeparators(outputFile->fileName()),
+                                      outputFile->errorString());
         reply->abort();
         return;
     }
@@ -85,7 +86,7 @@ void Update::transferStalled()
 {
     if (!reply)
         return;
-    abortReason = tr("No data received for %1 seconds").arg(transferIdleLimitMs / 1000.0);
+    programAbortReason = tr("No data received for %1 seconds").arg(transferIdleLimitMs / 1000.0);
     reply->abort();
 }
 
@@ -106,7 +107,9 @@ void Update::httpFinished()
     }
 
     if (reply->error() != QNetworkReply::NoError) {
-        const QString reason = abortReason.isEmpty() ? withoutPassword(reply->errorString(), reply->url()) : abortReason;
+        const QString reason = programAbortReason.isEmpty()
+            ? withoutPassword(reply->errorString(), reply->url())
+            : programAbortReason;
         reply->deleteLater();
         reply = nullptr;
         QFile::remove(fi.absoluteFilePath());
@@ -119,22 +122,7 @@ void Update::httpFinished()
     reply = nullptr;
 
     if (!redirectionTarget.isNull()) {
-        const RedirectStep step = nextRedirect(currentUrl, redirectionTarget.toUrl(), redirectCount);
-        if (!step.refusal.isEmpty()) {
-            QFile::remove(fi.absoluteFilePath());
-            failTransfer(step.refusal);
-            return;
-        }
-        ++redirectCount;
-        qDebug() << step.url.toString(QUrl::RemovePassword);
-        outputFile = openOutputFile(fi.absoluteFilePath());
-        if (!outputFile) {
-            downloadButton->setEnabled(true);
-            discardUnverifiedArchive();
-            close();
-            return;
-        }
-        beginRequest(step.url);
+        followRedirect(redirectionTarget.toUrl(), fi.absoluteFilePath());
         return;
     }
 
@@ -158,7 +146,32 @@ void Update::httpFinished()
         qDebug() << path;
         handOverInstaller(path);
         break;
+    case SavedFileKind::Signature:
+        qDebug() << path;
+        checkSignature(path);
+        break;
     }
+}
+
+// The same file is requested again from the next address, into the same path.
+void Update::followRedirect(const QUrl &target, const QString &filePath)
+{
+    const RedirectStep step = nextRedirect(currentUrl, target, redirectCount);
+    if (!step.refusal.isEmpty()) {
+        QFile::remove(filePath);
+        failTransfer(step.refusal);
+        return;
+    }
+    ++redirectCount;
+    qDebug() << step.url.toString(QUrl::RemovePassword);
+    outputFile = openOutputFile(filePath);
+    if (!outputFile) {
+        downloadButton->setEnabled(true);
+        discardUnverifiedArchive();
+        close();
+        return;
+    }
+    beginRequest(step.url);
 }
 
 // A transfer that failed ends the run; the reason stays in the status line.

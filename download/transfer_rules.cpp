@@ -1,4 +1,5 @@
 #include "download/transfer_rules.h"
+#include "update/update_names.h"
 
 #include <QCoreApplication>
 
@@ -30,10 +31,12 @@ QString withoutPassword(const QString &errorText, const QUrl &url)
 
 SavedFileKind savedFileKind(const QString &fileName, const QString &changelistName)
 {
-    if (fileName == QLatin1String("download.txt"))
+    if (fileName == UpdateNames::listingFileName)
         return SavedFileKind::Listing;
     if (fileName == changelistName)
         return SavedFileKind::Changelist;
+    if (fileName.endsWith(UpdateNames::savedInstallerSuffix + UpdateNames::signatureSuffix))
+        return SavedFileKind::Signature;
     return SavedFileKind::Installer;
 }
 
@@ -45,6 +48,7 @@ qint64 sizeCapFor(SavedFileKind kind)
     case SavedFileKind::Changelist:
         return 1024 * 1024;
     case SavedFileKind::Installer:
+    case SavedFileKind::Signature:
         break;
     }
     return -1;

@@ -23,8 +23,10 @@ RedirectStep nextRedirect(const QUrl &requested, const QUrl &target, int hopsSoF
 // the URL without its password in their place, so it reaches no status line.
 QString withoutPassword(const QString &errorText, const QUrl &url);
 
-// Which step of the procedure a finished download goes to, by its saved name.
-enum class SavedFileKind { Listing, Changelist, Installer };
+// Which step of the procedure a finished download goes to, by its saved name:
+// the listing scan, the version check, the installer hand-over or the
+// signature check.
+enum class SavedFileKind { Listing, Changelist, Installer, Signature };
 SavedFileKind savedFileKind(const QString &fileName, const QString &changelistName);
 
 // The most bytes a download of this kind may have, or -1 for no cap. The

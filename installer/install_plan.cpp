@@ -1,6 +1,7 @@
 #include "installer/install_plan.h"
 
 #include "installer/archiver_names.h"
+#include "update/update_names.h"
 
 QStringList archiverArguments(const QString &archivePath, const QString &destinationDir)
 {
@@ -11,7 +12,7 @@ QStringList archiverArguments(const QString &archivePath, const QString &destina
 InstallPlan installPlanFor(const QString &archivePath, const QString &productExe)
 {
     InstallPlan plan;
-    plan.destinationDir = archivePath.left(archivePath.length() - 4);
+    plan.destinationDir = archivePath.left(archivePath.length() - UpdateNames::savedInstallerSuffix.length());
     plan.productPath = plan.destinationDir + QLatin1Char('/') + productExe;
     return plan;
 }

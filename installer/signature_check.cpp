@@ -2,13 +2,13 @@
 #include "app/error_box.h"
 #include "app/update.h"
 #include "installer/signature.h"
+#include "update/update_names.h"
 
 #include <QFile>
-#include <QLineEdit>
 
-// A downloaded installer archive, or its signature, arrives here. With a public
-// key compiled in, the archive is only unpacked once its signature (fetched
-// next, saved beside it) verifies against that key.
+// A downloaded installer archive arrives here. With a public key compiled in,
+// it waits for its signature (fetched next, saved beside it) and is only
+// unpacked once that verifies against the key.
 void Update::handOverInstaller(const QString &path)
 {
     if (*updatePublicKey == '\0') {
@@ -16,23 +16,29 @@ void Update::handOverInstaller(const QString &path)
         return;
     }
 
+    unverifiedArchive = path;
+    unverifiedDigest = archiveHash.finish();
+    // A signature left from an earlier run proves nothing about this archive.
+    QFile::remove(path + UpdateNames::signatureSuffix);
+    fetchServerFile(installerBaseName + UpdateNames::exeSuffix + UpdateNames::signatureSuffix,
+                    installerBaseName + UpdateNames::savedInstallerSuffix + UpdateNames::signatureSuffix);
+    // Without a running request downloadFile has told the user why and ended the run.
+    if (!reply)
+        discardUnverifiedArchive();
+}
+
+// The signature of the archive that handOverInstaller keeps waiting.
+void Update::checkSignature(const QString &path)
+{
     if (unverifiedArchive.isEmpty()) {
-        unverifiedArchive = path;
-        unverifiedDigest = archiveHash.finish();
-        // A signature left from an earlier run proves nothing about this archive.
-        QFile::remove(path + QStringLiteral(".minisig"));
-        urlEdit->setText(QString::fromUtf8(updateBaseUrl) + installerBaseName + QStringLiteral(".exe.minisig"));
-        fileNameEdit->setText(installerBaseName + QStringLiteral(".zip.minisig"));
-        downloadFile();
-        // Without a running request downloadFile has told the user why and ended the run.
-        if (!reply)
-            discardUnverifiedArchive();
+        // No archive of this run waits for it: there is nothing to install.
+        QFile::remove(path);
+        close();
         return;
     }
-
     const QString archive = unverifiedArchive;
     const QString refusal = verifyDigestSignature(unverifiedDigest, path, QByteArray(updatePublicKey),
-                                                  installerBaseName + QStringLiteral(".exe"));
+                                                  installerBaseName + UpdateNames::exeSuffix);
     if (!refusal.isEmpty()) {
         refuseInstaller(refusal);
         close();
@@ -49,7 +55,7 @@ void Update::discardUnverifiedArchive()
     if (unverifiedArchive.isEmpty())
         return;
     QFile::remove(unverifiedArchive);
-    QFile::remove(unverifiedArchive + QStringLiteral(".minisig"));
+    QFile::remove(unverifiedArchive + UpdateNames::signatureSuffix);
     unverifiedArchive.clear();
     unverifiedDigest.clear();
 }

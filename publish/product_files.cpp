@@ -28,7 +28,7 @@ bool productFilesFor(const QString &product, ProductFiles *files)
         files->product = product;
         files->changelist = prefix + UpdateNames::changelistBase;
         files->installerStem = prefix + UpdateNames::installerStemBase;
-        files->exe = product + QStringLiteral(".exe");
+        files->exe = product + UpdateNames::exeSuffix;
         return true;
     }
     return false;

@@ -1,6 +1,8 @@
 #ifndef PRODUCT_FILES_H
 #define PRODUCT_FILES_H
 
+#include "update/update_names.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,11 +17,11 @@ struct ProductFiles
     QString installerBase(const QString &version) const { return installerStem + version; }
     QString installerName(const QString &version) const
     {
-        return installerBase(version) + QStringLiteral(".exe");
+        return installerBase(version) + UpdateNames::exeSuffix;
     }
     QString signatureName(const QString &version) const
     {
-        return installerName(version) + QStringLiteral(".minisig");
+        return installerName(version) + UpdateNames::signatureSuffix;
     }
 };
 

@@ -6,6 +6,7 @@
 #include "publish/first_line.h"
 #include "publish/server_view.h"
 #include "update/listing_match.h"
+#include "update/update_names.h"
 #include "update/version_rules.h"
 
 namespace {
@@ -51,7 +52,7 @@ QString signatureFailure(ServerView &server, const QString &archivePath, const Q
                          const QByteArray &publicKey)
 {
     QByteArray signatureText;
-    const QString signatureName = servedName + QStringLiteral(".minisig");
+    const QString signatureName = servedName + UpdateNames::signatureSuffix;
     QString failure = server.file(signatureName, &signatureText);
     if (!failure.isEmpty())
         return QStringLiteral("no signature %1: %2").arg(signatureName, failure);

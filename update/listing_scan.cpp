@@ -1,11 +1,9 @@
-#include "app/build_config.h"
 #include "app/update.h"
 #include "update/listing_match.h"
 #include "update/update_names.h"
 
 #include <QDebug>
 #include <QFile>
-#include <QLineEdit>
 
 void Update::scanListing(const QString &path)
 {
@@ -21,9 +19,7 @@ void Update::scanListing(const QString &path)
             // Only the first matching line starts the changelist transfer.
             if (!requested && isChangelistLine(line, UpdateNames::changelistName)) {
                 requested = true;
-                urlEdit->setText(QString::fromUtf8(updateBaseUrl) + UpdateNames::changelistName);
-                fileNameEdit->setText(UpdateNames::changelistName);
-                downloadFile();
+                fetchServerFile(UpdateNames::changelistName, UpdateNames::changelistName);
             }
         } while (!listing.atEnd());
     }

@@ -7,7 +7,7 @@
 void Update::detectProduct()
 {
     const QDir appDir(QCoreApplication::applicationDirPath());
-    const QStringList entries = appDir.entryList(QStringList{QStringLiteral("*.exe")},
+    const QStringList entries = appDir.entryList(QStringList{QLatin1Char('*') + UpdateNames::exeSuffix},
                                                  QDir::Files | QDir::Readable, QDir::Name);
     const Product product = productForEntries(entries, UpdateNames::primaryPrefix,
                                               UpdateNames::secondaryPrefix);

@@ -17,8 +17,8 @@ void set(Product product)
                                                          : QString();
     changelistName = prefix + changelistBase;
     installerStem = prefix + installerStemBase;
-    productExe = product == Product::Kelvantir ? QStringLiteral("KELVANTIR.exe")
-        : product == Product::BrindleQuarry    ? QStringLiteral("BrindleQuarry.exe")
+    productExe = product == Product::Kelvantir ? QStringLiteral("KELVANTIR") + exeSuffix
+        : product == Product::BrindleQuarry    ? QStringLiteral("BrindleQuarry") + exeSuffix
                                                : QStringLiteral("");
 }
 } // namespace UpdateNames

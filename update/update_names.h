@@ -19,6 +19,13 @@ extern QString productExe;
 extern const QString changelistBase; // "Changelist.txt"
 extern const QString installerStemBase; // "Installer_Ver_"
 
+// The fixed parts of the update files' names.
+inline const QString listingFileName = QStringLiteral("download.txt");       // the saved server listing
+inline const QString localChangelistName = QStringLiteral("changelist.txt"); // beside the program
+inline const QString exeSuffix = QStringLiteral(".exe"); // the products, and the installer on the server
+inline const QString savedInstallerSuffix = QStringLiteral(".zip"); // the installer as saved
+inline const QString signatureSuffix = QStringLiteral(".minisig");  // after the installer's name
+
 // Writes the table for product (None: the start values). Derived from the
 // constant bases, so writing it again gives the same names.
 void set(Product product);

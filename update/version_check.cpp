@@ -10,7 +10,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -33,7 +32,8 @@ bool listingNamesInstaller(const QString &listingPath, const QString &installerB
 
 void Update::checkVersion(const QString &path)
 {
-    const QString localPath = QCoreApplication::applicationDirPath() + QStringLiteral("/changelist.txt");
+    const QString localPath = QCoreApplication::applicationDirPath() + QLatin1Char('/')
+        + UpdateNames::localChangelistName;
     QFile localFile(localPath);
     QFile downloadedFile(path);
     qDebug() << localPath;
@@ -96,11 +96,10 @@ void Update::checkVersion(const QString &path)
                         "If this keeps happening, contact the vendor.")
                          .arg(version),
                      tr("The server's listing %1 names no file %2.")
-                         .arg(QString::fromUtf8(updateBaseUrl), installerBaseName + QStringLiteral(".exe")));
+                         .arg(QString::fromUtf8(updateBaseUrl), installerBaseName + UpdateNames::exeSuffix));
         close();
         return;
     }
-    urlEdit->setText(QString::fromUtf8(updateBaseUrl) + installerBaseName + QStringLiteral(".exe"));
-    fileNameEdit->setText(installerBaseName + QStringLiteral(".zip"));
-    downloadFile();
+    fetchServerFile(installerBaseName + UpdateNames::exeSuffix,
+                    installerBaseName + UpdateNames::savedInstallerSuffix);
 }

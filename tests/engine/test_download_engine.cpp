@@ -31,6 +31,8 @@ private slots:
     void redirectToOtherSchemeRefused();
     void redirectStep_data();
     void redirectStep();
+    void savedFileKindByName_data();
+    void savedFileKindByName();
     void oversizedBodyFails_data();
     void oversizedBodyFails();
     void existingArchiveAsksBeforeOverwrite_data();
@@ -45,6 +47,8 @@ private slots:
 private:
     QTemporaryDir downloads;
 };
+
+Q_DECLARE_METATYPE(SavedFileKind)
 
 namespace {
 
@@ -74,13 +78,7 @@ void DownloadEngineTest::init()
 {
     resetUpdateNames();
     QVERIFY(downloads.isValid());
-    for (const QString &name : QDir(downloads.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFileInfo fi(downloads.filePath(name));
-        if (fi.isDir())
-            QDir(fi.filePath()).removeRecursively();
-        else
-            QFile::remove(fi.filePath());
-    }
+    QVERIFY(emptyDirectory(downloads.path()));
 }
 
 void DownloadEngineTest::listingSavedAsDownloadTxt()
@@ -265,6 +263,27 @@ void DownloadEngineTest::redirectStep()
     QCOMPARE(step.refusal.isEmpty(), !next.isEmpty());
     if (!next.isEmpty())
         QCOMPARE(step.url.toString(), next);
+}
+
+// The dispatch at the end of a download goes by the saved name alone.
+void DownloadEngineTest::savedFileKindByName_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<SavedFileKind>("kind");
+    QTest::newRow("listing") << "download.txt" << SavedFileKind::Listing;
+    QTest::newRow("changelist") << "KELVANTIR_Changelist.txt" << SavedFileKind::Changelist;
+    QTest::newRow("other product's changelist") << "BrindleQuarry_Changelist.txt" << SavedFileKind::Installer;
+    QTest::newRow("installer") << "KELVANTIR_Installer_Ver_3.2.1.zip" << SavedFileKind::Installer;
+    QTest::newRow("signature") << "KELVANTIR_Installer_Ver_3.2.1.zip.minisig" << SavedFileKind::Signature;
+    QTest::newRow("version ending like a signature")
+        << "KELVANTIR_Installer_Ver_3.2.1.zip.minisig.zip" << SavedFileKind::Installer;
+}
+
+void DownloadEngineTest::savedFileKindByName()
+{
+    QFETCH(QString, fileName);
+    QFETCH(SavedFileKind, kind);
+    QCOMPARE(savedFileKind(fileName, QStringLiteral("KELVANTIR_Changelist.txt")), kind);
 }
 
 void DownloadEngineTest::oversizedBodyFails_data()

@@ -145,8 +145,7 @@ void AuthenticationPromptTest::init()
     resetUpdateNames();
     // The saved listings then offer nothing, and the run ends after the listing.
     UpdateNames::changelistName = QStringLiteral("Nothing_Changelist.txt");
-    for (const QString &name : QDir(downloads.path()).entryList(QDir::Files))
-        QFile::remove(downloads.filePath(name));
+    QVERIFY(emptyDirectory(downloads.path()));
 }
 
 // The URL's password is wrong, so the network layer's own attempt with it is

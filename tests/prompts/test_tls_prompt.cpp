@@ -68,8 +68,7 @@ void TlsPromptTest::init()
     resetUpdateNames();
     // The saved listing then offers nothing, and the run ends after it.
     UpdateNames::changelistName = QStringLiteral("Nothing_Changelist.txt");
-    for (const QString &name : QDir(downloads.path()).entryList(QDir::Files))
-        QFile::remove(downloads.filePath(name));
+    QVERIFY(emptyDirectory(downloads.path()));
 }
 
 void TlsPromptTest::boxListsErrorsAndAnswerDecides_data()

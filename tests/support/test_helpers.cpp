@@ -5,7 +5,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QTimer>
 #include <QWidget>
@@ -94,6 +96,19 @@ QStringList DebugCapture::messages() const
 {
     QMutexLocker lock(&captureMutex);
     return captured;
+}
+
+bool emptyDirectory(const QString &directory)
+{
+    const QDir dir(directory);
+    for (const QFileInfo &entry :
+         dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+    return dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)

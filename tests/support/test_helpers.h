@@ -43,6 +43,10 @@ public:
     QStringList messages() const;
 };
 
+// Removes everything inside directory (links are removed, not followed); false
+// when something is left.
+bool emptyDirectory(const QString &directory);
+
 // Writes bytes to a file, creating it; returns false on failure.
 bool writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);

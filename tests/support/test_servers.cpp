@@ -120,3 +120,10 @@ void writeResponse(QTcpSocket *socket, const QByteArray &status, const QByteArra
     socket->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size())
                   + "\r\n" + extraHeaders + "\r\n" + body);
 }
+
+NotFoundServer::NotFoundServer()
+    : server([this](QTcpSocket *socket, const QByteArray &head) {
+          heads << head;
+          writeResponse(socket, "404 Not Found", "none");
+      })
+{ }

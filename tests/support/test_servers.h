@@ -65,6 +65,20 @@ private:
     int requests = 0;
 };
 
+// Answers every request "404 Not Found" and keeps the request heads: for tests
+// that check what the program asked for, after which the 404 ends the run.
+class NotFoundServer
+{
+public:
+    NotFoundServer();
+    bool listenOn(quint16 port) { return server.listenOn(port); }
+    QList<QByteArray> requestHeads() const { return heads; }
+
+private:
+    QList<QByteArray> heads;
+    ScriptedHttpServer server;
+};
+
 // Writes a whole response with a Content-Length and keeps the socket open.
 // extraHeaders are complete header lines, each ending in "\r\n".
 void writeResponse(QTcpSocket *socket, const QByteArray &status, const QByteArray &body,

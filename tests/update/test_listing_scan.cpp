@@ -72,8 +72,7 @@ void ListingScanTest::init()
 {
     resetUpdateNames();
     QVERIFY(downloads.isValid());
-    for (const QString &name : QDir(downloads.path()).entryList(QDir::Files))
-        QVERIFY(QFile::remove(downloads.filePath(name)));
+    QVERIFY(emptyDirectory(downloads.path()));
 }
 
 void ListingScanTest::isChangelistLine_data()
@@ -168,11 +167,7 @@ void ListingScanTest::realIndexPage()
 // only the first starts a transfer.
 void ListingScanTest::secondMatchingLineStartsNothing()
 {
-    QList<QByteArray> requestHeads;
-    ScriptedHttpServer server([&requestHeads](QTcpSocket *socket, const QByteArray &head) {
-        requestHeads << head;
-        writeResponse(socket, "404 Not Found", "none");
-    });
+    NotFoundServer server;
     QVERIFY(server.listenOn(testPort()));
     const QString listing = downloads.filePath(QStringLiteral("download.txt"));
     QVERIFY(writeFile(listing, "<html><body><pre>\n"
@@ -189,6 +184,7 @@ void ListingScanTest::secondMatchingLineStartsNothing()
     QVERIFY2(!debug.messages().join('\n').contains(QStringLiteral("already running")),
              qPrintable(debug.messages().join('\n')));
     QTRY_VERIFY(run.runEnd.ended()); // the 404 ends it
+    const QList<QByteArray> requestHeads = server.requestHeads();
     QCOMPARE(requestHeads.size(), 1);
     QVERIFY2(requestHeads.first().startsWith("GET /files/Changelist.txt HTTP/1.1\r\n"),
              requestHeads.first().constData());

@@ -129,11 +129,7 @@ void ProductDetectionTest::applicationDirectory()
         QVERIFY(appDir.mkdir(name));
     }
 
-    QList<QByteArray> requestHeads;
-    ScriptedHttpServer server([&requestHeads](QTcpSocket *socket, const QByteArray &head) {
-        requestHeads << head;
-        writeResponse(socket, "404 Not Found", "none");
-    });
+    NotFoundServer server;
     QVERIFY(server.listenOn(testPort()));
 
     RunEnd runEnd;
@@ -149,12 +145,13 @@ void ProductDetectionTest::applicationDirectory()
         // Ended inside the constructor, before anything was asked of the server.
         QVERIFY(runEnd.ended());
         QVERIFY(!access.reply());
-        QCOMPARE(server.requestCount(), 0);
+        QVERIFY(server.requestHeads().isEmpty());
         return;
     }
     QVERIFY(!runEnd.ended());
     QVERIFY(access.reply());
     QTRY_VERIFY(runEnd.ended()); // the 404 ends it
+    const QList<QByteArray> requestHeads = server.requestHeads();
     QCOMPARE(requestHeads.size(), 1);
     QVERIFY2(requestHeads.first().startsWith("GET /files/ HTTP/1.1\r\n"), requestHeads.first().constData());
 }

@@ -114,8 +114,7 @@ void UpdatePromptTest::init()
 void UpdatePromptTest::cleanup()
 {
     QFile::remove(localChangelist());
-    for (const QString &name : QDir(downloads.path()).entryList(QDir::Files))
-        QFile::remove(downloads.filePath(name));
+    QVERIFY(emptyDirectory(downloads.path()));
 }
 
 void UpdatePromptTest::prepare(TestRun &run)
@@ -146,11 +145,7 @@ void UpdatePromptTest::answer(Prompt &prompt, std::function<void(QMessageBox *)>
 
 void UpdatePromptTest::yesRequestsInstaller()
 {
-    QList<QByteArray> requestHeads;
-    ScriptedHttpServer server([&requestHeads](QTcpSocket *socket, const QByteArray &head) {
-        requestHeads << head;
-        writeResponse(socket, "404 Not Found", "none");
-    });
+    NotFoundServer server;
     QVERIFY(server.listenOn(testPort()));
 
     TestRun run;
@@ -181,6 +176,7 @@ void UpdatePromptTest::yesRequestsInstaller()
     });
     QTRY_VERIFY(run.runEnd.ended()); // the 404 ends it, with a word to the user who said Yes
     QCOMPARE(failureTitle, QStringLiteral("Error"));
+    const QList<QByteArray> requestHeads = server.requestHeads();
     QCOMPARE(requestHeads.size(), 1);
     QVERIFY2(requestHeads.first().startsWith("GET /files/" + installerBase.toUtf8() + ".exe HTTP/1.1\r\n"),
              requestHeads.first().constData());
