@@ -3,9 +3,9 @@
 #include "app/support_log.h"
 #include "app/translations.h"
 #include "app/update.h"
+#include "app/updater_application.h"
 #include "app/window_placement.h"
 
-#include <QApplication>
 #include <QNetworkProxyFactory>
 
 int main(int argc, char *argv[])
@@ -13,7 +13,7 @@ int main(int argc, char *argv[])
     ignoreFileSizeSignal();
     // Dialogs in proportion on high-density screens; only takes effect before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QApplication app(argc, argv);
+    UpdaterApplication app(argc, argv);
     SupportLog::start();
     installTranslations(QLocale::system());
     // Behind an office proxy every request must go through it: the platform's settings

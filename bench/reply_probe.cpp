@@ -8,6 +8,11 @@
 // Usage: reply-probe URL FILE [READ_BUFFER_BYTES]
 // PROBE_MODE=plain (readAll per readyRead, the updater's old way) or
 // bounded (reads of at most READ_BUFFER_BYTES until the reply is empty).
+// PROBE_DELAY_MS=N sleeps N ms between the request and setting its read
+// buffer size, as a busy machine may; PROBE_HOLD=1 makes the request under
+// the updater's NetworkThreadHold.
+
+#include "download/network_thread_hold.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,13 +21,33 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTextStream>
+#include <QThread>
 
 #include <malloc.h>
+#include <memory>
 #include <sys/resource.h>
+
+namespace {
+
+class ProbeApplication : public QCoreApplication
+{
+public:
+    using QCoreApplication::QCoreApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!NetworkThreadHold::startsHeldRequest(receiver, event))
+            return QCoreApplication::notify(receiver, event);
+        const bool handled = QCoreApplication::notify(receiver, event);
+        NetworkThreadHold::takeQueuedEvents(receiver);
+        return handled;
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    ProbeApplication app(argc, argv);
     if (argc < 3) {
         QTextStream(stderr) << "usage: reply-probe URL FILE [READ_BUFFER_BYTES]\n";
         return 2;
@@ -37,8 +62,18 @@ int main(int argc, char **argv)
     QNetworkAccessManager manager;
     QElapsedTimer clock;
     clock.start();
+    std::unique_ptr<NetworkThreadHold> hold;
+    if (qEnvironmentVariableIntValue("PROBE_HOLD"))
+        hold.reset(new NetworkThreadHold);
     QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(QString::fromLocal8Bit(argv[1]))));
+    // PROBE_DELAY_MS stands for the program's thread being taken off the
+    // processor between the request and the read buffer setting, as it is
+    // on a busy machine.
+    const int delayMs = qEnvironmentVariableIntValue("PROBE_DELAY_MS");
+    if (delayMs > 0)
+        QThread::msleep(delayMs);
     reply->setReadBufferSize(readBuffer);
+    hold.reset();
 
     qint64 mostWaiting = 0;
     qint64 readyReads = 0;

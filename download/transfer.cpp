@@ -1,6 +1,7 @@
 #include "app/build_config.h"
 #include "app/error_box.h"
 #include "app/update.h"
+#include "download/network_thread_hold.h"
 #include "download/progress_dialog.h"
 #include "download/transfer_rules.h"
 #include "update/update_names.h"
@@ -31,10 +32,14 @@ void Update::beginRequest(const QUrl &url)
     else
         archiveHash.stop();
 
-    reply = network.get(QNetworkRequest(currentUrl));
-    // Bounded, so the network thread waits for the file instead of piling the
-    // body up in memory; 1 MiB keeps both threads busy at loopback speed.
-    reply->setReadBufferSize(1024 * 1024);
+    {
+        // Bounded, so the network thread waits for the file instead of piling
+        // the body up in memory; 1 MiB keeps both threads busy at loopback
+        // speed. The hold makes the bound apply from the first byte.
+        const NetworkThreadHold hold;
+        reply = network.get(QNetworkRequest(currentUrl));
+        reply->setReadBufferSize(1024 * 1024);
+    }
     connect(reply, &QNetworkReply::finished, this, &Update::httpFinished);
     connect(reply, &QIODevice::readyRead, this, &Update::httpReadyRead);
     idleTimer.start();

@@ -1,23 +1,21 @@
 #include "installer/archive_hash.h"
 
-#include <sodium.h>
+#include <openssl/evp.h>
 
 struct ArchiveHash::State
 {
-    crypto_generichash_state hash;
+    EVP_MD_CTX *context = EVP_MD_CTX_new();
+    ~State() { EVP_MD_CTX_free(context); }
 };
 
 ArchiveHash::ArchiveHash() : state(std::make_unique<State>()) {}
 
 ArchiveHash::~ArchiveHash() = default;
 
-void ArchiveHash::start()
+bool ArchiveHash::start()
 {
-    // Picks the fastest implementation for this processor (once per process).
-    if (sodium_init() < 0)
-        return;
-    crypto_generichash_init(&state->hash, nullptr, 0, crypto_generichash_BYTES_MAX);
-    running = true;
+    running = state->context && EVP_DigestInit_ex(state->context, EVP_blake2b512(), nullptr) == 1;
+    return running;
 }
 
 void ArchiveHash::stop()
@@ -25,11 +23,10 @@ void ArchiveHash::stop()
     running = false;
 }
 
-void ArchiveHash::add(const QByteArray &bytes)
+void ArchiveHash::add(const char *data, qint64 size)
 {
-    if (running)
-        crypto_generichash_update(&state->hash, reinterpret_cast<const unsigned char *>(bytes.constData()),
-                                  size_t(bytes.size()));
+    if (running && size > 0 && EVP_DigestUpdate(state->context, data, size_t(size)) != 1)
+        running = false; // finish then gives no digest, and the signature check refuses
 }
 
 QByteArray ArchiveHash::finish()
@@ -37,7 +34,10 @@ QByteArray ArchiveHash::finish()
     if (!running)
         return QByteArray();
     running = false;
-    QByteArray digest(crypto_generichash_BYTES_MAX, '\0');
-    crypto_generichash_final(&state->hash, reinterpret_cast<unsigned char *>(digest.data()), size_t(digest.size()));
+    QByteArray digest(EVP_MAX_MD_SIZE, '\0');
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(state->context, reinterpret_cast<unsigned char *>(digest.data()), &length) != 1)
+        return QByteArray();
+    digest.resize(int(length));
     return digest;
 }

@@ -4,21 +4,27 @@
 #include <QByteArray>
 #include <memory>
 
-// BLAKE2b-512 of an installer archive, fed with the bytes as they are written
-// to the file, so a signed build checks the signature without reading the
-// archive a second time.
+// BLAKE2b-512, what a minisign prehashed signature signs. The updater feeds it
+// the installer archive's bytes as they are written to the file, so a signed
+// build checks the signature without reading the archive a second time.
+//
+// OpenSSL's implementation: on the benchmark machine it takes 1.0 s a GiB
+// where libsodium's takes 1.9 s, and the download waits for it.
 class ArchiveHash
 {
 public:
     ArchiveHash();
     ~ArchiveHash();
 
-    // Starts over: a new request writes the file from its first byte.
-    void start();
+    // Starts over: a new request writes the file from its first byte. False
+    // when the hash cannot be had (then nothing is added).
+    bool start();
     void stop();
     bool active() const { return running; }
-    void add(const QByteArray &bytes);
-    // The digest of everything added since start; stops.
+    void add(const char *data, qint64 size);
+    void add(const QByteArray &bytes) { add(bytes.constData(), bytes.size()); }
+    // The digest (64 bytes) of everything added since start, or empty when the
+    // hash was not running; stops.
     QByteArray finish();
 
 private:

@@ -1,5 +1,7 @@
 #include "installer/signature.h"
 
+#include "installer/archive_hash.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QList>
@@ -50,8 +52,9 @@ const unsigned char *bytes(const QByteArray &data)
 // The file hashed in chunks, so an installer of any size needs little memory.
 QString blake2bOfFile(QFile &file, QByteArray *digest)
 {
-    crypto_generichash_state state;
-    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    ArchiveHash hash;
+    if (!hash.start())
+        return translated(QT_TRANSLATE_NOOP("Update", "The signature library could not be started"));
     QByteArray chunk(int(hashChunkBytes), '\0');
     for (;;) {
         const qint64 got = file.read(chunk.data(), chunk.size());
@@ -60,10 +63,9 @@ QString blake2bOfFile(QFile &file, QByteArray *digest)
                 .arg(file.errorString());
         if (got == 0)
             break;
-        crypto_generichash_update(&state, bytes(chunk), size_t(got));
+        hash.add(chunk.constData(), got);
     }
-    digest->resize(crypto_generichash_BYTES_MAX);
-    crypto_generichash_final(&state, reinterpret_cast<unsigned char *>(digest->data()), digest->size());
+    *digest = hash.finish();
     return QString();
 }
 

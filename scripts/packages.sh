@@ -7,7 +7,7 @@ UPDATER_PACKAGES=(
     nginx-light openssl squid
     xvfb xdotool x11-utils imagemagick
     python3
-    minisign libsodium-dev clang libclang-rt-dev
+    minisign libsodium-dev libssl-dev clang libclang-rt-dev
     fonts-dejavu-core xfonts-base xauth
     curl time
 )

@@ -1,0 +1,39 @@
+#ifndef NETWORK_THREAD_HOLD_H
+#define NETWORK_THREAD_HOLD_H
+
+#include <QtGlobal>
+
+QT_BEGIN_NAMESPACE
+class QEvent;
+class QObject;
+QT_END_NAMESPACE
+
+// Qt 5 hands a reply's read buffer size to its network thread as an event
+// queued behind the start of the request. When that thread starts the request
+// and meets the response before the size arrives (the program's thread was
+// taken off the processor in between, as happens on a busy machine), it reads
+// the body with no limit for as long as the socket has data, and the bytes it
+// passed on meanwhile are never counted against the limit afterwards: the
+// body then piles up in memory.
+//
+// While a NetworkThreadHold lives, the network thread waits at the start of
+// the next request, and takes the events queued for that request meanwhile
+// (the size) right after starting it, before it reads the socket. The program
+// keeps the hold from just before the request until its size is set.
+class NetworkThreadHold
+{
+public:
+    NetworkThreadHold();
+    ~NetworkThreadHold();
+    NetworkThreadHold(const NetworkThreadHold &) = delete;
+    NetworkThreadHold &operator=(const NetworkThreadHold &) = delete;
+
+    // For the application object's notify(), which sees every event in every
+    // thread. True when the event starts a held request; it has then waited
+    // for the hold to end, and after delivering the event notify() passes the
+    // receiver to takeQueuedEvents().
+    static bool startsHeldRequest(QObject *receiver, QEvent *event);
+    static void takeQueuedEvents(QObject *receiver);
+};
+
+#endif

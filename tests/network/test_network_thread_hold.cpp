@@ -1,0 +1,105 @@
+#include "app/updater_application.h"
+#include "download/network_thread_hold.h"
+#include "test_helpers.h"
+#include "test_servers.h"
+
+#include <QCryptographicHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// A reply's read buffer size, set right after the request under a hold,
+// bounds what the reply holds from the first byte on, even when the
+// program's thread is off the processor between the request and the size.
+class NetworkThreadHoldTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void readBufferBoundsTheBodyFromTheFirstByte_data();
+    void readBufferBoundsTheBodyFromTheFirstByte();
+
+private:
+    static constexpr qint64 bodySize = 96 * 1024 * 1024;
+    static constexpr qint64 readBufferSize = 256 * 1024;
+    QTemporaryDir root;
+    std::unique_ptr<NginxServer> server;
+    QByteArray bodyDigest;
+};
+
+void NetworkThreadHoldTest::initTestCase()
+{
+    QVERIFY(root.isValid());
+    QFile body(root.filePath(QStringLiteral("body.bin")));
+    QVERIFY(body.open(QIODevice::WriteOnly));
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    QByteArray block(1024 * 1024, Qt::Uninitialized);
+    for (qint64 written = 0; written < bodySize; written += block.size()) {
+        for (int i = 0; i < block.size(); i += 8)
+            qToLittleEndian<quint64>(quint64(written + i) * 0x9E3779B97F4A7C15ull, block.data() + i);
+        QCOMPARE(body.write(block), qint64(block.size()));
+        digest.addData(block);
+    }
+    body.close();
+    bodyDigest = digest.result();
+    QVERIFY(writeFile(root.filePath(QStringLiteral("small.txt")), "warm\n"));
+    server.reset(new NginxServer(root.path(), freePort()));
+    QVERIFY(server->start());
+}
+
+void NetworkThreadHoldTest::readBufferBoundsTheBodyFromTheFirstByte_data()
+{
+    QTest::addColumn<int>("stallMs");
+    QTest::newRow("no stall") << 0;
+    QTest::newRow("program thread stalls 20 ms") << 20;
+    QTest::newRow("program thread stalls 200 ms") << 200;
+}
+
+void NetworkThreadHoldTest::readBufferBoundsTheBodyFromTheFirstByte()
+{
+    QFETCH(int, stallMs);
+    QNetworkAccessManager network;
+    // A kept-alive connection, as the program has from its earlier downloads:
+    // the request goes out the moment the network thread starts it.
+    QNetworkReply *warm = network.get(QNetworkRequest(QUrl(server->url(QStringLiteral("/small.txt")))));
+    QVERIFY(QSignalSpy(warm, &QNetworkReply::finished).wait(10000) || warm->isFinished());
+    QCOMPARE(warm->error(), QNetworkReply::NoError);
+    delete warm;
+
+    QNetworkReply *reply = nullptr;
+    {
+        const NetworkThreadHold hold;
+        reply = network.get(QNetworkRequest(QUrl(server->url(QStringLiteral("/body.bin")))));
+        QThread::msleep(stallMs);
+        reply->setReadBufferSize(readBufferSize);
+    }
+    qint64 mostHeld = 0;
+    qint64 received = 0;
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    connect(reply, &QIODevice::readyRead, this, [&] {
+        mostHeld = qMax(mostHeld, reply->bytesAvailable());
+        const QByteArray data = reply->readAll();
+        received += data.size();
+        digest.addData(data);
+    });
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait(120000));
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    QCOMPARE(received, bodySize);
+    QCOMPARE(digest.result(), bodyDigest);
+    // The toolkit's own accounting lets a little more through than the size.
+    QVERIFY2(mostHeld <= 4 * readBufferSize,
+             qPrintable(QStringLiteral("the reply held %1 bytes at once").arg(mostHeld)));
+    delete reply;
+}
+
+int main(int argc, char *argv[])
+{
+    UpdaterApplication app(argc, argv);
+    NetworkThreadHoldTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_network_thread_hold.moc"
