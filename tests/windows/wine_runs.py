@@ -298,7 +298,7 @@ class WineRun(unittest.TestCase):
 
 class Updates(WineRun):
     def test_kelvantir_with_prompt_and_progress_dialog(self):
-        # 4 MiB at 1 MiB/s keeps the progress dialog up for seconds.
+        # 8 MiB at 1 MiB/s keeps the progress dialog up for seconds.
         self.prepare(payload_bytes=8 * 1024 * 1024, rate_limit="1m")
         self.start()
         prompt = self.h.find_window(e2e.PROMPT_TITLE, self.run_)
