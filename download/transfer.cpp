@@ -57,6 +57,10 @@ void Update::beginRequest(const QUrl &url)
                 progressDialog, &ProgressDialog::networkReplyProgress);
         connect(reply, &QNetworkReply::finished, progressDialog, &QWidget::hide);
         progressDialog->show();
+    } else if (!installerBaseName.isEmpty()) {
+        // Otherwise nothing tells why the user saw no progress: the answer comes
+        // from the toolkit's network plugins, which a broken install may lack.
+        qDebug() << "No progress dialog: the network is reported not accessible";
     }
 }
 

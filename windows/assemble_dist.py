@@ -3,10 +3,11 @@
 Usage: assemble_dist.py PROGRAM DIST --search DIR... --plugin DLL...
 
 The plugins (loaded by the toolkit at run time, so no import names them) go to
-platforms/ and styles/ beside the program. Every DLL that the program or a
-plugin imports, directly or through another DLL, is copied from the first
-search directory that holds it; a DLL found in none must be one of Windows' own
-(Wine's system32 holds it), else this fails. Nothing else is copied.
+the directory named like their own (platforms/, styles/, bearer/) beside the
+program. Every DLL that the program or a plugin imports, directly or through
+another DLL, is copied from the first search directory that holds it; a DLL
+found in none must be one of Windows' own (Wine's system32 holds it), else this
+fails. Nothing else is copied.
 """
 
 import argparse

@@ -119,6 +119,15 @@ class WineHarness(e2e.Harness):
         subprocess.run(["wineserver", "--wait"], env=env, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._spawn(["wineserver", "--foreground", "--persistent"], self.path("wineserver.log"), env=env)
 
+    def stop_all(self):
+        # Wine's service processes (services.exe, rpcss.exe, ...) are started
+        # outside the updater's process group and outlive a stopped server, so
+        # the server ends them while it still knows them.
+        if any(p.args[:1] == ["wineserver"] and p.poll() is None for p in self._processes):
+            subprocess.run(["wineserver", "--kill"], env=wine_env(self.display), timeout=60,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        super().stop_all()
+
     def wine(self, *argv, timeout=120):
         # No pipes: the Wine services it starts would hold them open.
         return subprocess.run(["wine", *argv], env=wine_env(self.display), check=True, timeout=timeout,
@@ -289,7 +298,7 @@ class WineRun(unittest.TestCase):
 
 class Updates(WineRun):
     def test_kelvantir_with_prompt_and_progress_dialog(self):
-        # 4 MiB at 1 MiB/s keeps the progress dialog up for seconds.
+        # 8 MiB at 1 MiB/s keeps the progress dialog up for seconds.
         self.prepare(payload_bytes=8 * 1024 * 1024, rate_limit="1m")
         self.start()
         prompt = self.h.find_window(e2e.PROMPT_TITLE, self.run_)
