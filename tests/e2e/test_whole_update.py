@@ -13,8 +13,7 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import updater_e2e as e2e  # noqa: E402
+import updater_harness as e2e
 
 PROGRAM = SUPPORT_DIR = ARTIFACTS_DIR = None
 OLD, NEW = "3.1.0", "3.2.1"

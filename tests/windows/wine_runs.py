@@ -20,9 +20,7 @@ import sys
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-import updater_e2e as e2e  # noqa: E402
+import updater_harness as e2e
 
 BUILD = DIST = SUPPORT_DIR = SHOTS = None
 OLD, NEW = "3.1.0", "3.2.1"

@@ -13,6 +13,9 @@ UPDATER_TEST_SECRET_KEY).
 The product executables are shell scripts that record their start (product,
 version, program path, argv, working directory) in a marker file, so a test can
 tell which program the updater started and how.
+
+Scripts import it from tests/support through PYTHONPATH, which ctest
+(add_harness_test) and the scripts under scripts/ set.
 """
 
 import os
