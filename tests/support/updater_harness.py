@@ -270,6 +270,10 @@ class Harness:
         self._processes.append(process)
         return process
 
+    def start_process(self, argv, name):
+        """A helper process of the caller's, its output in name.log, stopped with the rest."""
+        return self._spawn(argv, self.path(name + ".log"))
+
     def stop_all(self):
         for process in reversed(self._processes):
             _stop_group(process)
@@ -313,10 +317,11 @@ class Harness:
 
     # -- server
 
-    def start_server(self, root, rate_limit=None, server_extra=""):
-        """nginx on the test port over root; rate_limit slows installer downloads,
-        server_extra holds more directives for the server block (auth, locations)."""
-        self.wait_port_free()
+    def start_server(self, root, rate_limit=None, server_extra="", port=TEST_PORT):
+        """nginx on port (the test port unless told) over root; rate_limit slows
+        installer downloads, server_extra holds more directives for the server
+        block (auth, locations)."""
+        self.wait_port_free(port)
         work = self.path("nginx")
         os.makedirs(work, exist_ok=True)
         self.access_log = os.path.join(work, "access.log")
@@ -326,8 +331,8 @@ class Harness:
             if rate_limit:
                 f.write("location ~ _Installer_Ver_ { limit_rate %s; }\n" % rate_limit)
             f.write(server_extra)
-        self._serve([os.path.join(self.support_dir, "run-nginx"), root, str(TEST_PORT), work, extra],
-                    os.path.join(work, "run-nginx.log"), os.path.join(work, "error.log"))
+        self._serve([os.path.join(self.support_dir, "run-nginx"), root, str(port), work, extra],
+                    os.path.join(work, "run-nginx.log"), os.path.join(work, "error.log"), port)
 
     def start_own_server(self, argv, access_log):
         """A server of the test's own that listens on the test port; it writes
@@ -407,18 +412,18 @@ class Harness:
                 requests.append((fields[5], fields[6], fields[7]))
         return requests
 
-    def wait_port_free(self):
+    def wait_port_free(self, port=TEST_PORT):
         # Another run on this machine may still hold the port for a moment.
         deadline = time.monotonic() + 60
-        while not _port_free(TEST_PORT):
+        while not _port_free(port):
             if time.monotonic() > deadline:
-                raise HarnessError("port %d is taken; another server is still running" % TEST_PORT)
+                raise HarnessError("port %d is taken; another server is still running" % port)
             time.sleep(0.2)
 
-    def _serve(self, argv, log_path, error_log):
+    def _serve(self, argv, log_path, error_log, port=TEST_PORT):
         process = self._spawn(argv, log_path)
         deadline = time.monotonic() + 20
-        while not _port_accepts(TEST_PORT):
+        while not _port_accepts(port):
             if process.poll() is not None:
                 raise HarnessError("the server ended with %s:\n%s" % (process.returncode, _read(error_log)))
             if time.monotonic() > deadline:
