@@ -10,8 +10,9 @@ p90 in the same rounds, the largest peak-memory growth in any round);
 BENCH_RUNS defaults to 10 there.
 
 Whole-program runs: updater-bench (base URL http://127.0.0.1:<port>/files/)
-under Xvfb, served by nginx through tests/support/run-nginx, wrapped in
-/usr/bin/time -v for its peak resident memory. Its debug stream carries
+under Xvfb, served by nginx, both started and stopped by the whole-program
+test harness (tests/support/updater_harness.py, found through PYTHONPATH),
+wrapped in /usr/bin/time -v for its peak resident memory. Its debug stream carries
 %{time boot} stamps (CLOCK_MONOTONIC, the clock of time.monotonic()), so the
 phases are read from the program's own messages. Windows appearing on screen
 are seen as MapNotify events of the root window (xev); the prompt is answered
@@ -22,13 +23,14 @@ import math
 import os
 import re
 import shutil
-import socket
 import statistics
 import subprocess
 import sys
 import threading
 import queue
 import time
+
+from updater_harness import Harness
 
 LOADED = "--loaded" in sys.argv[1:] or os.environ.get("BENCH_LOADED", "") not in ("", "0")
 RUNS = int(os.environ.get("BENCH_RUNS", "10" if LOADED else "7"))
@@ -45,22 +47,6 @@ CHANGELIST = "KELVANTIR_Changelist.txt"
 
 def log(*args):
     print(*args, file=sys.stderr, flush=True)
-
-
-def port_in_use(port):
-    out = subprocess.run(["ss", "-ltnH"], capture_output=True, text=True).stdout
-    return any(line.split()[3].endswith(":%d" % port) for line in out.splitlines() if len(line.split()) > 3)
-
-
-def wait_for_port(port, limit=20.0):
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=0.5):
-                return
-        except OSError:
-            time.sleep(0.05)
-    raise RuntimeError("nothing listens on port %d" % port)
 
 
 class MapWatcher:
@@ -106,7 +92,6 @@ class Bench:
         self.scratch = os.path.join(self.data, "scratch")
         self.port = int(self._cache_value("UPDATER_BENCH_PORT"))
         self.base = "http://127.0.0.1:%d/files/" % self.port
-        self.procs = []
         self.results = {}
 
     def _cache_value(self, name):
@@ -163,48 +148,13 @@ class Bench:
 
     # ---- servers -----------------------------------------------------------
 
-    def start_servers(self):
-        for _ in range(120):
-            if not port_in_use(self.port):
-                break
-            log("port %d is in use, waiting" % self.port)
-            time.sleep(5)
-        else:
-            raise RuntimeError("port %d stays in use" % self.port)
-        ngx_work = os.path.join(self.data, "nginx")
-        os.makedirs(ngx_work)
-        self.nginx = subprocess.Popen(
-            [os.path.join(self.repo, "tests", "support", "run-nginx"), self.www, str(self.port), ngx_work])
-        self.procs.append(self.nginx)
-        wait_for_port(self.port)
-
-        n = 90
-        while os.path.exists("/tmp/.X%d-lock" % n) or os.path.exists("/tmp/.X11-unix/X%d" % n):
-            n += 1
-        self.display = ":%d" % n
-        self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                     stderr=subprocess.DEVNULL)
-        self.procs.append(self.xvfb)
-        deadline = time.monotonic() + 20
-        while not os.path.exists("/tmp/.X11-unix/X%d" % n):
-            if time.monotonic() > deadline:
-                raise RuntimeError("Xvfb did not start")
-            time.sleep(0.05)
+    def start_servers(self, harness):
+        self.h = harness
+        self.h.start_server(self.www, port=self.port)
+        self.display = self.h.start_display(size="1280x1024x24")
         self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
         self.maps = MapWatcher(self.display)
         time.sleep(0.3)
-
-    def stop_servers(self):
-        if hasattr(self, "maps"):
-            self.maps.stop()
-        for p in reversed(self.procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
@@ -404,21 +354,26 @@ class Bench:
     def start_load(self):
         """Two busy loops, one pinned to each of CPUs 0 and 1, for the whole run."""
         for cpu in ("0", "1"):
-            self.procs.append(subprocess.Popen(["taskset", "-c", cpu, "sh", "-c", "while :; do :; done"]))
+            self.h.start_process(["taskset", "-c", cpu, "sh", "-c", "while :; do :; done"], "load-cpu" + cpu)
 
     def run(self):
         self.prepare()
-        self.start_servers()
         try:
-            if LOADED:
-                self.start_load()
-            log("warm-up")
-            self.round(0, False)
-            for i in range(RUNS):
-                log("round %d of %d" % (i + 1, RUNS))
-                self.round(i + 1, True)
+            # The harness stops the servers, the display and the load, however the run ends.
+            with Harness(None, os.path.join(self.repo, "tests", "support"),
+                         work_dir=os.path.join(self.data, "harness")) as harness:
+                self.start_servers(harness)
+                try:
+                    if LOADED:
+                        self.start_load()
+                    log("warm-up")
+                    self.round(0, False)
+                    for i in range(RUNS):
+                        log("round %d of %d" % (i + 1, RUNS))
+                        self.round(i + 1, True)
+                finally:
+                    self.maps.stop()
         finally:
-            self.stop_servers()
             shutil.rmtree(self.data, ignore_errors=True)
         return self.table()
 

@@ -14,8 +14,7 @@ import shutil
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import updater_e2e as e2e  # noqa: E402
+import updater_harness as e2e
 
 OLD, NEW = "3.1.0", "3.2.1"
 PRODUCT = e2e.KELVANTIR

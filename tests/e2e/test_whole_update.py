@@ -13,24 +13,17 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import updater_e2e as e2e  # noqa: E402
+import updater_harness as e2e
 
 PROGRAM = SUPPORT_DIR = ARTIFACTS_DIR = None
 OLD, NEW = "3.1.0", "3.2.1"
-# Generous bounds for a run that must end by itself; far below the archiver's
-# 100-minute wait and any stall.
-EXIT_BOUND_S = 30
 
 
-class WholeUpdateCase(unittest.TestCase):
+class WholeUpdateCase(e2e.RunCase):
     """One run: an application directory, an update directory, nginx, Xvfb, the updater."""
 
     def setUp(self):
-        self.h = e2e.Harness(PROGRAM, SUPPORT_DIR)
-        self.h.__enter__()
-        self.addCleanup(self.h.__exit__, None, None, None)
-        self.marker = self.h.path("product-started.txt")
+        self.use_harness(e2e.Harness(PROGRAM, SUPPORT_DIR))
 
     def prepare(self, product=e2e.KELVANTIR, archive=e2e.ARCHIVE_GOOD, app_dir="app",
                 download_dir="downloads", payload_bytes=64 * 1024, rate_limit=None, alter=None,
@@ -50,10 +43,6 @@ class WholeUpdateCase(unittest.TestCase):
     def start(self, cwd=None, **options):
         self.run_ = self.h.start_updater(self.app_dir, self.download_dir, cwd, **options)
         return self.run_
-
-    def assert_ended_cleanly(self):
-        code = self.h.wait_exit(self.run_, EXIT_BOUND_S)
-        self.assertEqual(code, 0, self.run_.log())
 
     def unpacked_dir(self):
         """Where a started product runs from: the one directory the run keeps."""
@@ -173,12 +162,9 @@ class FailedInstalls(WholeUpdateCase):
         self.start(**options)
         self.h.press(self.h.find_window(prompt_title, self.run_), "Tab", "space")
         # The archiver never waits for input, so the error box follows quickly.
-        error = self.h.find_window(error_title, self.run_, timeout=EXIT_BOUND_S)
+        error = self.h.find_window(error_title, self.run_, timeout=e2e.EXIT_BOUND_S)
         name = self._testMethodName[len("test_"):].replace("_", "-")
-        self.h.screenshot(os.path.join(ARTIFACTS_DIR, "error-%s.png" % name))
-        self.h.show_details(error)
-        self.h.screenshot(os.path.join(ARTIFACTS_DIR, "error-%s-details.png" % name))
-        self.h.press(error, "Escape")
+        self.h.close_error_box(error, os.path.join(ARTIFACTS_DIR, "error-%s.png" % name))
         self.assert_ended_cleanly()
         self.assert_nothing_started()
         self.assert_run_dir_removed()
@@ -226,11 +212,8 @@ class FailedInstalls(WholeUpdateCase):
         os.chmod(self.download_dir, 0o555)
         # root writes anywhere: then the run goes as nobody.
         self.start(uid=e2e.NOBODY_UID if os.geteuid() == 0 else None)
-        error = self.h.find_window(e2e.ERROR_TITLE, self.run_, timeout=EXIT_BOUND_S)
-        self.h.screenshot(os.path.join(ARTIFACTS_DIR, "error-no-download-folder.png"))
-        self.h.show_details(error)
-        self.h.screenshot(os.path.join(ARTIFACTS_DIR, "error-no-download-folder-details.png"))
-        self.h.press(error, "Escape")
+        error = self.h.find_window(e2e.ERROR_TITLE, self.run_, timeout=e2e.EXIT_BOUND_S)
+        self.h.close_error_box(error, os.path.join(ARTIFACTS_DIR, "error-no-download-folder.png"))
         self.assert_ended_cleanly()
         self.assertEqual(self.h.requested_paths(), [])
         self.assertEqual(os.listdir(self.download_dir), [])
@@ -308,12 +291,7 @@ class HighDpi(WholeUpdateCase):
 class Declined(WholeUpdateCase):
     def test_escape_answers_no(self):
         self.prepare()
-        self.start()
-        self.h.answer_prompt(self.run_, yes=False)
-        self.assert_ended_cleanly()
-        self.assert_nothing_started()
-        self.assert_run_dir_removed()
-        self.assertEqual(self.h.requested_paths(), ["/files/", "/files/" + self.product.changelist])
+        self.declined_run()
 
 
 if __name__ == "__main__":

@@ -34,9 +34,9 @@ import time
 from dataclasses import dataclass
 from typing import Callable
 
+import updater_harness as e2e
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-import updater_e2e as e2e  # noqa: E402
 
 PROGRAM = SUPPORT_DIR = None
 RUN_BOUND_S = 60

@@ -24,8 +24,7 @@ import sys
 import unittest
 from dataclasses import dataclass
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import updater_e2e as e2e  # noqa: E402
+import updater_harness as e2e
 
 PROGRAM = SUPPORT_DIR = ARCHIVER_DIR = ARTIFACTS_DIR = None
 OLD, NEW = "3.1.0", "3.2.1"

@@ -11,8 +11,7 @@ import subprocess
 import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import updater_e2e as e2e  # noqa: E402
+import updater_harness as e2e
 
 PROGRAM = SUPPORT_DIR = None
 FORM_TITLE = "Http authentication required"

@@ -11,8 +11,7 @@ import os
 import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import updater_e2e as e2e  # noqa: E402
+import updater_harness as e2e
 
 PROGRAM = SUPPORT_DIR = ARTIFACTS_DIR = None
 OLD, NEW = "3.1.0", "3.2.1"
@@ -23,7 +22,6 @@ SERVER = "http://updates.test:%d" % e2e.TEST_PORT
 HOSTS = {"updates.test": "127.0.0.1"}
 FORM_TITLE = "Http authentication required"
 REALM, USER, PASSWORD = "Office proxy", "ann", "open sesame"
-EXIT_BOUND_S = 30
 BASE = PRODUCT.installer_base(NEW)
 UPDATE_PATHS = ["/files/", "/files/" + PRODUCT.changelist, "/files/%s.exe" % BASE, "/files/%s.exe.minisig" % BASE]
 
@@ -32,12 +30,9 @@ def keys(text):
     return ["space" if c == " " else c for c in text]
 
 
-class ProxyRun(unittest.TestCase):
+class ProxyRun(e2e.RunCase):
     def setUp(self):
-        self.h = e2e.Harness(PROGRAM, SUPPORT_DIR)
-        self.h.__enter__()
-        self.addCleanup(self.h.__exit__, None, None, None)
-        self.marker = self.h.path("product-started.txt")
+        self.use_harness(e2e.Harness(PROGRAM, SUPPORT_DIR))
         self.app_dir = e2e.make_app_dir(self.h.path("app"), PROGRAM, PRODUCT, OLD, self.marker)
         self.downloads = self.h.path("downloads")
         e2e.make_update_dir(self.h.path("server"), PRODUCT, NEW, self.marker)
@@ -49,7 +44,7 @@ class ProxyRun(unittest.TestCase):
         return self.run_
 
     def assert_updated(self):
-        self.assertEqual(self.h.wait_exit(self.run_, EXIT_BOUND_S), 0, self.run_.log())
+        self.assert_ended_cleanly()
         record = e2e.wait_for_marker(self.marker)
         self.assertIsNotNone(record, "the new product did not start; log:\n" + self.run_.log())
         self.assertEqual(record["version"], NEW)
@@ -85,7 +80,7 @@ class ProxyRun(unittest.TestCase):
     def test_no_proxy_listening_ends_the_run(self):
         # As when the proxy is down from the start: the listing fails and the run ends by itself.
         self.start()
-        self.assertEqual(self.h.wait_exit(self.run_, EXIT_BOUND_S), 0, self.run_.log())
+        self.assert_ended_cleanly()
         self.assertIsNone(e2e.read_marker(self.marker))
         self.assertEqual(self.h.requested_paths(), [])
         self.assertIn("Download failed", self.run_.support_log())
@@ -96,13 +91,9 @@ class ProxyRun(unittest.TestCase):
         prompt = self.h.find_window(e2e.PROMPT_TITLE, self.run_)
         self.h.stop_proxy()
         self.h.press(prompt, "Tab", "space")
-        box = self.h.find_window(e2e.ERROR_TITLE, self.run_, timeout=EXIT_BOUND_S)
-        self.h.screenshot(os.path.join(ARTIFACTS_DIR, "error-download.png"))
-        self.h.show_details(box)
-        self.h.screenshot(os.path.join(ARTIFACTS_DIR, "error-download-details.png"))
-        # The details button has the focus now, so Return would hide them again.
-        self.h.press(box, "Escape")
-        self.assertEqual(self.h.wait_exit(self.run_, EXIT_BOUND_S), 0, self.run_.log())
+        box = self.h.find_window(e2e.ERROR_TITLE, self.run_, timeout=e2e.EXIT_BOUND_S)
+        self.h.close_error_box(box, os.path.join(ARTIFACTS_DIR, "error-download.png"))
+        self.assert_ended_cleanly()
         self.assertIsNone(e2e.read_marker(self.marker))
         self.assertEqual(self.h.requested_paths(), UPDATE_PATHS[:2])
         self.assertNotIn(BASE + ".zip", os.listdir(self.downloads))

@@ -17,8 +17,7 @@ import time
 import unittest
 import urllib.request
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import updater_e2e as e2e  # noqa: E402
+import updater_harness as e2e
 
 TOOL = UPDATER = SUPPORT_DIR = ARTIFACTS_DIR = None
 OLD, NEW = "3.1.0", "3.2.1"

@@ -20,9 +20,7 @@ import sys
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-import updater_e2e as e2e  # noqa: E402
+import updater_harness as e2e
 
 BUILD = DIST = SUPPORT_DIR = SHOTS = None
 OLD, NEW = "3.1.0", "3.2.1"
@@ -97,11 +95,7 @@ def make_app_dir(path, product, marker):
     shutil.copytree(DIST, path)
     os.remove(os.path.join(path, "updater.exe"))
     shutil.copy2(os.path.join(BUILD, "windows", "updater-test.exe"), os.path.join(path, "updater.exe"))
-    write_standin(os.path.join(path, product.exe), product, OLD, marker)
-    if product.detected_by != product.exe:
-        write_standin(os.path.join(path, product.detected_by), product, OLD, marker)
-    with open(os.path.join(path, "changelist.txt"), "w") as f:
-        f.write("%s [installed]\n- what the installed version brought\n" % OLD)
+    e2e.write_installed_product(path, product, OLD, marker)
     return path
 
 
@@ -205,15 +199,15 @@ class WineHarness(e2e.Harness):
 
 # ---------------------------------------------------------------- runs
 
-class WineRun(unittest.TestCase):
+class WineRun(e2e.RunCase):
     """One run: an application directory, an update directory, nginx, Xvfb, Wine, the updater."""
 
+    exit_bound_s = EXIT_BOUND_S
+
     def setUp(self):
-        self.h = WineHarness(None, SUPPORT_DIR, work_dir=os.path.join(BUILD, "runs", self._testMethodName))
-        shutil.rmtree(self.h.work_dir, ignore_errors=True)
-        self.h.__enter__()
-        self.addCleanup(self.h.__exit__, None, None, None)
-        self.marker = self.h.path("product-started.txt")
+        harness = WineHarness(None, SUPPORT_DIR, work_dir=os.path.join(BUILD, "runs", self._testMethodName))
+        shutil.rmtree(harness.work_dir, ignore_errors=True)
+        self.use_harness(harness)
 
     def prepare(self, product=e2e.KELVANTIR, archive=e2e.ARCHIVE_GOOD, app_dir="app", temp_dir="temp",
                 payload_bytes=64 * 1024, rate_limit=None, tls=False):
@@ -235,10 +229,6 @@ class WineRun(unittest.TestCase):
     def start(self, cwd=None):
         self.run_ = self.h.start_updater(self.app_dir, self.temp_dir, cwd)
         return self.run_
-
-    def assert_ended_cleanly(self):
-        code = self.h.wait_exit(self.run_, EXIT_BOUND_S)
-        self.assertEqual(code, 0, self.run_.log())
 
     def run_dir(self):
         """The run's private directory in its temporary directory, if one is there."""
@@ -336,12 +326,7 @@ class Updates(WineRun):
 class Refusals(WineRun):
     def test_declined(self):
         self.prepare()
-        self.start()
-        self.h.answer_prompt(self.run_, yes=False)
-        self.assert_ended_cleanly()
-        self.assert_nothing_started()
-        self.assert_run_dir_removed()
-        self.assertEqual(self.h.requested_paths(), ["/files/", "/files/" + self.product.changelist])
+        self.declined_run()
 
     def test_failed_unpack_starts_nothing_and_says_so(self):
         self.prepare(archive=e2e.ARCHIVE_CORRUPT)

@@ -13,6 +13,9 @@ UPDATER_TEST_SECRET_KEY).
 The product executables are shell scripts that record their start (product,
 version, program path, argv, working directory) in a marker file, so a test can
 tell which program the updater started and how.
+
+Scripts import it from tests/support through PYTHONPATH, which ctest
+(add_harness_test) and the scripts under scripts/ set.
 """
 
 import os
@@ -25,6 +28,7 @@ import socket
 import subprocess
 import tempfile
 import time
+import unittest
 from dataclasses import dataclass, field
 
 # The port compiled into the test build; CMake passes it to every test.
@@ -45,6 +49,9 @@ SCALING_VARIABLES = ("QT_SCALE_FACTOR", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_SCREE
 SECRET_KEY_VARIABLE = "UPDATER_TEST_SECRET_KEY"
 SQUID_BASIC_AUTH = "/usr/lib/squid/basic_ncsa_auth"
 NOBODY_UID = 65534
+# Generous for a run that must end by itself; far below the archiver's
+# 100-minute wait and any stall.
+EXIT_BOUND_S = 30
 
 
 @dataclass(frozen=True)
@@ -111,12 +118,17 @@ def make_app_dir(path, program, product, old_version, marker):
     """The updater beside an older product executable and its changelist.txt."""
     os.makedirs(path, exist_ok=True)
     shutil.copy2(program, os.path.join(path, "updater"))
+    write_installed_product(path, product, old_version, marker)
+    return path
+
+
+def write_installed_product(path, product, old_version, marker):
+    """The older product's executables and its changelist.txt in the application directory path."""
     write_product_exe(os.path.join(path, product.exe), product, old_version, marker)
     if product.detected_by != product.exe:
         write_product_exe(os.path.join(path, product.detected_by), product, old_version, marker)
     with open(os.path.join(path, "changelist.txt"), "w") as f:
         f.write("%s [installed]\n- what the installed version brought\n" % old_version)
-    return path
 
 
 def seven_zip(archive, files, cwd, *options):
@@ -258,6 +270,10 @@ class Harness:
         self._processes.append(process)
         return process
 
+    def start_process(self, argv, name):
+        """A helper process of the caller's, its output in name.log, stopped with the rest."""
+        return self._spawn(argv, self.path(name + ".log"))
+
     def stop_all(self):
         for process in reversed(self._processes):
             _stop_group(process)
@@ -301,10 +317,11 @@ class Harness:
 
     # -- server
 
-    def start_server(self, root, rate_limit=None, server_extra=""):
-        """nginx on the test port over root; rate_limit slows installer downloads,
-        server_extra holds more directives for the server block (auth, locations)."""
-        self.wait_port_free()
+    def start_server(self, root, rate_limit=None, server_extra="", port=TEST_PORT):
+        """nginx on port (the test port unless told) over root; rate_limit slows
+        installer downloads, server_extra holds more directives for the server
+        block (auth, locations)."""
+        self.wait_port_free(port)
         work = self.path("nginx")
         os.makedirs(work, exist_ok=True)
         self.access_log = os.path.join(work, "access.log")
@@ -314,8 +331,8 @@ class Harness:
             if rate_limit:
                 f.write("location ~ _Installer_Ver_ { limit_rate %s; }\n" % rate_limit)
             f.write(server_extra)
-        self._serve([os.path.join(self.support_dir, "run-nginx"), root, str(TEST_PORT), work, extra],
-                    os.path.join(work, "run-nginx.log"), os.path.join(work, "error.log"))
+        self._serve([os.path.join(self.support_dir, "run-nginx"), root, str(port), work, extra],
+                    os.path.join(work, "run-nginx.log"), os.path.join(work, "error.log"), port)
 
     def start_own_server(self, argv, access_log):
         """A server of the test's own that listens on the test port; it writes
@@ -395,18 +412,18 @@ class Harness:
                 requests.append((fields[5], fields[6], fields[7]))
         return requests
 
-    def wait_port_free(self):
+    def wait_port_free(self, port=TEST_PORT):
         # Another run on this machine may still hold the port for a moment.
         deadline = time.monotonic() + 60
-        while not _port_free(TEST_PORT):
+        while not _port_free(port):
             if time.monotonic() > deadline:
-                raise HarnessError("port %d is taken; another server is still running" % TEST_PORT)
+                raise HarnessError("port %d is taken; another server is still running" % port)
             time.sleep(0.2)
 
-    def _serve(self, argv, log_path, error_log):
+    def _serve(self, argv, log_path, error_log, port=TEST_PORT):
         process = self._spawn(argv, log_path)
         deadline = time.monotonic() + 20
-        while not _port_accepts(TEST_PORT):
+        while not _port_accepts(port):
             if process.poll() is not None:
                 raise HarnessError("the server ended with %s:\n%s" % (process.returncode, _read(error_log)))
             if time.monotonic() > deadline:
@@ -552,6 +569,15 @@ class Harness:
         self.press(box, "Tab", "space")
         time.sleep(0.5)  # the box grows to show them
 
+    def close_error_box(self, box, picture):
+        """Saves picture (a .png path) of the error box and one with its details
+        open (the same name ending in -details.png), then closes the box: with
+        the details button focused, Return would hide them again."""
+        self.screenshot(picture)
+        self.show_details(box)
+        self.screenshot(picture[:-len(".png")] + "-details.png")
+        self.press(box, "Escape")
+
     def screenshot(self, path):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         subprocess.run(["import", "-window", "root", path], env=self._x_env(), check=True, timeout=30,
@@ -561,6 +587,34 @@ class Harness:
     def _xdotool(self, *args):
         subprocess.run(["xdotool", *args], env=self._x_env(), check=True, timeout=10,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+
+
+class RunCase(unittest.TestCase):
+    """Tests of whole-program runs. Each test enters a harness of its own
+    (self.h), which stops all it started however the test ends; the product
+    stand-ins record their start in self.marker. A subclass provides start(),
+    which keeps the updater's run in self.run_, assert_nothing_started() and
+    assert_run_dir_removed(), and sets self.product when it prepares a run."""
+
+    exit_bound_s = EXIT_BOUND_S
+
+    def use_harness(self, harness):
+        self.h = self.enterContext(harness)
+        self.marker = self.h.path("product-started.txt")
+
+    def assert_ended_cleanly(self):
+        code = self.h.wait_exit(self.run_, self.exit_bound_s)
+        self.assertEqual(code, 0, self.run_.log())
+
+    def declined_run(self):
+        """No at the prompt: the run ends by itself, having fetched only the
+        listing and the changelist, starts nothing and leaves nothing behind."""
+        self.start()
+        self.h.answer_prompt(self.run_, yes=False)
+        self.assert_ended_cleanly()
+        self.assert_nothing_started()
+        self.assert_run_dir_removed()
+        self.assertEqual(self.h.requested_paths(), ["/files/", "/files/" + self.product.changelist])
 
 
 def wait_for_marker(marker, timeout=10):
