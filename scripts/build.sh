@@ -10,3 +10,9 @@ build_project() {
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
     cmake --build "$dir"
 }
+
+# The test port a build tree's test programs have compiled in, for the Python
+# side that serves it.
+test_port_of() {
+    sed -n 's/^UPDATER_TEST_PORT:[A-Z]*=//p' "$1/CMakeCache.txt"
+}
