@@ -314,12 +314,19 @@ class Bench:
             ]
         results = []
         # Each pair alternates which goes first, so neither always runs after the other's writes.
+        def settled(side):
+            # Each side starts with nothing of the last one's writes still
+            # going to disk; a 1 GiB unpack otherwise pays for whatever the
+            # run before it left dirty.
+            os.sync()
+            return side()
+
         for mine, theirs in pairs:
             if index % 2:
-                other = theirs()
-                results += [mine(), other]
+                other = settled(theirs)
+                results += [settled(mine), other]
             else:
-                results += [mine(), theirs()]
+                results += [settled(mine), settled(theirs)]
         if LOADED:
             large, (curl, _), small, _ = results
             if keep:
