@@ -8,9 +8,5 @@ UpdaterApplication::UpdaterApplication(int &argc, char **argv)
 
 bool UpdaterApplication::notify(QObject *receiver, QEvent *event)
 {
-    if (!NetworkThreadHold::startsHeldRequest(receiver, event))
-        return QApplication::notify(receiver, event);
-    const bool handled = QApplication::notify(receiver, event);
-    NetworkThreadHold::takeQueuedEvents(receiver);
-    return handled;
+    return NetworkThreadHold::notify(receiver, event, [&] { return QApplication::notify(receiver, event); });
 }

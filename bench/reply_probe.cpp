@@ -35,11 +35,8 @@ public:
     using QCoreApplication::QCoreApplication;
     bool notify(QObject *receiver, QEvent *event) override
     {
-        if (!NetworkThreadHold::startsHeldRequest(receiver, event))
-            return QCoreApplication::notify(receiver, event);
-        const bool handled = QCoreApplication::notify(receiver, event);
-        NetworkThreadHold::takeQueuedEvents(receiver);
-        return handled;
+        return NetworkThreadHold::notify(receiver, event,
+                                         [&] { return QCoreApplication::notify(receiver, event); });
     }
 };
 

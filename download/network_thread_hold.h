@@ -29,9 +29,19 @@ public:
     NetworkThreadHold &operator=(const NetworkThreadHold &) = delete;
 
     // For the application object's notify(), which sees every event in every
-    // thread. True when the event starts a held request; it has then waited
-    // for the hold to end, and after delivering the event notify() passes the
-    // receiver to takeQueuedEvents().
+    // thread: delivers the event with deliver() (the base class's notify). The
+    // start of a held request waits for the hold to end first, and the events
+    // queued for that request meanwhile are delivered right after it.
+    template <typename Deliver> static bool notify(QObject *receiver, QEvent *event, Deliver deliver)
+    {
+        if (!startsHeldRequest(receiver, event))
+            return deliver();
+        const bool handled = deliver();
+        takeQueuedEvents(receiver);
+        return handled;
+    }
+
+private:
     static bool startsHeldRequest(QObject *receiver, QEvent *event);
     static void takeQueuedEvents(QObject *receiver);
 };
