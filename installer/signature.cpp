@@ -191,8 +191,6 @@ QString trustedCommentRefusal(const QByteArray &trustedComment, const QString &s
 
 QString fileDigest(const QString &filePath, QByteArray *digest)
 {
-    if (sodium_init() < 0)
-        return translated(QT_TRANSLATE_NOOP("Update", "The signature library could not be started"));
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         return translated(QT_TRANSLATE_NOOP("Update", "The archive could not be read: %1"))
