@@ -17,13 +17,6 @@ wrapped in /usr/bin/time -v for its peak resident memory. Its debug stream carri
 phases are read from the program's own messages. Windows appearing on screen
 are seen as MapNotify events of the root window (xev); the prompt is answered
 Yes with xdotool.
-
-Memory this virtual machine frees goes back to its host about two seconds
-later, and writing into it again then costs about 4 s a GiB, more than the work
-being measured; a side whose unpack came a little later paid for it. So during
-each timed part a holder process frees memory it filled beforehand at a steady
-rate (WarmMemory): both sides write into memory freed moments ago, as memory
-behaves on a real machine.
 """
 
 import math
@@ -50,13 +43,6 @@ MANY_FILE_SIZE = 64 * 1024
 
 INSTALLER_STEM = "KELVANTIR_Installer_Ver_"
 CHANGELIST = "KELVANTIR_Changelist.txt"
-
-# Memory freed during a timed part: 64 MiB every 40 ms (1.6 GiB/s, above what
-# a download and an unpack write), for longer than the part takes.
-WARM_CHUNK = 64 * MIB
-WARM_INTERVAL = 0.04
-WARM_LARGE = 5 * 1024 * MIB
-WARM_MANY = 1536 * MIB
 
 
 def log(*args):
@@ -107,7 +93,6 @@ class Bench:
         self.port = int(self._cache_value("UPDATER_BENCH_PORT"))
         self.base = "http://127.0.0.1:%d/files/" % self.port
         self.results = {}
-        self.warm = WarmMemory()
 
     def _cache_value(self, name):
         with open(os.path.join(self.build, "CMakeCache.txt")) as cache:
@@ -204,7 +189,6 @@ class Bench:
             wid = self.xdotool("search", "--sync", "--name", "Check for update").split()[0]
             self.xdotool("windowfocus", "--sync", wid)
             self.xdotool("key", "Tab")
-            self.warm.release()
             yes = time.monotonic()
             self.xdotool("key", "space")
             proc.wait(timeout=600)
@@ -279,7 +263,6 @@ class Bench:
         shutil.rmtree(where, ignore_errors=True)
         os.makedirs(where)
         target = os.path.join(where, INSTALLER_STEM + version + ".zip")
-        self.warm.release()
         start = time.monotonic()
         subprocess.run(["curl", "-sS", "-o", target, self.base + INSTALLER_STEM + version + ".exe"], check=True)
         downloaded = time.monotonic()
@@ -298,7 +281,6 @@ class Bench:
         os.makedirs(where)
         archive = os.path.join(where, INSTALLER_STEM + version + ".zip")
         subprocess.run(["curl", "-sS", "-o", archive, self.base + INSTALLER_STEM + version + ".exe"], check=True)
-        self.warm.release()
         start = time.monotonic()
         subprocess.run([os.path.join(self.app, "7z"), "x", archive, "-o" + archive[:-4], "-aoa"], check=True,
                        capture_output=True, stdin=subprocess.DEVNULL)
@@ -317,41 +299,34 @@ class Bench:
             self.cleanup_run()
             return result
 
-        # Each pair: the two sides and the memory each holds warm for its timed part.
         if LOADED:
             pairs = [
-                # Only downloads, beside load that would also slow the holder: as measured before.
-                (lambda: updater(LARGE[0]), lambda: self.curl_download(LARGE[0]), 0),
-                (lambda: updater(SMALL[0]), lambda: None, 0),
+                (lambda: updater(LARGE[0]), lambda: self.curl_download(LARGE[0])),
+                (lambda: updater(SMALL[0]), lambda: None),
             ]
         else:
             pairs = [
-                (lambda: updater(SMALL[0]), self.bare_prompt, 0),
-                (lambda: updater(LARGE[0]), lambda: self.curl_download(LARGE[0], unpack=True), WARM_LARGE),
-                (lambda: updater(MANY[0]), lambda: self.direct_unpack(MANY[0]), WARM_MANY),
+                (lambda: updater(SMALL[0]), self.bare_prompt),
+                (lambda: updater(LARGE[0]), lambda: self.curl_download(LARGE[0], unpack=True)),
+                (lambda: updater(MANY[0]), lambda: self.direct_unpack(MANY[0])),
                 # The unpack step is short next to the noise: a second pair, in the other order.
-                (lambda: self.direct_unpack(MANY[0]), lambda: updater(MANY[0]), WARM_MANY),
+                (lambda: self.direct_unpack(MANY[0]), lambda: updater(MANY[0])),
             ]
         results = []
-
-        def settled(side, warm):
+        # Each pair alternates which goes first, so neither always runs after the other's writes.
+        def settled(side):
             # Each side starts with nothing of the last one's writes still
             # going to disk; a 1 GiB unpack otherwise pays for whatever the
             # run before it left dirty.
-            self.warm.fill(warm)
             os.sync()
-            try:
-                return side()
-            finally:
-                self.warm.stop()
+            return side()
 
-        # Each pair alternates which goes first, so neither always runs after the other's writes.
-        for mine, theirs, warm in pairs:
+        for mine, theirs in pairs:
             if index % 2:
-                other = settled(theirs, warm)
-                results += [settled(mine, warm), other]
+                other = settled(theirs)
+                results += [settled(mine), other]
             else:
-                results += [settled(mine, warm), settled(theirs, warm)]
+                results += [settled(mine), settled(theirs)]
         if LOADED:
             large, (curl, _), small, _ = results
             if keep:
@@ -379,11 +354,9 @@ class Bench:
             self.record("direct", direct2)
             self.record("verify", large["verify"])
         log("  prompt %.3f/%.3f s  bare %.3f s  download %.3f s  curl %.3f s  started %.3f s  curl+7z %.3f s"
-            "  (1 GiB unpack %.3f/%.3f s)  rss %d/%d KiB  unpack %.3f/%.3f s  7z %.3f/%.3f s"
-            "  signature check of 1 GiB %.3f s"
+            "  rss %d/%d KiB  unpack %.3f/%.3f s  7z %.3f/%.3f s  signature check of 1 GiB %.3f s"
             % (small["prompt"], large["prompt"], bare, large["download"], curl, large["started"], curl_7z,
-               large["unpack"], curl_7z - curl, small["rss"], large["rss"], many["unpack"], many2["unpack"],
-               direct, direct2, large["verify"]))
+               small["rss"], large["rss"], many["unpack"], many2["unpack"], direct, direct2, large["verify"]))
 
     def start_load(self):
         """Two busy loops, one pinned to each of CPUs 0 and 1, for the whole run."""
@@ -474,45 +447,6 @@ class Bench:
                          "archiver check (not a target): median %.3f s."
                          % (RUNS, 2 * RUNS, med["verify"]))
         return "\n".join(lines), all(r[-1] for r in rows)
-
-
-class WarmMemory:
-    """A process that fills memory (every page the guest's own) and, once told
-    the timed part has begun, frees it WARM_CHUNK at a time."""
-
-    HOLDER = """
-import sys, time
-chunks = [bytearray(b"\\1") * %d for _ in range(%d)]
-print("ready", flush=True)
-sys.stdin.readline()
-while chunks:
-    chunks.pop()
-    time.sleep(%r)
-"""
-
-    def __init__(self):
-        self.holder = None
-
-    def fill(self, size):
-        self.stop()
-        if not size:
-            return
-        script = self.HOLDER % (WARM_CHUNK, size // WARM_CHUNK, WARM_INTERVAL)
-        self.holder = subprocess.Popen([sys.executable, "-c", script], stdin=subprocess.PIPE,
-                                       stdout=subprocess.PIPE, text=True)
-        if self.holder.stdout.readline().strip() != "ready":
-            raise RuntimeError("the memory holder did not start")
-
-    def release(self):
-        if self.holder:
-            self.holder.stdin.write("go\n")
-            self.holder.stdin.flush()
-
-    def stop(self):
-        if self.holder:
-            self.holder.kill()
-            self.holder.wait()
-            self.holder = None
 
 
 def percentile(values, pct):

@@ -8,18 +8,46 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QProcess>
+#include <QResource>
+#include <QSaveFile>
+
+#include <cstring>
 
 namespace {
 
 constexpr int archiverStartLimitMs = 30000;
 constexpr int archiverFinishLimitMs = 6000000;
 
+// The compiled-in bytes of an archiver file. Stored uncompressed (see
+// resources/CMakeLists.txt), they are used in place rather than copied.
+QByteArray compiledIn(const QString &source)
+{
+    const QResource resource(source);
+    if (!resource.isValid())
+        return QByteArray();
+    if (resource.compressionAlgorithm() != QResource::NoCompression)
+        return resource.uncompressedData();
+    return QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), int(resource.size()));
+}
+
+// Compared a block at a time, so checking the pair before every unpack
+// allocates and copies next to nothing.
 bool hasContents(const QString &path, const QByteArray &contents)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.size() == contents.size() && file.readAll() == contents;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() != contents.size())
+        return false;
+    char block[64 * 1024];
+    qint64 offset = 0;
+    while (offset < contents.size()) {
+        const qint64 length = file.read(block, sizeof block);
+        if (length <= 0 || length > contents.size() - offset
+            || std::memcmp(block, contents.constData() + offset, size_t(length)) != 0)
+            return false;
+        offset += length;
+    }
+    return file.read(block, 1) == 0;
 }
 
 // Written under a temporary name and renamed over the target, so the archiver
@@ -52,8 +80,7 @@ bool Zip7z::checkFiles(QString *failure)
         const QString target = appDir + QLatin1Char('/') + name;
         qDebug() << target;
         const QString source = QStringLiteral(":/exe/") + name;
-        QFile sourceFile(source);
-        const QByteArray contents = sourceFile.open(QIODevice::ReadOnly) ? sourceFile.readAll() : QByteArray();
+        const QByteArray contents = compiledIn(source);
         // Looked for where it is run from: the application directory. Only the
         // compiled-in pair may run there, not a file planted or left beside it.
         const bool runnable = name != archiverProgramName() || QFileInfo(target).isExecutable();

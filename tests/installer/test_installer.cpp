@@ -49,7 +49,7 @@ QString quoted(const QString &text)
 
 const QByteArray standIn("placed here before");
 
-enum class Beside { Missing, StandIn, Identical, Link };
+enum class Beside { Missing, StandIn, Identical, LastByteChanged, Link };
 
 ino_t inode(const QString &path)
 {
@@ -97,6 +97,8 @@ void InstallerTest::checkFiles_data()
     QTest::newRow("library left by another version") << Beside::Missing << Beside::StandIn;
     QTest::newRow("both planted") << Beside::StandIn << Beside::StandIn;
     QTest::newRow("both the compiled-in ones") << Beside::Identical << Beside::Identical;
+    QTest::newRow("program of the same size, last byte changed") << Beside::LastByteChanged << Beside::Identical;
+    QTest::newRow("library of the same size, last byte changed") << Beside::Identical << Beside::LastByteChanged;
     QTest::newRow("program is a link to another file") << Beside::Link << Beside::Identical;
 }
 
@@ -123,6 +125,13 @@ void InstallerTest::checkFiles()
                                               | QFile::WriteOwner));
             inodes[name] = inode(target(name));
             break;
+        case Beside::LastByteChanged: {
+            QByteArray bytes = readFile(QStringLiteral(":/exe/") + name);
+            bytes.back() = char(bytes.back() ^ 0x01);
+            QVERIFY(writeFile(target(name), bytes));
+            QVERIFY(QFile::setPermissions(target(name), QFile::permissions(target(name)) | QFile::ExeOwner));
+            break;
+        }
         case Beside::Link:
             QVERIFY(QFile::link(linkTarget, target(name)));
             break;
