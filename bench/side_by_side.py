@@ -17,8 +17,16 @@ wrapped in /usr/bin/time -v for its peak resident memory. Its debug stream carri
 phases are read from the program's own messages. Windows appearing on screen
 are seen as MapNotify events of the root window (xev); the prompt is answered
 Yes with xdotool.
+
+Where the kernel reports free memory to a hypervisor (free page reporting, as
+on the virtual machines this is developed on), the host takes memory back about
+two seconds after it is freed, and writing into it again costs about 4 s a GiB:
+whichever side's unpack happened to come later paid for it. Run as root, the
+driver pauses that reporting for the run and restores it at the end
+(paused_free_page_reporting); both sides then see memory as on a real machine.
 """
 
+import contextlib
 import math
 import os
 import re
@@ -40,6 +48,8 @@ SMALL = ("9.10", 10 * MIB)
 LARGE = ("9.1024", 1024 * MIB)
 MANY = ("9.200", 200 * MIB)
 MANY_FILE_SIZE = 64 * 1024
+# Over twice what one side writes (the 1 GiB archive and its unpacked copy).
+WARM_MEMORY = 6 * 1024 * MIB
 
 INSTALLER_STEM = "KELVANTIR_Installer_Ver_"
 CHANGELIST = "KELVANTIR_Changelist.txt"
@@ -354,9 +364,11 @@ class Bench:
             self.record("direct", direct2)
             self.record("verify", large["verify"])
         log("  prompt %.3f/%.3f s  bare %.3f s  download %.3f s  curl %.3f s  started %.3f s  curl+7z %.3f s"
-            "  rss %d/%d KiB  unpack %.3f/%.3f s  7z %.3f/%.3f s  signature check of 1 GiB %.3f s"
+            "  (1 GiB unpack %.3f/%.3f s)  rss %d/%d KiB  unpack %.3f/%.3f s  7z %.3f/%.3f s"
+            "  signature check of 1 GiB %.3f s"
             % (small["prompt"], large["prompt"], bare, large["download"], curl, large["started"], curl_7z,
-               small["rss"], large["rss"], many["unpack"], many2["unpack"], direct, direct2, large["verify"]))
+               large["unpack"], curl_7z - curl, small["rss"], large["rss"], many["unpack"], many2["unpack"],
+               direct, direct2, large["verify"]))
 
     def start_load(self):
         """Two busy loops, one pinned to each of CPUs 0 and 1, for the whole run."""
@@ -367,8 +379,9 @@ class Bench:
         self.prepare()
         try:
             # The harness stops the servers, the display and the load, however the run ends.
-            with Harness(None, os.path.join(self.repo, "tests", "support"),
-                         work_dir=os.path.join(self.data, "harness")) as harness:
+            with paused_free_page_reporting(), \
+                    Harness(None, os.path.join(self.repo, "tests", "support"),
+                            work_dir=os.path.join(self.data, "harness")) as harness:
                 self.start_servers(harness)
                 try:
                     if LOADED:
@@ -447,6 +460,39 @@ class Bench:
                          "archiver check (not a target): median %.3f s."
                          % (RUNS, 2 * RUNS, med["verify"]))
         return "\n".join(lines), all(r[-1] for r in rows)
+
+
+# The smallest order of free block the kernel reports to the host.
+REPORTING_ORDER = "/sys/module/page_reporting/parameters/page_reporting_order"
+
+
+@contextlib.contextmanager
+def paused_free_page_reporting():
+    try:
+        with open(REPORTING_ORDER) as f:
+            order = f.read().strip()
+        # One past the largest block order (/proc/buddyinfo has a column for
+        # each): no free block is ever that large.
+        with open("/proc/buddyinfo") as f:
+            none_that_large = str(len(f.readline().split()) - 4)
+        with open(REPORTING_ORDER, "w") as f:
+            f.write(none_that_large)
+    except OSError:
+        # Not a guest that reports free memory, or not root: nothing to pause.
+        yield
+        return
+    log("free page reporting to the host paused (order %s -> %s)" % (order, none_that_large))
+    try:
+        # Memory the host took back earlier stays slow until written once:
+        # write more than a side uses, so every side finds memory of its own.
+        start = time.monotonic()
+        bytearray(b"\1") * WARM_MEMORY
+        log("%d GiB of memory written once in %.1f s" % (WARM_MEMORY // (1024 * MIB), time.monotonic() - start))
+        yield
+    finally:
+        with open(REPORTING_ORDER, "w") as f:
+            f.write(order)
+        log("free page reporting restored (order %s)" % order)
 
 
 def percentile(values, pct):
