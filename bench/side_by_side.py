@@ -161,6 +161,12 @@ class Bench:
     def start_servers(self, harness):
         self.h = harness
         self.h.start_server(self.www, port=self.port)
+        if not LOADED:
+            # The server is not what is measured. Left to the scheduler, where
+            # it ran moved curl's own 1 GiB download between 1.1 and 1.7 s here;
+            # on one processor it stays within 1.2-1.45 s, for either client.
+            with open(os.path.join(self.h.path("nginx"), "nginx.pid")) as f:
+                os.sched_setaffinity(int(f.read()), {0})
         self.display = self.h.start_display(size="1280x1024x24")
         self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
         self.maps = MapWatcher(self.display)
