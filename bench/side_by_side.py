@@ -22,8 +22,10 @@ Where the kernel reports free memory to a hypervisor (free page reporting, as
 on the virtual machines this is developed on), the host takes memory back about
 two seconds after it is freed, and writing into it again costs about 4 s a GiB:
 whichever side's unpack happened to come later paid for it. Run as root, the
-driver pauses that reporting for the run and restores it at the end
-(paused_free_page_reporting); both sides then see memory as on a real machine.
+driver pauses that reporting for the run, writes 6 GiB once so that memory the
+host took back earlier is the guest's again, and restores the reporting at the
+end (paused_free_page_reporting); both sides then see memory as on a real
+machine.
 """
 
 import contextlib
@@ -48,6 +50,7 @@ SMALL = ("9.10", 10 * MIB)
 LARGE = ("9.1024", 1024 * MIB)
 MANY = ("9.200", 200 * MIB)
 MANY_FILE_SIZE = 64 * 1024
+UNPACK_PAIRS = 4
 # Over twice what one side writes (the 1 GiB archive and its unpacked copy).
 WARM_MEMORY = 6 * 1024 * MIB
 
@@ -324,10 +327,12 @@ class Bench:
             pairs = [
                 (lambda: updater(SMALL[0]), self.bare_prompt),
                 (lambda: updater(LARGE[0]), lambda: self.curl_download(LARGE[0], unpack=True)),
-                (lambda: updater(MANY[0]), lambda: self.direct_unpack(MANY[0])),
-                # The unpack step is short next to the noise: a second pair, in the other order.
-                (lambda: self.direct_unpack(MANY[0]), lambda: updater(MANY[0])),
             ]
+            # The unpack step is short next to the noise: several pairs, half
+            # of them in the other order.
+            for i in range(UNPACK_PAIRS):
+                unpack_pair = (lambda: updater(MANY[0]), lambda: self.direct_unpack(MANY[0]))
+                pairs.append(unpack_pair if i % 2 == 0 else unpack_pair[::-1])
         results = []
         # Each pair alternates which goes first, so neither always runs after the other's writes.
         def settled(side):
@@ -353,7 +358,10 @@ class Bench:
             log("  download %.3f s  curl %.3f s  rss %d/%d KiB (growth %.1f MiB)"
                 % (large["download"], curl, small["rss"], large["rss"], (large["rss"] - small["rss"]) / 1024))
             return
-        small, bare, large, (curl, curl_7z), many, direct, direct2, many2 = results
+        small, bare, large, (curl, curl_7z) = results[:4]
+        unpacks = [pair[::-1] if i % 2 else pair for i, pair in enumerate(zip(results[4::2], results[5::2]))]
+        many = [mine["unpack"] for mine, _ in unpacks]
+        direct = [theirs for _, theirs in unpacks]
         if keep:
             self.record("prompt", small["prompt"])
             self.record("prompt", large["prompt"])
@@ -364,17 +372,16 @@ class Bench:
             self.record("curl_7z", curl_7z)
             self.record("rss_small", small["rss"])
             self.record("rss_large", large["rss"])
-            self.record("unpack", many["unpack"])
-            self.record("unpack", many2["unpack"])
-            self.record("direct", direct)
-            self.record("direct", direct2)
+            for value in many:
+                self.record("unpack", value)
+            for value in direct:
+                self.record("direct", value)
             self.record("verify", large["verify"])
         log("  prompt %.3f/%.3f s  bare %.3f s  download %.3f s  curl %.3f s  started %.3f s  curl+7z %.3f s"
-            "  (1 GiB unpack %.3f/%.3f s)  rss %d/%d KiB  unpack %.3f/%.3f s  7z %.3f/%.3f s"
-            "  signature check of 1 GiB %.3f s"
+            "  (1 GiB unpack %.3f/%.3f s)  rss %d/%d KiB  unpack %s s  7z %s s  signature check of 1 GiB %.3f s"
             % (small["prompt"], large["prompt"], bare, large["download"], curl, large["started"], curl_7z,
-               large["unpack"], curl_7z - curl, small["rss"], large["rss"], many["unpack"], many2["unpack"],
-               direct, direct2, large["verify"]))
+               large["unpack"], curl_7z - curl, small["rss"], large["rss"], "/".join("%.3f" % v for v in many),
+               "/".join("%.3f" % v for v in direct), large["verify"]))
 
     def start_load(self):
         """Two busy loops, one pinned to each of CPUs 0 and 1, for the whole run."""
@@ -461,10 +468,10 @@ class Bench:
                          "p90 by nearest rank; load average at the end %s."
                          % (RUNS, " ".join(open("/proc/loadavg").read().split()[:3])))
         else:
-            lines.append("Medians of %d rounds after one warm-up round (%d start-to-prompt and unpack runs each: "
-                         "two per round). Signature check of the 1 GiB archive, from the signature saved to the "
-                         "archiver check (not a target): median %.3f s."
-                         % (RUNS, 2 * RUNS, med["verify"]))
+            lines.append("Medians of %d rounds after one warm-up round (the program's start to the prompt twice a "
+                         "round; %d unpack runs a side, %d a round). Signature check of the 1 GiB archive, from the "
+                         "signature saved to the archiver check (not a target): median %.3f s."
+                         % (RUNS, UNPACK_PAIRS * RUNS, UNPACK_PAIRS, med["verify"]))
         return "\n".join(lines), all(r[-1] for r in rows)
 
 
