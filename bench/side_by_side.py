@@ -359,9 +359,10 @@ class Bench:
                 % (large["download"], curl, small["rss"], large["rss"], (large["rss"] - small["rss"]) / 1024))
             return
         small, bare, large, (curl, curl_7z) = results[:4]
-        unpacks = [pair[::-1] if i % 2 else pair for i, pair in enumerate(zip(results[4::2], results[5::2]))]
-        many = [mine["unpack"] for mine, _ in unpacks]
-        direct = [theirs for _, theirs in unpacks]
+        # The unpack pairs, in whichever order each ran: the program's runs are
+        # dicts of phases, the archiver's own are times.
+        many = [r["unpack"] for r in results[4:] if isinstance(r, dict)]
+        direct = [r for r in results[4:] if not isinstance(r, dict)]
         if keep:
             self.record("prompt", small["prompt"])
             self.record("prompt", large["prompt"])
