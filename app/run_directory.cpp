@@ -7,8 +7,7 @@ RunDirectory::RunDirectory(const QString &parent)
     // QTemporaryDir makes the directory atomically (never an existing one) with
     // access for the owner only.
     : dir(parent + QStringLiteral("/updater-XXXXXX"))
-{
-}
+{ }
 
 std::unique_ptr<RunDirectory> RunDirectory::create(const QString &parent, QString *failure)
 {

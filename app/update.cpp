@@ -52,11 +52,11 @@ Update::Update(QWidget *parent)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(tr("HTTP"));
 
-    connect(&network, &QNetworkAccessManager::authenticationRequired,
-            this, &Update::slotAuthenticationRequired);
+    connect(&network, &QNetworkAccessManager::authenticationRequired, this,
+            &Update::slotAuthenticationRequired);
     connect(&network, &QNetworkAccessManager::sslErrors, this, &Update::sslErrors);
-    connect(&network, &QNetworkAccessManager::proxyAuthenticationRequired,
-            this, &Update::proxyAuthenticationRequired);
+    connect(&network, &QNetworkAccessManager::proxyAuthenticationRequired, this,
+            &Update::proxyAuthenticationRequired);
 
     auto *formLayout = new QFormLayout;
     urlEdit->setClearButtonEnabled(true);

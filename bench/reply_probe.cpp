@@ -93,13 +93,14 @@ int main(int argc, char **argv)
     QObject::connect(reply, &QNetworkReply::finished, &app, &QCoreApplication::quit);
     app.exec();
 
-    struct rusage usage {};
+    struct rusage usage
+    {
+    };
     getrusage(RUSAGE_SELF, &usage);
     const struct mallinfo2 heap = mallinfo2();
-    QTextStream(stdout) << "seconds " << clock.elapsed() / 1000.0 << " bytes " << file.size()
-                        << " error " << reply->error() << " peak_rss_kib " << usage.ru_maxrss
-                        << " most_waiting " << mostWaiting << " ready_reads " << readyReads
-                        << " heap_arena " << heap.arena << " heap_free " << heap.fordblks
-                        << " heap_mmap " << heap.hblkhd << "\n";
+    QTextStream(stdout) << "seconds " << clock.elapsed() / 1000.0 << " bytes " << file.size() << " error "
+                        << reply->error() << " peak_rss_kib " << usage.ru_maxrss << " most_waiting "
+                        << mostWaiting << " ready_reads " << readyReads << " heap_arena " << heap.arena
+                        << " heap_free " << heap.fordblks << " heap_mmap " << heap.hblkhd << "\n";
     return reply->error() == QNetworkReply::NoError ? 0 : 1;
 }

@@ -32,10 +32,10 @@ void Update::downloadFile()
     const OutputPath path = outputPathFor(directoryEdit->text(), fileNameEdit->text());
     if (needsOverwriteQuestion(path.fileName, QFile::exists(path.fileName))) {
         const QString where = path.inDirectory ? QString() : QStringLiteral(" in the current directory");
-        if (QMessageBox::question(this, tr("Overwrite Existing File"),
-                                  tr("There already exists a file called %1%2.Overwrite?")
-                                      .arg(path.fileName, where),
-                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        if (QMessageBox::question(
+                this, tr("Overwrite Existing File"),
+                tr("There already exists a file called %1%2.Overwrite?").arg(path.fileName, where),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
             == QMessageBox::No) {
             close();
             return;
@@ -67,7 +67,7 @@ std::unique_ptr<QFile> Update::openOutputFile(const QString &fileName)
     auto file = std::make_unique<QFile>(fileName);
     if (file->open(QIODevice::WriteOnly))
         return file;
-    showError(tr("Unable to save the file %1: %2.")
-              .arg(QDir::toNativeSeparators(fileName), file->errorString()));
+    showError(
+        tr("Unable to save the file %1: %2.").arg(QDir::toNativeSeparators(fileName), file->errorString()));
     return nullptr;
 }

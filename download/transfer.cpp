@@ -53,8 +53,8 @@ void Update::beginRequest(const QUrl &url)
         progressDialog->setAttribute(Qt::WA_DeleteOnClose);
         progressDialog->setMinimumDuration(500);
         connect(progressDialog, &QProgressDialog::canceled, this, &Update::cancelDownload);
-        connect(reply, &QNetworkReply::downloadProgress,
-                progressDialog, &ProgressDialog::networkReplyProgress);
+        connect(reply, &QNetworkReply::downloadProgress, progressDialog,
+                &ProgressDialog::networkReplyProgress);
         connect(reply, &QNetworkReply::finished, progressDialog, &QWidget::hide);
         progressDialog->show();
     } else if (!installerBaseName.isEmpty()) {

@@ -9,8 +9,8 @@ RedirectStep nextRedirect(const QUrl &requested, const QUrl &target, int hopsSoF
     step.url = requested.resolved(target);
     const QString scheme = step.url.scheme().toLower();
     if (hopsSoFar >= maxRedirects)
-        step.refusal = QCoreApplication::translate("Update", "Too many redirects (more than %1)")
-                           .arg(maxRedirects);
+        step.refusal
+            = QCoreApplication::translate("Update", "Too many redirects (more than %1)").arg(maxRedirects);
     else if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         step.refusal = QCoreApplication::translate("Update", "Redirect to a non-HTTP address refused");
     else if (requested.scheme().toLower() == QLatin1String("https") && scheme == QLatin1String("http"))
@@ -23,8 +23,8 @@ QString withoutPassword(const QString &errorText, const QUrl &url)
     QString text = errorText;
     if (url.password().isEmpty())
         return text;
-    for (const QUrl::FormattingOptions format : {QUrl::FormattingOptions(QUrl::PrettyDecoded),
-                                                  QUrl::FormattingOptions(QUrl::FullyEncoded)})
+    for (const QUrl::FormattingOptions format :
+         {QUrl::FormattingOptions(QUrl::PrettyDecoded), QUrl::FormattingOptions(QUrl::FullyEncoded)})
         text.replace(url.toString(format), url.toString(format | QUrl::RemovePassword));
     return text;
 }

@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The archive and its signature in the download directory.
     const QString directory = QDir::tempPath();
-    for (const QString &name : {baseName + QStringLiteral(".zip"), baseName + QStringLiteral(".zip.minisig")}) {
+    for (const QString &name :
+         {baseName + QStringLiteral(".zip"), baseName + QStringLiteral(".zip.minisig")}) {
         const OutputPath out = outputPathFor(directory, name);
         check(out.inDirectory);
         check(QFileInfo(out.fileName).absolutePath() == QDir::cleanPath(directory));

@@ -8,7 +8,9 @@ struct ArchiveHash::State
     ~State() { EVP_MD_CTX_free(context); }
 };
 
-ArchiveHash::ArchiveHash() : state(std::make_unique<State>()) {}
+ArchiveHash::ArchiveHash()
+    : state(std::make_unique<State>())
+{ }
 
 ArchiveHash::~ArchiveHash() = default;
 

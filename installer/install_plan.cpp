@@ -5,8 +5,9 @@
 
 QStringList archiverArguments(const QString &archivePath, const QString &destinationDir)
 {
-    return QStringList{QStringLiteral("x"), archivePath, QStringLiteral("-o") + destinationDir, QStringLiteral("-aoa")}
-        + archiverOutputSwitches();
+    return QStringList{QStringLiteral("x"), archivePath, QStringLiteral("-o") + destinationDir,
+                       QStringLiteral("-aoa")}
+    + archiverOutputSwitches();
 }
 
 InstallPlan installPlanFor(const QString &archivePath, const QString &productExe)

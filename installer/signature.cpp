@@ -94,8 +94,8 @@ QString commentRefusal(const QString &servedFileName, const MinisignPublicKey &k
     return trustedCommentRefusal(signature.trustedComment, servedFileName);
 }
 
-QString readSignatureFile(const QString &signaturePath, const QByteArray &publicKeyBase64, MinisignPublicKey *key,
-                          MinisignSignature *signature)
+QString readSignatureFile(const QString &signaturePath, const QByteArray &publicKeyBase64,
+                          MinisignPublicKey *key, MinisignSignature *signature)
 {
     QString failure = parsePublicKey(publicKeyBase64, key);
     if (!failure.isEmpty())
@@ -198,8 +198,8 @@ QString fileDigest(const QString &filePath, QByteArray *digest)
     return blake2bOfFile(file, digest);
 }
 
-QString signatureRefusal(const QString &filePath, const QString &servedFileName,
-                         const MinisignPublicKey &key, const MinisignSignature &signature)
+QString signatureRefusal(const QString &filePath, const QString &servedFileName, const MinisignPublicKey &key,
+                         const MinisignSignature &signature)
 {
     const QString refusal = commentRefusal(servedFileName, key, signature);
     if (!refusal.isEmpty())

@@ -35,8 +35,8 @@ QString trustedCommentRefusal(const QByteArray &trustedComment, const QString &s
 
 // Checks the file at filePath against a parsed signature: key id, global
 // signature, the file named in the trusted comment, then the file itself.
-QString signatureRefusal(const QString &filePath, const QString &servedFileName,
-                         const MinisignPublicKey &key, const MinisignSignature &signature);
+QString signatureRefusal(const QString &filePath, const QString &servedFileName, const MinisignPublicKey &key,
+                         const MinisignSignature &signature);
 
 // Reads the signature file and the key, then signatureRefusal.
 QString verifyFileSignature(const QString &filePath, const QString &signaturePath,

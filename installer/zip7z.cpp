@@ -63,7 +63,8 @@ bool placeFile(const QString &target, const QByteArray &contents, bool executabl
         *error = file.errorString();
         return false;
     }
-    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+        | QFile::ReadOther;
     if (executable)
         permissions |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
     QFile::setPermissions(target, permissions);
@@ -98,8 +99,8 @@ bool Zip7z::checkFiles(QString *failure)
     return failure->isEmpty();
 }
 
-bool Zip7z::extract(const QString &archivePath, const QString &destinationDir,
-                    QString *outputText, QString *failure)
+bool Zip7z::extract(const QString &archivePath, const QString &destinationDir, QString *outputText,
+                    QString *failure)
 {
     *outputText = QString();
     if (!checkFiles(failure))

@@ -20,8 +20,8 @@ public:
     // Unpacks the archive into destinationDir with the archiver beside the
     // program. outputText receives what the archiver printed. Returns false, with
     // the reason in failure, unless the archiver ran to a clean end (exit code 0).
-    static bool extract(const QString &archivePath, const QString &destinationDir,
-                        QString *outputText, QString *failure);
+    static bool extract(const QString &archivePath, const QString &destinationDir, QString *outputText,
+                        QString *failure);
 };
 
 #endif

@@ -16,7 +16,7 @@ extern QString installerStem;
 extern QString productExe;
 
 // The table's start values: what detection puts a product's prefix before.
-extern const QString changelistBase; // "Changelist.txt"
+extern const QString changelistBase;    // "Changelist.txt"
 extern const QString installerStemBase; // "Installer_Ver_"
 
 // The fixed parts of the update files' names.

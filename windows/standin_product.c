@@ -38,7 +38,10 @@ static void writeUtf8(FILE *file, const char *key, const wchar_t *value)
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
 {
-    (void)instance; (void)previous; (void)commandLine; (void)show;
+    (void)instance;
+    (void)previous;
+    (void)commandLine;
+    (void)show;
     char product[128], version[128], marker[3 * MAX_PATH];
     configValue("product", product, sizeof product);
     configValue("version", version, sizeof version);

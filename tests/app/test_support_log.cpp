@@ -56,6 +56,7 @@ void SupportLogTest::keptRuns_data()
     QTest::addColumn<QByteArray>("previous");
     QTest::addColumn<QByteArray>("kept");
 
+    // clang-format off
     QTest::newRow("no file yet") << QByteArray() << QByteArray();
     QTest::newRow("not a log of ours") << QByteArray("something else\n") << QByteArray();
     QTest::newRow("fewer runs than kept") << runs(1, 3) << runs(1, 3);
@@ -63,6 +64,7 @@ void SupportLogTest::keptRuns_data()
     QTest::newRow("oldest go first") << runs(1, 9) << runs(10 - (SupportLog::maxRuns - 1), 9);
     QTest::newRow("text before the first run is dropped") << QByteArray("stray\n") + runs(1, 2) << runs(1, 2);
     QTest::newRow("last run cut off mid-line") << runs(1, 2) + QByteArray(SupportLog::runMarker) + "3\npart" << runs(1, 2) + QByteArray(SupportLog::runMarker) + "3\npart\n";
+    // clang-format on
 }
 
 void SupportLogTest::keptRuns()
@@ -92,6 +94,7 @@ void SupportLogTest::urlPasswordsRemoved_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
+    // clang-format off
     QTest::newRow("user and password") << QStringLiteral("QUrl(\"http://ann:s3cret@host:8080/files/\")") << QStringLiteral("QUrl(\"http://ann@host:8080/files/\")");
     QTest::newRow("percent-encoded") << QStringLiteral("http://ann:p%40ss%3Aw@host/") << QStringLiteral("http://ann@host/");
     QTest::newRow("empty user") << QStringLiteral("proxy http://:pw@127.0.0.1:3128") << QStringLiteral("proxy http://@127.0.0.1:3128");
@@ -99,6 +102,7 @@ void SupportLogTest::urlPasswordsRemoved_data()
     QTest::newRow("user only stays") << QStringLiteral("http://ann@host/") << QStringLiteral("http://ann@host/");
     QTest::newRow("port is not a password") << QStringLiteral("http://127.0.0.1:48213/files/x@y") << QStringLiteral("http://127.0.0.1:48213/files/x@y");
     QTest::newRow("no URL") << QStringLiteral("a:b@c") << QStringLiteral("a:b@c");
+    // clang-format on
 }
 
 void SupportLogTest::urlPasswordsRemoved()

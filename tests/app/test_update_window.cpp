@@ -75,11 +75,13 @@ void UpdateWindowTest::placementArithmetic_data()
     QTest::addColumn<QSize>("readBack");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QPoint>("position");
+    // clang-format off
     QTest::newRow("1920x1040") << QSize(1920, 1040) << QSize(384, 208) << QSize(384, 208) << QPoint(768, 416);
     QTest::newRow("size read back larger") << QSize(1920, 1040) << QSize(500, 300) << QSize(384, 208)
                                            << QPoint(710, 370);
     QTest::newRow("odd sizes truncate") << QSize(1366, 727) << QSize(273, 145) << QSize(273, 145)
                                         << QPoint(546, 291);
+    // clang-format on
 }
 
 void UpdateWindowTest::placementArithmetic()
@@ -110,9 +112,11 @@ void UpdateWindowTest::downloadDirectoryRule_data()
     QTest::addColumn<bool>("usesTmpDir");
     QTemporaryDir dir;
     dir.setAutoRemove(false);
+    // clang-format off
     QTest::newRow("temporary directory") << dir.path() << true;
     QTest::newRow("temporary location missing") << QStringLiteral("/nonexistent/updater-tmp") << false;
     QTest::newRow("temporary location is a file") << appFile(QStringLiteral("test_update_window")) << false;
+    // clang-format on
 }
 
 void UpdateWindowTest::downloadDirectoryRule()
@@ -190,7 +194,8 @@ void UpdateWindowTest::windowNeverShownThroughARun()
     const QDir runDir(UpdateTestAccess(window).directoryEdit()->text());
     QCOMPARE(runDir.absolutePath().section(QLatin1Char('/'), 0, -2), downloads.path());
     QVERIFY(QFile::exists(runDir.filePath(QStringLiteral("download.txt"))));
-    QCOMPARE(readFile(runDir.filePath(QStringLiteral("KELVANTIR_Changelist.txt"))), QByteArray("3.2.1 [new]\n"));
+    QCOMPARE(readFile(runDir.filePath(QStringLiteral("KELVANTIR_Changelist.txt"))),
+             QByteArray("3.2.1 [new]\n"));
 }
 
 QTEST_MAIN(UpdateWindowTest)

@@ -108,8 +108,10 @@ void DownloadEngineTest::failedTransferDeletesFileAndEndsRun_data()
 {
     QTest::addColumn<bool>("serverUp");
     QTest::addColumn<QString>("reasonPart");
+    // clang-format off
     QTest::newRow("404 from nginx") << true << QStringLiteral("Not Found");
     QTest::newRow("nothing listening") << false << QStringLiteral("refused");
+    // clang-format on
 }
 
 void DownloadEngineTest::failedTransferDeletesFileAndEndsRun()
@@ -162,7 +164,8 @@ void DownloadEngineTest::failedInstallerTransferIsShownToUser()
 
     QCOMPARE(title, QStringLiteral("Error"));
     // What to do in plain words; which address failed and why under the details button.
-    QVERIFY2(text.startsWith(QStringLiteral("The update could not be downloaded.")) && text.contains(QStringLiteral("try again later")),
+    QVERIFY2(text.startsWith(QStringLiteral("The update could not be downloaded."))
+                 && text.contains(QStringLiteral("try again later")),
              qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("P_Installer_Ver_2")), qPrintable(text));
     QVERIFY2(details.contains(server.url(QStringLiteral("/files/P_Installer_Ver_2.exe")))
@@ -197,8 +200,10 @@ void DownloadEngineTest::redirectLimit_data()
 {
     QTest::addColumn<int>("hops");
     QTest::addColumn<bool>("saved");
+    // clang-format off
     QTest::newRow("20 hops followed") << 20 << true;
     QTest::newRow("21 hops refused") << 21 << false;
+    // clang-format on
 }
 
 void DownloadEngineTest::redirectLimit()
@@ -216,7 +221,8 @@ void DownloadEngineTest::redirectLimit()
     QCOMPARE(QFile::exists(downloads.filePath(QStringLiteral("saved.txt"))), saved);
     QCOMPARE(server.requestCount(), qMin(hops, 20) + 1);
     if (!saved)
-        QCOMPARE(run.access.statusLabel()->text(), QStringLiteral("Download failed:\nToo many redirects (more than 20)."));
+        QCOMPARE(run.access.statusLabel()->text(),
+                 QStringLiteral("Download failed:\nToo many redirects (more than 20)."));
 }
 
 void DownloadEngineTest::redirectToOtherSchemeRefused()
@@ -244,6 +250,7 @@ void DownloadEngineTest::redirectStep_data()
     QTest::addColumn<QString>("requested");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("next"); // empty: refused
+    // clang-format off
     QTest::newRow("http to http") << "http://a/files/" << "http://b/files/" << "http://b/files/";
     QTest::newRow("http to https") << "http://a/files/" << "https://a/files/" << "https://a/files/";
     QTest::newRow("https to https") << "https://a/files/" << "https://b/x" << "https://b/x";
@@ -252,6 +259,7 @@ void DownloadEngineTest::redirectStep_data()
     QTest::newRow("https to http") << "https://a/files/" << "http://a/files/" << QString();
     QTest::newRow("https to http, upper case") << "HTTPS://a/files/" << "HTTP://a/files/" << QString();
     QTest::newRow("to a local file") << "http://a/files/" << "file:///etc/passwd" << QString();
+    // clang-format on
 }
 
 void DownloadEngineTest::redirectStep()
@@ -270,6 +278,7 @@ void DownloadEngineTest::savedFileKindByName_data()
 {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<SavedFileKind>("kind");
+    // clang-format off
     QTest::newRow("listing") << "download.txt" << SavedFileKind::Listing;
     QTest::newRow("changelist") << "KELVANTIR_Changelist.txt" << SavedFileKind::Changelist;
     QTest::newRow("other product's changelist") << "BrindleQuarry_Changelist.txt" << SavedFileKind::Installer;
@@ -277,6 +286,7 @@ void DownloadEngineTest::savedFileKindByName_data()
     QTest::newRow("signature") << "KELVANTIR_Installer_Ver_3.2.1.zip.minisig" << SavedFileKind::Signature;
     QTest::newRow("version ending like a signature")
         << "KELVANTIR_Installer_Ver_3.2.1.zip.minisig.zip" << SavedFileKind::Installer;
+    // clang-format on
 }
 
 void DownloadEngineTest::savedFileKindByName()
@@ -293,12 +303,14 @@ void DownloadEngineTest::oversizedBodyFails_data()
     QTest::addColumn<bool>("announced"); // Content-Length sent, else the body ends with the connection
     QTest::addColumn<bool>("saved");
     const qint64 mib = 1024 * 1024;
+    // clang-format off
     QTest::newRow("listing at its cap") << "download.txt" << 16 * mib << true << true;
     QTest::newRow("listing announced over its cap") << "download.txt" << 16 * mib + 1 << true << false;
     QTest::newRow("listing over its cap, unannounced") << "download.txt" << 16 * mib + 1 << false << false;
     QTest::newRow("changelist at its cap") << "KELVANTIR_Changelist.txt" << mib << false << true;
     QTest::newRow("changelist over its cap") << "KELVANTIR_Changelist.txt" << mib + 1 << true << false;
     QTest::newRow("installer, no cap") << "KELVANTIR_Installer_Ver_3.2.1.zip" << 17 * mib << false << true;
+    // clang-format on
 }
 
 void DownloadEngineTest::oversizedBodyFails()
@@ -308,7 +320,8 @@ void DownloadEngineTest::oversizedBodyFails()
     QFETCH(bool, announced);
     QFETCH(bool, saved);
     // A listing line no scan matches, repeated, so a saved listing ends the run quietly.
-    const QByteArray body = QByteArray("x\n").repeated(int(bodySize / 2)) + QByteArray(int(bodySize % 2), 'y');
+    const QByteArray body = QByteArray("x\n").repeated(int(bodySize / 2))
+        + QByteArray(int(bodySize % 2), 'y');
     ScriptedHttpServer server([&body, announced](QTcpSocket *socket, const QByteArray &) {
         if (announced) {
             writeResponse(socket, "200 OK", body);
@@ -342,8 +355,10 @@ void DownloadEngineTest::oversizedBodyFails()
 void DownloadEngineTest::existingArchiveAsksBeforeOverwrite_data()
 {
     QTest::addColumn<QString>("answer");
+    // clang-format off
     QTest::newRow("No keeps the archive") << QStringLiteral("No");
     QTest::newRow("Yes replaces it") << QStringLiteral("Yes");
+    // clang-format on
 }
 
 void DownloadEngineTest::existingArchiveAsksBeforeOverwrite()
@@ -369,8 +384,9 @@ void DownloadEngineTest::existingArchiveAsksBeforeOverwrite()
                         QStringLiteral("P_Installer_Ver_2.zip"), downloads.path());
 
     QCOMPARE(title, QStringLiteral("Overwrite Existing File"));
-    QCOMPARE(question, QStringLiteral("There already exists a file called %1.Overwrite?")
-                           .arg(QDir::cleanPath(downloads.path()) + QStringLiteral("/P_Installer_Ver_2.zip")));
+    QCOMPARE(question,
+             QStringLiteral("There already exists a file called %1.Overwrite?")
+                 .arg(QDir::cleanPath(downloads.path()) + QStringLiteral("/P_Installer_Ver_2.zip")));
     if (answer == QLatin1String("No")) {
         QVERIFY(run.runEnd.ended());
         QCOMPARE(readFile(archive), QByteArray("old archive"));
@@ -393,7 +409,12 @@ void DownloadEngineTest::upperCaseZipOverwrittenWithoutQuestion()
 
     TestRun run;
     bool asked = false;
-    whenModalShows([&](QWidget *box) { asked = true; box->close(); }, 500);
+    whenModalShows(
+        [&](QWidget *box) {
+            asked = true;
+            box->close();
+        },
+        500);
     run.access.download(server.url(QStringLiteral("/x.exe")), QStringLiteral("P_Installer_Ver_2.ZIP"),
                         downloads.path());
     QTRY_COMPARE(readFile(archive), QByteArray("new"));
@@ -405,7 +426,8 @@ void DownloadEngineTest::unopenableOutputFileMakesNoRequest()
 {
     // A directory where the file should go cannot be opened for writing, even by root.
     QVERIFY(QDir(downloads.path()).mkdir(QStringLiteral("download.txt")));
-    ScriptedHttpServer server([](QTcpSocket *socket, const QByteArray &) { writeResponse(socket, "200 OK", "x"); });
+    ScriptedHttpServer server(
+        [](QTcpSocket *socket, const QByteArray &) { writeResponse(socket, "200 OK", "x"); });
     QVERIFY(server.listenOn());
 
     TestRun run;
@@ -419,8 +441,9 @@ void DownloadEngineTest::unopenableOutputFileMakesNoRequest()
     run.access.download(server.url(QStringLiteral("/files/")), QString(), downloads.path());
 
     QCOMPARE(title, QStringLiteral("Error"));
-    QVERIFY2(text.startsWith(QStringLiteral("Unable to save the file %1: ")
-                                 .arg(nativePath(QDir::cleanPath(downloads.path()) + QStringLiteral("/download.txt")))),
+    QVERIFY2(text.startsWith(
+                 QStringLiteral("Unable to save the file %1: ")
+                     .arg(nativePath(QDir::cleanPath(downloads.path()) + QStringLiteral("/download.txt")))),
              qPrintable(text));
     QVERIFY(run.runEnd.ended());
     QVERIFY(!run.access.reply());
@@ -433,9 +456,8 @@ void DownloadEngineTest::writeFailureDeletesFileAndIsNotDispatched()
 {
     // A file-size limit makes writes past 64 KiB fail the way a full disk does.
     const QByteArray body(1024 * 1024, 'x');
-    ScriptedHttpServer server([body](QTcpSocket *socket, const QByteArray &) {
-        writeResponse(socket, "200 OK", body);
-    });
+    ScriptedHttpServer server(
+        [body](QTcpSocket *socket, const QByteArray &) { writeResponse(socket, "200 OK", body); });
     QVERIFY(server.listenOn());
     rlimit saved{};
     QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
@@ -469,7 +491,8 @@ void DownloadEngineTest::stalledTransferFails()
     QTRY_VERIFY_WITH_TIMEOUT(run.runEnd.ended(), 10000);
 
     QVERIFY(!QFile::exists(downloads.filePath(QStringLiteral("download.txt"))));
-    QCOMPARE(run.access.statusLabel()->text(), QStringLiteral("Download failed:\nNo data received for 1.5 seconds."));
+    QCOMPARE(run.access.statusLabel()->text(),
+             QStringLiteral("Download failed:\nNo data received for 1.5 seconds."));
     QVERIFY(run.access.listingPath().isEmpty());
 }
 
@@ -489,7 +512,8 @@ void DownloadEngineTest::secondStartWhileRunningIsRefused()
     QNetworkReply *running = run.access.reply();
     QVERIFY(running);
     DebugCapture debug;
-    run.access.download(server.url(QStringLiteral("/second")), QStringLiteral("second.txt"), downloads.path());
+    run.access.download(server.url(QStringLiteral("/second")), QStringLiteral("second.txt"),
+                        downloads.path());
 
     QCOMPARE(run.access.reply(), running);
     QVERIFY(!QFile::exists(downloads.filePath(QStringLiteral("second.txt"))));

@@ -53,7 +53,9 @@ enum class Beside { Missing, StandIn, Identical, LastByteChanged, Link };
 
 ino_t inode(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
@@ -92,6 +94,7 @@ void InstallerTest::checkFiles_data()
     // What lies beside the program before the check, per file of the pair.
     QTest::addColumn<Beside>("program");
     QTest::addColumn<Beside>("library");
+    // clang-format off
     QTest::newRow("neither present") << Beside::Missing << Beside::Missing;
     QTest::newRow("program left by another version") << Beside::StandIn << Beside::Missing;
     QTest::newRow("library left by another version") << Beside::Missing << Beside::StandIn;
@@ -100,6 +103,7 @@ void InstallerTest::checkFiles_data()
     QTest::newRow("program of the same size, last byte changed") << Beside::LastByteChanged << Beside::Identical;
     QTest::newRow("library of the same size, last byte changed") << Beside::Identical << Beside::LastByteChanged;
     QTest::newRow("program is a link to another file") << Beside::Link << Beside::Identical;
+    // clang-format on
 }
 
 void InstallerTest::checkFiles()
@@ -121,8 +125,8 @@ void InstallerTest::checkFiles()
             break;
         case Beside::Identical:
             QVERIFY(QFile::copy(QStringLiteral(":/exe/") + name, target(name)));
-            QVERIFY(QFile::setPermissions(target(name), QFile::permissions(target(name)) | QFile::ExeOwner
-                                              | QFile::WriteOwner));
+            QVERIFY(QFile::setPermissions(
+                target(name), QFile::permissions(target(name)) | QFile::ExeOwner | QFile::WriteOwner));
             inodes[name] = inode(target(name));
             break;
         case Beside::LastByteChanged: {
@@ -216,9 +220,10 @@ void InstallerTest::checkFilesInReadOnlyApplicationDirectory()
             QSKIP("running as root and setpriv is missing: no way to lose write access to the directory");
         QProcess child;
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                              QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-                              QLatin1String(readOnlyTest)});
+        child.start(setpriv,
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                     QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                     QLatin1String(readOnlyTest)});
         QVERIFY(child.waitForFinished(60000));
         const QByteArray output = child.readAll();
         // 126/127: setpriv could not run the program (a path nobody may not enter).
@@ -235,8 +240,9 @@ void InstallerTest::checkFilesInReadOnlyApplicationDirectory()
     const QFileDevice::Permissions before = QFile::permissions(appDir);
     const bool owned = QFileInfo(appDir).isWritable();
     if (owned)
-        QVERIFY(QFile::setPermissions(appDir, before & ~(QFile::WriteOwner | QFile::WriteUser
-                                                           | QFile::WriteGroup | QFile::WriteOther)));
+        QVERIFY(QFile::setPermissions(
+            appDir,
+            before & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther)));
     struct Restore
     {
         QString dir;
@@ -265,7 +271,8 @@ void InstallerTest::checkFilesInReadOnlyApplicationDirectory()
     QVERIFY2(failure.contains(target(archiverProgramName())), qPrintable(failure));
     QStringList expected;
     for (const QString &name : archiverFileNames())
-        expected << quoted(target(name)) << quoted(QStringLiteral(":/exe/") + name) << QStringLiteral("false");
+        expected << quoted(target(name)) << quoted(QStringLiteral(":/exe/") + name)
+                 << QStringLiteral("false");
     QCOMPARE(messages, expected);
     QCOMPARE(readFile(target(archiverProgramName())), standIn);
     QVERIFY(!QFile::exists(target(archiverLibraryName())));
@@ -279,23 +286,27 @@ void InstallerTest::installPlan_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("productPath");
 
+    // clang-format off
     QTest::newRow("drive path") << QStringLiteral("D:/Temp/KELVANTIR_Installer_Ver_3.1.zip")
                                 << QStringLiteral("KELVANTIR.exe")
                                 << QStringLiteral("D:/Temp/KELVANTIR_Installer_Ver_3.1")
                                 << QStringList{QStringLiteral("x"),
+                                               // clang-format on
                                                QStringLiteral("D:/Temp/KELVANTIR_Installer_Ver_3.1.zip"),
                                                QStringLiteral("-oD:/Temp/KELVANTIR_Installer_Ver_3.1"),
                                                QStringLiteral("-aoa")}
                                 << QStringLiteral("D:/Temp/KELVANTIR_Installer_Ver_3.1/KELVANTIR.exe");
     // Blanks stay inside single arguments; nothing is quoted or split.
+    // clang-format off
     QTest::newRow("blanks") << QStringLiteral("/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta.zip")
                             << QStringLiteral("BrindleQuarry.exe")
                             << QStringLiteral("/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta")
                             << QStringList{QStringLiteral("x"),
-                                           QStringLiteral("/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta.zip"),
-                                           QStringLiteral("-o/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta"),
-                                           QStringLiteral("-aoa")}
-                            << QStringLiteral("/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta/BrindleQuarry.exe");
+                       // clang-format on
+                       QStringLiteral("/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta.zip"),
+                       QStringLiteral("-o/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta"),
+                       QStringLiteral("-aoa")}
+        << QStringLiteral("/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta/BrindleQuarry.exe");
 }
 
 void InstallerTest::installPlan()

@@ -52,9 +52,11 @@ void NetworkThreadHoldTest::initTestCase()
 void NetworkThreadHoldTest::readBufferBoundsTheBodyFromTheFirstByte_data()
 {
     QTest::addColumn<int>("stallMs");
+    // clang-format off
     QTest::newRow("no stall") << 0;
     QTest::newRow("program thread stalls 20 ms") << 20;
     QTest::newRow("program thread stalls 200 ms") << 200;
+    // clang-format on
 }
 
 void NetworkThreadHoldTest::readBufferBoundsTheBodyFromTheFirstByte()

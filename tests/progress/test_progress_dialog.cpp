@@ -38,6 +38,7 @@ void ProgressDialogTest::progressRange_data()
     QTest::addColumn<qint64>("totalBytes");
     QTest::addColumn<bool>("busy");
 
+    // clang-format off
     QTest::newRow("normal") << qint64(50) << qint64(100) << false;
     QTest::newRow("nothing yet") << qint64(0) << qint64(4096) << false;
     QTest::newRow("exactly INT_MAX") << intMax / 3 << intMax << false;
@@ -50,6 +51,7 @@ void ProgressDialogTest::progressRange_data()
     QTest::newRow("more than announced") << qint64(150) << qint64(100) << false;
     QTest::newRow("unknown total") << qint64(1000) << qint64(-1) << true;
     QTest::newRow("unknown total, nothing yet") << qint64(0) << qint64(-1) << true;
+    // clang-format on
 }
 
 void ProgressDialogTest::progressRange()
@@ -131,7 +133,8 @@ void ProgressDialogTest::cancelAbortsInstallerTransfer()
     bool serverSawClose = false;
     ScriptedHttpServer server([&](QTcpSocket *socket, const QByteArray &) {
         connect(socket, &QTcpSocket::disconnected, socket, [&serverSawClose] { serverSawClose = true; });
-        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(announced) + "\r\n\r\n" + firstPart);
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(announced) + "\r\n\r\n"
+                      + firstPart);
         auto *trickle = new QTimer(socket);
         connect(trickle, &QTimer::timeout, socket, [socket] { socket->write("x"); });
         trickle->start(200);

@@ -51,6 +51,7 @@ void AuthenticationFormTest::gridCell_data()
     QTest::addColumn<int>("columnSpan");
     QTest::addColumn<QString>("text");
 
+    // clang-format off
     QTest::newRow("label") << "label" << QByteArray("QLabel") << 0 << 0 << 2
                            << "You need to supply a Username and a Password to access this site";
     QTest::newRow("label_4") << "label_4" << QByteArray("QLabel") << 1 << 0 << 1 << "Site:";
@@ -60,6 +61,7 @@ void AuthenticationFormTest::gridCell_data()
     QTest::newRow("label_3") << "label_3" << QByteArray("QLabel") << 3 << 0 << 1 << "Password:";
     QTest::newRow("passwordEdit") << "passwordEdit" << QByteArray("QLineEdit") << 3 << 1 << 1 << "";
     QTest::newRow("buttonBox") << "buttonBox" << QByteArray("QDialogButtonBox") << 5 << 0 << 2 << "";
+    // clang-format on
 }
 
 void AuthenticationFormTest::gridCell()
@@ -147,12 +149,14 @@ void AuthenticationFormTest::answerReachesAuthenticator_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("handedOver");
 
+    // clang-format off
     QTest::newRow("OK") << "user x" << " p@ss " << "OK" << true;
     QTest::newRow("OK, both empty") << "" << "" << "OK" << true;
     QTest::newRow("Return") << "u" << "p" << "Return" << true;
     QTest::newRow("Cancel") << "u" << "p" << "Cancel" << false;
     QTest::newRow("Escape") << "u" << "p" << "Escape" << false;
     QTest::newRow("window closed") << "u" << "p" << "close" << false;
+    // clang-format on
 }
 
 void AuthenticationFormTest::answerReachesAuthenticator()
@@ -181,7 +185,8 @@ void AuthenticationFormTest::answerReachesAuthenticator()
             clickButton(dialog, action);
     });
     QVERIFY(QMetaObject::invokeMethod(&window, "slotAuthenticationRequired", Qt::DirectConnection,
-                                      Q_ARG(QNetworkReply *, nullptr), Q_ARG(QAuthenticator *, &authenticator)));
+                                      Q_ARG(QNetworkReply *, nullptr),
+                                      Q_ARG(QAuthenticator *, &authenticator)));
     QVERIFY(answered);
     QCOMPARE(!authenticator.isNull(), handedOver);
     QCOMPARE(authenticator.user(), handedOver ? user : QString());

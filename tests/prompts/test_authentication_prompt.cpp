@@ -63,7 +63,8 @@ struct Answer
 class FormAnswerer
 {
 public:
-    explicit FormAnswerer(QList<Answer> answers) : state(std::make_shared<State>())
+    explicit FormAnswerer(QList<Answer> answers)
+        : state(std::make_shared<State>())
     {
         state->answers = std::move(answers);
         watch(state);
@@ -91,7 +92,8 @@ private:
                 qobject_cast<QDialog *>(dialog)->reject();
                 return;
             }
-            state->seen << Form{dialog->windowTitle(), site->text(), userEdit->text(), passwordEdit->text(),
+            state->seen << Form{dialog->windowTitle(),    site->text(),
+                                userEdit->text(),         passwordEdit->text(),
                                 passwordEdit->echoMode(), site->textFormat()};
             const Answer answer = state->answers.isEmpty() ? Answer{QString(), QString(), false}
                                                            : state->answers.takeFirst();
@@ -156,8 +158,8 @@ void AuthenticationPromptTest::formPrefilledFromUrlAndAcceptedCredentialsDownloa
     UpdateTestAccess access(window);
     DebugCapture debug;
     FormAnswerer forms({{user, password, true}});
-    access.download(QStringLiteral("http://user%20x:p%40ss@127.0.0.1:%1/files/").arg(server->port()), QString(),
-                    downloads.path());
+    access.download(QStringLiteral("http://user%20x:p%40ss@127.0.0.1:%1/files/").arg(server->port()),
+                    QString(), downloads.path());
     QTRY_VERIFY_WITH_TIMEOUT(!access.reply(), 15000);
 
     QCOMPARE(forms.seen().size(), 1);
@@ -170,7 +172,8 @@ void AuthenticationPromptTest::formPrefilledFromUrlAndAcceptedCredentialsDownloa
 
     QVERIFY2(access.statusLabel()->text().startsWith(QStringLiteral("Downloaded ")),
              qPrintable(access.statusLabel()->text()));
-    QVERIFY(readFile(downloads.filePath(QStringLiteral("download.txt"))).contains("KELVANTIR_Changelist.txt</a>"));
+    QVERIFY(readFile(downloads.filePath(QStringLiteral("download.txt")))
+                .contains("KELVANTIR_Changelist.txt</a>"));
     for (const QString &secret : secretForms(password) + secretForms(QStringLiteral("p@ss")))
         QVERIFY2(!debug.messages().join('\n').contains(secret), qPrintable(debug.messages().join('\n')));
 }
@@ -186,7 +189,8 @@ void AuthenticationPromptTest::realmShownAsPlainText()
     QTRY_VERIFY_WITH_TIMEOUT(!access.reply(), 15000);
 
     QCOMPARE(forms.seen().size(), 1);
-    QCOMPARE(forms.seen().first().site, QStringLiteral("<h1 style=color:red>Session expired</h1> at 127.0.0.1"));
+    QCOMPARE(forms.seen().first().site,
+             QStringLiteral("<h1 style=color:red>Session expired</h1> at 127.0.0.1"));
     QCOMPARE(forms.seen().first().siteFormat, Qt::PlainText);
 }
 
@@ -197,7 +201,8 @@ void AuthenticationPromptTest::rejectedCredentialsBringFreshFormAndCancelEndsRun
     UpdateTestAccess access(window);
     DebugCapture debug;
     // Each refused answer brings another form; the third one is cancelled.
-    FormAnswerer forms({{user, QStringLiteral("wrong one"), true}, {user, QStringLiteral("wrong two"), true}});
+    FormAnswerer forms(
+        {{user, QStringLiteral("wrong one"), true}, {user, QStringLiteral("wrong two"), true}});
     access.download(server->url(QStringLiteral("/files/")), QString(), downloads.path());
     QVERIFY(!runEnd.ended());
     QTRY_VERIFY_WITH_TIMEOUT(runEnd.ended(), 15000);
@@ -229,10 +234,12 @@ void AuthenticationPromptTest::passwordStaysOutOfDebugStreamAndStatus_data()
     QTest::addColumn<QString>("statusStart");
 
     // Followed with the URL's credentials, which the server accepts: no form.
+    // clang-format off
     QTest::newRow("redirect hop logged") << "/moved/" << password << false << "Downloaded ";
     QTest::newRow("refused password, form cancelled") << "/files/" << "p@ss" << false << "Download failed:\n";
     QTest::newRow("missing file") << "/files/missing.txt" << password << false << "Download failed:\n";
     QTest::newRow("second start while one runs") << "/files/" << password << true << "Downloaded ";
+    // clang-format on
 }
 
 void AuthenticationPromptTest::passwordStaysOutOfDebugStreamAndStatus()

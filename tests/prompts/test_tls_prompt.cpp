@@ -42,10 +42,10 @@ void TlsPromptTest::initTestCase()
     QProcess openssl;
     openssl.setProcessChannelMode(QProcess::MergedChannels);
     openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                   QStringLiteral("-nodes"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
-                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-keyout"), key,
-                   QStringLiteral("-out"), cert});
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=localhost"), QStringLiteral("-days"), QStringLiteral("2"),
+                   QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
     QVERIFY(openssl.waitForFinished(60000));
     QVERIFY2(openssl.exitCode() == 0, openssl.readAll().constData());
 
@@ -54,10 +54,11 @@ void TlsPromptTest::initTestCase()
     sslPort = freePort();
     server = std::make_unique<NginxServer>(
         root.path(), freePort(),
-        QStringLiteral("listen 127.0.0.1:%1 ssl;\n"
-                       "ssl_certificate %2;\n"
-                       "ssl_certificate_key %3;\n"
-                       "location /files/ { if ($scheme = http) { return 302 https://127.0.0.1:%1$request_uri; } }\n")
+        QStringLiteral(
+            "listen 127.0.0.1:%1 ssl;\n"
+            "ssl_certificate %2;\n"
+            "ssl_certificate_key %3;\n"
+            "location /files/ { if ($scheme = http) { return 302 https://127.0.0.1:%1$request_uri; } }\n")
             .arg(sslPort)
             .arg(cert, key));
     QVERIFY2(server->start(), qPrintable(server->errorLog()));
@@ -76,8 +77,10 @@ void TlsPromptTest::boxListsErrorsAndAnswerDecides_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("saved");
 
+    // clang-format off
     QTest::newRow("Ignore") << "Ignore" << true;
     QTest::newRow("Abort") << "Abort" << false;
+    // clang-format on
 }
 
 void TlsPromptTest::boxListsErrorsAndAnswerDecides()
@@ -138,11 +141,13 @@ void TlsPromptTest::errorMessage_data()
     QTest::addColumn<QStringList>("errors");
     QTest::addColumn<QString>("message");
 
+    // clang-format off
     QTest::newRow("none") << QStringList() << "One or more SSL errors has occurred:\n";
     QTest::newRow("one") << QStringList{"The certificate has expired"}
                          << "One or more SSL errors has occurred:\nThe certificate has expired";
     QTest::newRow("three") << QStringList{"first", "second %1", "third"}
                            << "One or more SSL errors has occurred:\nfirst\nsecond %1\nthird";
+    // clang-format on
 }
 
 void TlsPromptTest::errorMessage()

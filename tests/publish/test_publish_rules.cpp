@@ -82,6 +82,7 @@ void PublishRulesTest::releaseRefusal_data()
     const QStringList published{QStringLiteral("KELVANTIR_Changelist.txt"),
                                 QStringLiteral("KELVANTIR_Installer_Ver_3.1.0.exe"),
                                 QStringLiteral("KELVANTIR_Installer_Ver_3.1.0.exe.minisig")};
+    // clang-format off
     QTest::newRow("first release") << QByteArray() << QStringList() << "1.0" << true << "";
     QTest::newRow("greater, signed") << current << published << "3.2.1" << true << "";
     QTest::newRow("greater by number, not text") << current << published << "3.10.0" << true << "";
@@ -89,7 +90,9 @@ void PublishRulesTest::releaseRefusal_data()
     QTest::newRow("lower, unsigned") << current << published << "3.0.9" << false << "";
     QTest::newRow("same version") << current << published << "3.1.0" << false << "is already published";
     QTest::newRow("installer already there") << QByteArray() << published << "3.1.0" << true << "already published: KELVANTIR_Installer_Ver_3.1.0.exe";
+    // clang-format on
     const QStringList straySignature{QStringLiteral("KELVANTIR_Installer_Ver_3.2.1.exe.minisig")};
+    // clang-format off
     QTest::newRow("stray signature already there") << current << straySignature << "3.2.1" << false << "already published: KELVANTIR_Installer_Ver_3.2.1.exe.minisig";
     QTest::newRow("path in the version") << current << published << "../3.2" << true << "refuses the version";
     QTest::newRow("slash") << current << published << "3/2" << true << "refuses the version";
@@ -99,6 +102,7 @@ void PublishRulesTest::releaseRefusal_data()
     QTest::newRow("bracket") << current << published << "3.2[1" << false << "the version 3.2[1";
     QTest::newRow("empty") << current << published << "" << false << "begin with a digit";
     QTest::newRow("current first line is no version") << QByteArray("notes\n") << QStringList() << "2.0" << true << "";
+    // clang-format on
 }
 
 void PublishRulesTest::releaseRefusal()
@@ -177,6 +181,7 @@ void PublishRulesTest::archives_data()
     QVERIFY(writeBytes(path(QStringLiteral("not-an-archive.exe")), "MZ but nothing more"));
 
     const QStringList both{QStringLiteral("KELVANTIR.exe"), QStringLiteral("payload.bin")};
+    // clang-format off
     QTest::newRow("7z") << sevenZip(QStringLiteral("good.7z"), both, {QStringLiteral("-t7z")}) << "";
     QTest::newRow("zip") << sevenZip(QStringLiteral("good.zip"), both, {QStringLiteral("-tzip")}) << "";
     QTest::newRow("product only in a folder")
@@ -189,6 +194,7 @@ void PublishRulesTest::archives_data()
                                << "cannot unpack";
     QTest::newRow("not an archive") << path(QStringLiteral("not-an-archive.exe")) << "cannot unpack";
     QTest::newRow("missing") << path(QStringLiteral("missing.7z")) << "is not a file";
+    // clang-format on
 
     // The product unpacks, the payload fails its checksum.
     const QString corrupt = sevenZip(QStringLiteral("corrupt.7z"), both, {QStringLiteral("-ms=off")});

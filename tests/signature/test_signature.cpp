@@ -35,8 +35,8 @@ QByteArray SignatureTest::sign(const QString &secretKey, const QString &file, co
     QFile::remove(out);
     QProcess minisign;
     minisign.start(QStringLiteral(MINISIGN_PROGRAM),
-                   QStringList{QStringLiteral("-S"), QStringLiteral("-s"), secretKey, QStringLiteral("-m"), file,
-                               QStringLiteral("-x"), out}
+                   QStringList{QStringLiteral("-S"), QStringLiteral("-s"), secretKey, QStringLiteral("-m"),
+                               file, QStringLiteral("-x"), out}
                        + options);
     if (!minisign.waitForFinished(30000) || minisign.exitCode() != 0)
         qWarning() << "minisign failed:" << minisign.readAllStandardError();
@@ -60,8 +60,9 @@ void SignatureTest::initTestCase()
 
     QProcess keygen;
     keygen.start(QStringLiteral(MINISIGN_PROGRAM),
-                 {QStringLiteral("-G"), QStringLiteral("-W"), QStringLiteral("-p"), path(QStringLiteral("other.pub")),
-                  QStringLiteral("-s"), path(QStringLiteral("other.key"))});
+                 {QStringLiteral("-G"), QStringLiteral("-W"), QStringLiteral("-p"),
+                  path(QStringLiteral("other.pub")), QStringLiteral("-s"),
+                  path(QStringLiteral("other.key"))});
     QVERIFY(keygen.waitForFinished(30000) && keygen.exitCode() == 0);
     otherKeyPublic = readFile(path(QStringLiteral("other.pub"))).split('\n').value(1);
     QCOMPARE(otherKeyPublic.size(), 56);
@@ -94,11 +95,13 @@ void SignatureTest::verify_data()
     QByteArray digest(crypto_generichash_BYTES_MAX, '\0');
     const QByteArray installer = readFile(saved);
     crypto_generichash(reinterpret_cast<unsigned char *>(digest.data()), digest.size(),
-                       reinterpret_cast<const unsigned char *>(installer.constData()), installer.size(), nullptr, 0);
+                       reinterpret_cast<const unsigned char *>(installer.constData()), installer.size(),
+                       nullptr, 0);
     const QString hashFile = path(QStringLiteral("hash.zip"));
     QVERIFY(writeFile(hashFile, digest));
     const QString legacyRefused = QStringLiteral("The signature uses minisign's legacy algorithm");
 
+    // clang-format off
     QTest::newRow("prehashed") << hashed << saved << testKey << QString();
     QTest::newRow("legacy") << legacy << saved << testKey << legacyRefused;
     QTest::newRow("prehashed relabelled legacy, file holding the hash")
@@ -122,12 +125,17 @@ void SignatureTest::verify_data()
                                    << saved << testKey << QStringLiteral("The signature names no single file");
     QTest::newRow("two file fields")
         << sign(key, path(served),
-                {QStringLiteral("-t"), QStringLiteral("file:%1\tfile:KELVANTIR_Installer_Ver_3.1.exe").arg(served)})
-        << saved << testKey << QStringLiteral("The signature names no single file");
+        // clang-format on
+        {QStringLiteral("-t"), QStringLiteral("file:%1\tfile:KELVANTIR_Installer_Ver_3.1.exe").arg(served)})
+                                     << saved << testKey
+                                     << QStringLiteral("The signature names no single file");
+    // clang-format off
     QTest::newRow("trusted comment edited") << QByteArray(hashed).replace("\tfile:", "\tfile: ") << saved << testKey
                                             << QStringLiteral("The trusted comment does not match its signature");
+    // clang-format on
 
     const QString malformed = QStringLiteral("The signature file is malformed");
+    // clang-format off
     QTest::newRow("empty") << QByteArray() << saved << testKey << malformed;
     QTest::newRow("three lines") << joined(lines.mid(0, 3)) << saved << testKey << malformed;
     QTest::newRow("a fifth line") << hashed + "extra\n" << saved << testKey << malformed;
@@ -135,21 +143,29 @@ void SignatureTest::verify_data()
                                           << testKey << malformed + QStringLiteral(" (no untrusted comment)");
     QTest::newRow("no trusted comment") << QByteArray(hashed).replace("\ntrusted comment: ", "\ntrusted: ") << saved
                                         << testKey << malformed + QStringLiteral(" (no trusted comment)");
+    // clang-format on
     QList<QByteArray> cut = lines;
     cut[1].chop(4);
+    // clang-format off
     QTest::newRow("truncated signature base64") << joined(cut) << saved << testKey
                                                 << malformed + QStringLiteral(" (bad signature line)");
+    // clang-format on
     cut = lines;
     cut[3].chop(4);
+    // clang-format off
     QTest::newRow("truncated global signature base64")
         << joined(cut) << saved << testKey << malformed + QStringLiteral(" (bad global signature line)");
+    // clang-format on
     cut = lines;
     cut[1].replace(10, 1, "*");
+    // clang-format off
     QTest::newRow("not base64") << joined(cut) << saved << testKey << malformed + QStringLiteral(" (bad signature line)");
+    // clang-format on
     cut = lines;
     QByteArray block = QByteArray::fromBase64(cut[1]);
     block[1] = 'X';
     cut[1] = block.toBase64();
+    // clang-format off
     QTest::newRow("unknown algorithm") << joined(cut) << saved << testKey
                                        << malformed + QStringLiteral(" (unknown signature algorithm)");
     QTest::newRow("too large") << hashed + QByteArray(20000, '\n') << saved << testKey
@@ -158,6 +174,7 @@ void SignatureTest::verify_data()
                                      << QStringLiteral("The archive could not be read");
     QTest::newRow("malformed public key") << hashed << saved << testKey.chopped(4)
                                           << QStringLiteral("The compiled-in public key is malformed");
+    // clang-format on
 }
 
 void SignatureTest::verify()
@@ -184,12 +201,14 @@ void SignatureTest::publicKey_data()
     const QByteArray good(UPDATER_TEST_PUBLIC_KEY);
     QByteArray otherAlgorithm = QByteArray::fromBase64(good);
     otherAlgorithm[1] = 'D';
+    // clang-format off
     QTest::newRow("as in the .pub file") << good << true;
     QTest::newRow("with a line end") << good + "\r\n" << true;
     QTest::newRow("empty") << QByteArray() << false;
     QTest::newRow("truncated") << good.left(40) << false;
     QTest::newRow("trailing garbage") << good + "AAAA" << false;
     QTest::newRow("not Ed25519") << otherAlgorithm.toBase64() << false;
+    // clang-format on
 }
 
 void SignatureTest::publicKey()

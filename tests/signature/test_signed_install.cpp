@@ -61,10 +61,9 @@ void SignedInstallTest::init()
     QVERIFY(writeFile(product, "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n"));
     QVERIFY(QFile::setPermissions(product, QFile::permissions(product) | QFileDevice::ExeOwner));
     QProcess zip;
-    zip.start(QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-tzip"), files(base + QStringLiteral(".exe")),
-                                     product});
+    zip.start(QStringLiteral("7z"),
+              {QStringLiteral("a"), QStringLiteral("-tzip"), files(base + QStringLiteral(".exe")), product});
     QVERIFY(zip.waitForFinished(60000) && zip.exitCode() == 0);
-
 }
 
 bool SignedInstallTest::signServed(const QString &exeName)
@@ -115,6 +114,7 @@ void SignedInstallTest::refusedArchiveIsDeleted_data()
     QTest::addColumn<bool>("alterArchive"); // after signing
     QTest::addColumn<QString>("reason");
 
+    // clang-format off
     QTest::newRow("signature missing") << QString() << false
                                        << QStringLiteral("The signature could not be downloaded: ");
     QTest::newRow("archive altered") << base + QStringLiteral(".exe") << true
@@ -122,6 +122,7 @@ void SignedInstallTest::refusedArchiveIsDeleted_data()
     QTest::newRow("signed for an older version")
         << QStringLiteral("KELVANTIR_Installer_Ver_3.1.exe") << false
         << QStringLiteral("The signature is for KELVANTIR_Installer_Ver_3.1.exe, not for %1.exe").arg(base);
+    // clang-format on
 }
 
 void SignedInstallTest::refusedArchiveIsDeleted()
@@ -136,7 +137,8 @@ void SignedInstallTest::refusedArchiveIsDeleted()
             QVERIFY(QFile::copy(served, files(signedAs)));
         QVERIFY(signServed(signedAs));
         if (signedAs != base + QStringLiteral(".exe"))
-            QVERIFY(QFile::rename(files(signedAs + QStringLiteral(".minisig")), served + QStringLiteral(".minisig")));
+            QVERIFY(QFile::rename(files(signedAs + QStringLiteral(".minisig")),
+                                  served + QStringLiteral(".minisig")));
     }
     if (alterArchive) {
         QFile archive(served);
@@ -187,11 +189,13 @@ void SignedInstallTest::cancelDuringSignatureDownloadDiscardsArchive()
 void SignedInstallTest::verifiedArchiveIsInstalled_data()
 {
     QTest::addColumn<QString>("serverExtra");
+    // clang-format off
     QTest::newRow("served directly") << QString();
     // The redirect's own body is written first and dropped when the file is
     // reopened for the next hop: the archive's digest must start over with it.
     QTest::newRow("through a redirect with a body")
         << QStringLiteral("location = /files/%1.exe { return 302 /moved/%1.exe; }\n"
+                          // clang-format on
                           "location /moved/ { alias {root}/files/; }\n")
                .arg(base);
 }
@@ -216,12 +220,14 @@ void SignedInstallTest::onlyNewerVersionIsOffered_data()
     QTest::addColumn<QByteArray>("installed");
     QTest::addColumn<QByteArray>("offered");
     QTest::addColumn<bool>("prompted");
+    // clang-format off
     QTest::newRow("newer") << QByteArray("3.2.0 [old]\n") << QByteArray("3.2.1 [new]\n") << true;
     QTest::newRow("newer by number, not text") << QByteArray("3.2.9\n") << QByteArray("3.2.10\n") << true;
     // An older signed release pushed back through the plain-HTTP changelist.
     QTest::newRow("older") << QByteArray("3.2.1 [new]\n") << QByteArray("3.2.0 [old]\n") << false;
     QTest::newRow("same version, other notes") << QByteArray("3.2.1 [a]\n") << QByteArray("3.2.1 [b]\n") << false;
     QTest::newRow("incomparable") << QByteArray("3.1\n") << QByteArray("3.x\n") << false;
+    // clang-format on
 }
 
 void SignedInstallTest::onlyNewerVersionIsOffered()

@@ -36,7 +36,9 @@ void whenModalShows(std::function<void(QWidget *)> act, int timeoutMs)
     timer->start(20);
 }
 
-UnexpectedModalGuard::UnexpectedModalGuard() : shown(std::make_shared<bool>(false)), timer(new QTimer)
+UnexpectedModalGuard::UnexpectedModalGuard()
+    : shown(std::make_shared<bool>(false)),
+      timer(new QTimer)
 {
     QObject::connect(timer, &QTimer::timeout, timer, [shown = shown] {
         if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {

@@ -46,9 +46,11 @@ void stopServerProcess(QProcess &process)
 
 NginxServer::NginxServer(const QString &root, quint16 port, const QString &serverExtra,
                          const QString &httpExtra)
-    : rootDir(root), listenPort(port), serverDirectives(serverExtra), httpDirectives(httpExtra)
-{
-}
+    : rootDir(root),
+      listenPort(port),
+      serverDirectives(serverExtra),
+      httpDirectives(httpExtra)
+{ }
 
 NginxServer::~NginxServer()
 {
@@ -59,7 +61,8 @@ bool NginxServer::start()
 {
     const QString serverFile = workDir.filePath(QStringLiteral("server-extra.conf"));
     const QString httpFile = workDir.filePath(QStringLiteral("http-extra.conf"));
-    for (const auto &[path, text] : {std::pair{serverFile, serverDirectives}, std::pair{httpFile, httpDirectives}}) {
+    for (const auto &[path, text] :
+         {std::pair{serverFile, serverDirectives}, std::pair{httpFile, httpDirectives}}) {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
             return false;
@@ -117,8 +120,8 @@ QString ScriptedHttpServer::url(const QString &path) const
 void writeResponse(QTcpSocket *socket, const QByteArray &status, const QByteArray &body,
                    const QByteArray &extraHeaders)
 {
-    socket->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size())
-                  + "\r\n" + extraHeaders + "\r\n" + body);
+    socket->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n"
+                  + extraHeaders + "\r\n" + body);
 }
 
 NotFoundServer::NotFoundServer()

@@ -15,7 +15,9 @@
 class UpdateTestAccess
 {
 public:
-    explicit UpdateTestAccess(Update &window) : w(window) {}
+    explicit UpdateTestAccess(Update &window)
+        : w(window)
+    { }
 
     QLineEdit *urlEdit() const { return w.urlEdit; }
     QLineEdit *fileNameEdit() const { return w.fileNameEdit; }

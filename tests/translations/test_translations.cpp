@@ -33,6 +33,7 @@ void TranslationsTest::languageChoosesCatalogues_data()
     QTest::addColumn<QString>("cancel");  // a standard button, from the toolkit's catalogue
     QTest::addColumn<QString>("details"); // a message box's details button, likewise
 
+    // clang-format off
     QTest::newRow("German") << "de_DE" << true << "Ja" << "HTTP-Authentifizierung erforderlich" << "Abbrechen" << "Details einblenden...";
     QTest::newRow("German, Austria") << "de_AT" << true << "Ja" << "HTTP-Authentifizierung erforderlich" << "Abbrechen" << "Details einblenden...";
     QTest::newRow("French") << "fr_FR" << true << "Oui" << "Authentification HTTP requise" << "Annuler" << "Montrer les détails...";
@@ -40,6 +41,7 @@ void TranslationsTest::languageChoosesCatalogues_data()
     QTest::newRow("English") << "en_US" << false << "Yes" << "Http authentication required" << "Cancel" << "Show Details...";
     // No language of ours: English throughout, not English texts on Spanish buttons.
     QTest::newRow("Spanish") << "es_ES" << false << "Yes" << "Http authentication required" << "Cancel" << "Show Details...";
+    // clang-format on
 }
 
 void TranslationsTest::languageChoosesCatalogues()

@@ -49,13 +49,15 @@ QString testBaseUrl()
 class PythonServer
 {
 public:
-    explicit PythonServer(const QString &dir) : listenPort(freePort())
+    explicit PythonServer(const QString &dir)
+        : listenPort(freePort())
     {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(QStringLiteral("python3"), {QStringLiteral("-m"), QStringLiteral("http.server"),
-                                                  QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
-                                                  QString::number(listenPort), QStringLiteral("--directory"), dir});
+        process.start(QStringLiteral("python3"),
+                      {QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("--bind"),
+                       QStringLiteral("127.0.0.1"), QString::number(listenPort),
+                       QStringLiteral("--directory"), dir});
     }
     ~PythonServer() { stopServerProcess(process); }
     bool waitUntilListening() { return ::waitUntilListening(process, listenPort); }
@@ -82,10 +84,13 @@ void ListingScanTest::isChangelistLine_data()
     QTest::addColumn<bool>("matches");
 
     const QString k = kelvantirChangelist;
+    // clang-format off
     QTest::newRow("nginx autoindex line")
         << QStringLiteral("<a href=\"KELVANTIR_Changelist.txt\">KELVANTIR_Changelist.txt</a>  "
+                          // clang-format on
                           "                     13-Dec-2026 14:00                  42\n")
         << k << true;
+    // clang-format off
     QTest::newRow("white space inside the link text")
         << QStringLiteral("<a href=\"x\"> KELVANTIR _Change list.txt\t </a>\n") << k << true;
     QTest::newRow("no-break space before the closing tag")
@@ -105,6 +110,7 @@ void ListingScanTest::isChangelistLine_data()
     QTest::newRow("bare name matches either product")
         << QStringLiteral("<a href=\"x\">BrindleQuarry_Changelist.txt</a>\n") << QStringLiteral("Changelist.txt")
         << true;
+    // clang-format on
 }
 
 void ListingScanTest::isChangelistLine()
@@ -118,8 +124,10 @@ void ListingScanTest::isChangelistLine()
 void ListingScanTest::realIndexPage_data()
 {
     QTest::addColumn<bool>("python");
+    // clang-format off
     QTest::newRow("nginx autoindex") << false;
     QTest::newRow("python http.server") << true;
+    // clang-format on
 }
 
 // The real chain: the index page saved as download.txt is scanned, and the
@@ -157,10 +165,10 @@ void ListingScanTest::realIndexPage()
     QCOMPARE(run.access.urlEdit()->text(), testBaseUrl() + kelvantirChangelist);
     QCOMPARE(run.access.fileNameEdit()->text(), kelvantirChangelist);
     QCOMPARE(readFile(downloads.filePath(kelvantirChangelist)), changelist);
-    QVERIFY2(run.access.statusLabel()->text().startsWith(QStringLiteral("Downloaded %1 bytes to %2\n")
-                                                             .arg(changelist.size())
-                                                             .arg(kelvantirChangelist)),
-             qPrintable(run.access.statusLabel()->text()));
+    QVERIFY2(
+        run.access.statusLabel()->text().startsWith(
+            QStringLiteral("Downloaded %1 bytes to %2\n").arg(changelist.size()).arg(kelvantirChangelist)),
+        qPrintable(run.access.statusLabel()->text()));
 }
 
 // With the bare name of a run without a product, both products' links match;
@@ -170,10 +178,11 @@ void ListingScanTest::secondMatchingLineStartsNothing()
     NotFoundServer server;
     QVERIFY(server.listenOn(testPort()));
     const QString listing = downloads.filePath(QStringLiteral("download.txt"));
-    QVERIFY(writeFile(listing, "<html><body><pre>\n"
-                               "<a href=\"BrindleQuarry_Changelist.txt\">BrindleQuarry_Changelist.txt</a>\n"
-                               "<a href=\"KELVANTIR_Changelist.txt\">KELVANTIR_Changelist.txt</a>\n"
-                               "</pre></body></html>\n"));
+    QVERIFY(writeFile(listing,
+                      "<html><body><pre>\n"
+                      "<a href=\"BrindleQuarry_Changelist.txt\">BrindleQuarry_Changelist.txt</a>\n"
+                      "<a href=\"KELVANTIR_Changelist.txt\">KELVANTIR_Changelist.txt</a>\n"
+                      "</pre></body></html>\n"));
 
     TestRun run;
     run.access.directoryEdit()->setText(downloads.path());
@@ -194,14 +203,16 @@ void ListingScanTest::unusableListingEndsRun_data()
 {
     QTest::addColumn<bool>("exists");
     QTest::addColumn<QByteArray>("content");
+    // clang-format off
     QTest::newRow("missing") << false << QByteArray();
     QTest::newRow("empty") << true << QByteArray();
     QTest::newRow("no matching line")
         << true
         << QByteArray("<a href=\"KELVANTIR_Changelist.txt\">changes</a>\n"
-                      "<a href=\"x\">BrindleQuarry_Changelist.txt</a>\n"
-                      "<a href=\"x\">KELVANTIR_Changelist\n"
-                      ".txt</a>");
+                                                    // clang-format on
+                                                    "<a href=\"x\">BrindleQuarry_Changelist.txt</a>\n"
+                                                    "<a href=\"x\">KELVANTIR_Changelist\n"
+                                                    ".txt</a>");
 }
 
 void ListingScanTest::unusableListingEndsRun()

@@ -61,6 +61,7 @@ void ProductDetectionTest::productForEntries_data()
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<Product>("expected");
 
+    // clang-format off
     QTest::newRow("empty") << QStringList() << Product::None;
     QTest::newRow("first product") << QStringList{"KELVANTIR.exe"} << Product::Kelvantir;
     QTest::newRow("primary needle without underscore") << QStringList{"KELVANTIRX.exe"} << Product::Kelvantir;
@@ -76,6 +77,7 @@ void ProductDetectionTest::productForEntries_data()
         << QStringList{"Other.exe", "BrindleQuarry.exe", "Setup.exe", "KELVANTIR.exe"} << Product::Kelvantir;
     QTest::newRow("both needles in one entry") << QStringList{"BrindleQuarry_KELVANTIR.exe"} << Product::Kelvantir;
     QTest::newRow("needle inside the name") << QStringList{"Setup_KELVANTIR_old.exe"} << Product::Kelvantir;
+    // clang-format on
 }
 
 void ProductDetectionTest::productForEntries()
@@ -95,15 +97,18 @@ void ProductDetectionTest::applicationDirectory_data()
     QTest::addColumn<QString>("productExe");
 
     const QStringList none{QStringLiteral("Changelist.txt"), QStringLiteral("Installer_Ver_"), QString()};
-    const QStringList first{QStringLiteral("KELVANTIR_Changelist.txt"), QStringLiteral("KELVANTIR_Installer_Ver_"),
-                            QStringLiteral("KELVANTIR.exe")};
+    const QStringList first{QStringLiteral("KELVANTIR_Changelist.txt"),
+                            QStringLiteral("KELVANTIR_Installer_Ver_"), QStringLiteral("KELVANTIR.exe")};
     const QStringList second{QStringLiteral("BrindleQuarry_Changelist.txt"),
-                             QStringLiteral("BrindleQuarry_Installer_Ver_"), QStringLiteral("BrindleQuarry.exe")};
-    auto row = [](const char *name, const QStringList &files, const QStringList &dirs, const QStringList &names) {
+                             QStringLiteral("BrindleQuarry_Installer_Ver_"),
+                             QStringLiteral("BrindleQuarry.exe")};
+    auto row = [](const char *name, const QStringList &files, const QStringList &dirs,
+                  const QStringList &names) {
         QTest::newRow(name) << files << dirs << names[0] << names[1] << names[2];
     };
     row("no product", {"Other.exe", "KELVANTIR.txt"}, {}, none);
-    row("hidden file and directories ignored", {".KELVANTIR.exe"}, {"KELVANTIR.exe", "BrindleQuarry_Dir.exe"}, none);
+    row("hidden file and directories ignored", {".KELVANTIR.exe"}, {"KELVANTIR.exe", "BrindleQuarry_Dir.exe"},
+        none);
     row("BrindleQuarry.exe alone", {"BrindleQuarry.exe"}, {}, none);
     row("first product", {"KELVANTIR.exe"}, {}, first);
     row("B sorted before K", {"KELVANTIR.exe", "BrindleQuarry_Tool.exe"}, {}, second);
@@ -159,14 +164,18 @@ void ProductDetectionTest::applicationDirectory()
 void ProductDetectionTest::namesForProduct_data()
 {
     QTest::addColumn<Product>("product");
-    QTest::addColumn<QStringList>("names"); // changelist, installer stem, product program
+    QTest::addColumn<QStringList>("names");       // changelist, installer stem, product program
+                                                  // clang-format off
     QTest::newRow("KELVANTIR") << Product::Kelvantir
                                << QStringList{"KELVANTIR_Changelist.txt", "KELVANTIR_Installer_Ver_", "KELVANTIR.exe"};
     QTest::newRow("BrindleQuarry") << Product::BrindleQuarry
                                    << QStringList{"BrindleQuarry_Changelist.txt", "BrindleQuarry_Installer_Ver_",
+                                                  // clang-format on
                                                   "BrindleQuarry.exe"};
+    // clang-format off
     QTest::newRow("none: the start values") << Product::None
                                             << QStringList{"Changelist.txt", "Installer_Ver_", ""};
+    // clang-format on
 }
 
 void ProductDetectionTest::namesForProduct()
@@ -176,8 +185,9 @@ void ProductDetectionTest::namesForProduct()
     // Written twice, as a second detection would: the prefix is not doubled.
     for (int time = 0; time < 2; ++time) {
         UpdateNames::set(product);
-        QCOMPARE((QStringList{UpdateNames::changelistName, UpdateNames::installerStem, UpdateNames::productExe}),
-                 names);
+        QCOMPARE(
+            (QStringList{UpdateNames::changelistName, UpdateNames::installerStem, UpdateNames::productExe}),
+            names);
     }
 }
 

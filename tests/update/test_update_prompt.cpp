@@ -68,12 +68,12 @@ private:
 namespace {
 
 const QString installerBase = QStringLiteral("KELVANTIR_Installer_Ver_3.2.1");
-const QByteArray listingWithInstaller =
-    "<html><body><pre>\n"
-    "<a href=\"BrindleQuarry_Installer_Ver_3.2.1.exe\">BrindleQuarry_Installer_Ver_3.2.1.exe</a>\n"
-    "<a href=\"KELVANTIR_Changelist.txt\">KELVANTIR_Changelist.txt</a>\n"
-    "<a href=\"KELVANTIR_Installer_Ver_3.2.1.exe\">KELVANTIR_Installer_Ver_3.2.1.exe</a>\r\n"
-    "</pre></body></html>\n";
+const QByteArray listingWithInstaller
+    = "<html><body><pre>\n"
+      "<a href=\"BrindleQuarry_Installer_Ver_3.2.1.exe\">BrindleQuarry_Installer_Ver_3.2.1.exe</a>\n"
+      "<a href=\"KELVANTIR_Changelist.txt\">KELVANTIR_Changelist.txt</a>\n"
+      "<a href=\"KELVANTIR_Installer_Ver_3.2.1.exe\">KELVANTIR_Installer_Ver_3.2.1.exe</a>\r\n"
+      "</pre></body></html>\n";
 
 QString testBaseUrl()
 {
@@ -156,12 +156,14 @@ void UpdatePromptTest::yesRequestsInstaller()
 
     QVERIFY(prompt.shown);
     QCOMPARE(prompt.title, QStringLiteral("Check for update"));
-    QCOMPARE(prompt.text,
-             QStringLiteral("New software version (3.2.1) detected, would you like to update automatically?"));
+    QCOMPARE(
+        prompt.text,
+        QStringLiteral("New software version (3.2.1) detected, would you like to update automatically?"));
     QCOMPARE(prompt.format, Qt::PlainText);
-    const QMap<QString, QMessageBox::ButtonRole> roles{{QStringLiteral("Yes"), QMessageBox::DestructiveRole},
-                                                       {QStringLiteral("No"), QMessageBox::NoRole},
-                                                       {QStringLiteral("Visit website"), QMessageBox::YesRole}};
+    const QMap<QString, QMessageBox::ButtonRole> roles{
+        {QStringLiteral("Yes"), QMessageBox::DestructiveRole},
+        {QStringLiteral("No"), QMessageBox::NoRole},
+        {QStringLiteral("Visit website"), QMessageBox::YesRole}};
     QCOMPARE(prompt.roles, roles);
 
     QVERIFY(!run.runEnd.ended());
@@ -187,9 +189,11 @@ void UpdatePromptTest::answerEndsRun_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("opensVendorPage");
+    // clang-format off
     QTest::newRow("No") << QStringLiteral("No") << false;
     QTest::newRow("Visit website") << QStringLiteral("Visit website") << true;
     QTest::newRow("Escape key") << QString() << false;
+    // clang-format on
 }
 
 void UpdatePromptTest::answerEndsRun()
@@ -221,12 +225,16 @@ void UpdatePromptTest::yesWithoutInstallerShowsError_data()
 {
     QTest::addColumn<bool>("listingExists");
     QTest::addColumn<QByteArray>("listingContent");
+    // clang-format off
     QTest::newRow("no installer line")
         << true
         << QByteArray("<a href=\"KELVANTIR_Installer_Ver_3.2.0.exe\">KELVANTIR_Installer_Ver_3.2.0.exe</a>\n"
+                      // clang-format on
                       "<a href=\"x\">kelvantir_installer_ver_3.2.1.exe</a>\n");
+    // clang-format off
     QTest::newRow("empty listing") << true << QByteArray();
     QTest::newRow("listing missing") << false << QByteArray();
+    // clang-format on
 }
 
 // The user has just agreed, so the dead end is explained before the run ends.
@@ -252,7 +260,8 @@ void UpdatePromptTest::yesWithoutInstallerShowsError()
     QVERIFY(error.shown);
     QCOMPARE(error.title, QStringLiteral("Error"));
     // Plain words that name the version; the missing file only under the details button.
-    QVERIFY2(error.text.contains(QStringLiteral("3.2.1")) && error.text.contains(QStringLiteral("try again later")),
+    QVERIFY2(error.text.contains(QStringLiteral("3.2.1"))
+                 && error.text.contains(QStringLiteral("try again later")),
              qPrintable(error.text));
     QVERIFY2(!error.text.contains(installerBase), qPrintable(error.text));
     QVERIFY2(error.details.contains(installerBase + QStringLiteral(".exe")), qPrintable(error.details));
@@ -265,6 +274,7 @@ void UpdatePromptTest::yesWithoutInstallerShowsError()
 void UpdatePromptTest::unsafeVersionGetsNoPrompt_data()
 {
     QTest::addColumn<QByteArray>("firstLine");
+    // clang-format off
     QTest::newRow("slash") << QByteArray("3.2/../../x [notes]\n");
     QTest::newRow("backslash") << QByteArray("3.2\\..\\x [notes]\n");
     QTest::newRow("colon") << QByteArray("3:2 [notes]\n");
@@ -272,6 +282,7 @@ void UpdatePromptTest::unsafeVersionGetsNoPrompt_data()
     QTest::newRow("wildcard") << QByteArray("3.2.* [notes]\n");
     QTest::newRow("markup") << QByteArray("3.2.1<b>x</b> [notes]\n");
     QTest::newRow("tab before bracket") << QByteArray("3.2.1\t[notes]\n");
+    // clang-format on
 }
 
 void UpdatePromptTest::unsafeVersionGetsNoPrompt()

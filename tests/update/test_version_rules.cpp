@@ -29,6 +29,7 @@ void VersionRulesTest::firstLines_data()
     QTest::addColumn<bool>("offered");
     QTest::addColumn<QString>("version");
 
+    // clang-format off
     QTest::newRow("newer") << "3.2.1 [fixes]\n" << "3.2.0 [first]\n" << true << "3.2.1";
     QTest::newRow("equal") << "3.2.1 [fixes]\n" << "3.2.1 [fixes]\n" << false << "3.2.1";
     // A line end is how the file was saved, not part of the line.
@@ -48,6 +49,7 @@ void VersionRulesTest::firstLines_data()
     QTest::newRow("a CR inside the line stays") << "3.2.1\r[x]\n" << "3.2.0\n" << true << "3.2.1\r";
     QTest::newRow("tab before the bracket stays") << "3.2.1\t[x]\n" << "3.2.0\n" << true << "3.2.1\t";
     QTest::newRow("only the first bracket splits") << "3.2.1 [a] [b]\n" << "3.2.0\n" << true << "3.2.1";
+    // clang-format on
 }
 
 void VersionRulesTest::firstLines()
@@ -66,6 +68,7 @@ void VersionRulesTest::unsafeVersion_data()
     QTest::addColumn<QString>("version");
     QTest::addColumn<bool>("safe");
 
+    // clang-format off
     QTest::newRow("plain") << "3.2.1" << true;
     QTest::newRow("suffixes") << "10.0.3-beta_2+build7" << true;
     QTest::newRow("upper and lower case letters") << "3.2.1RC-Final" << true;
@@ -95,6 +98,7 @@ void VersionRulesTest::unsafeVersion_data()
     QTest::newRow("nul") << QString::fromLatin1("3.2\0" "1", 4) << false;
     QTest::newRow("escape") << "3.2\x1b[1m" << false;
     QTest::newRow("delete") << "3.2\x7f" << false;
+    // clang-format on
 }
 
 void VersionRulesTest::unsafeVersion()
@@ -110,6 +114,7 @@ void VersionRulesTest::versionOrder_data()
     QTest::addColumn<QString>("installed");
     QTest::addColumn<VersionOrder>("order");
 
+    // clang-format off
     QTest::newRow("newer patch") << "3.2.1" << "3.2.0" << VersionOrder::Greater;
     QTest::newRow("older minor") << "3.1.9" << "3.2.0" << VersionOrder::Lower;
     QTest::newRow("equal") << "3.2.1" << "3.2.1" << VersionOrder::Equal;
@@ -125,6 +130,7 @@ void VersionRulesTest::versionOrder_data()
     QTest::newRow("component without number") << "3.x.1" << "3.1.1" << VersionOrder::Incomparable;
     QTest::newRow("same text without number") << "3.x.2" << "3.x.1" << VersionOrder::Greater;
     QTest::newRow("empty component") << "3..2" << "3.1.2" << VersionOrder::Incomparable;
+    // clang-format on
 }
 
 void VersionRulesTest::versionOrder()
@@ -147,6 +153,7 @@ void VersionRulesTest::installerLine_data()
     QTest::addColumn<bool>("matches");
 
     const QString base = QStringLiteral("KELVANTIR_Installer_Ver_3.2.1");
+    // clang-format off
     QTest::newRow("link") << "<a href=\"KELVANTIR_Installer_Ver_3.2.1.exe\">KELVANTIR_Installer_Ver_3.2.1.exe</a>\r\n"
                           << base << true;
     QTest::newRow("href only") << "<a href=\"KELVANTIR_Installer_Ver_3.2.1.exe\">get it</a>\n" << base << true;
@@ -156,6 +163,7 @@ void VersionRulesTest::installerLine_data()
     QTest::newRow("other version") << "<a>KELVANTIR_Installer_Ver_3.2.0.exe</a>\n" << base << false;
     QTest::newRow("other product") << "<a>BrindleQuarry_Installer_Ver_3.2.1.exe</a>\n" << base << false;
     QTest::newRow("version with its terminator") << "<a>KELVANTIR_Installer_Ver_3.2.1\n" << base + "\n" << false;
+    // clang-format on
 }
 
 void VersionRulesTest::installerLine()
