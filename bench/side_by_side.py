@@ -530,7 +530,7 @@ class Bench:
                          % (RUNS, " ".join(open("/proc/loadavg").read().split()[:3]), settle))
         else:
             extra = ", ".join("%s +%d" % (g, n) for g, n in self.extra.items()) or "none"
-            lines.append("Medians of %d rounds after one warm-up round (the program's start to the prompt twice a "
+            lines.append("Medians of %d round(s) after one warm-up round (the program's start to the prompt twice a "
                          "round; %d unpack runs a side a round); extra rounds for rows whose interquartile range "
                          "was over %d %% of the median: %s. %s Signature check of the 1 GiB archive, from the "
                          "signature saved to the archiver check (not a target): median %.3f s."
