@@ -18,17 +18,17 @@ phases are read from the program's own messages. Windows appearing on screen
 are seen as MapNotify events of the root window (xev); the prompt is answered
 Yes with xdotool.
 
-Where the kernel reports free memory to a hypervisor (free page reporting, as
-on the virtual machines this is developed on), the host takes memory back about
-two seconds after it is freed, and writing into it again costs about 4 s a GiB:
-whichever side's unpack happened to come later paid for it. Run as root, the
-driver pauses that reporting for the run, writes 6 GiB once so that memory the
-host took back earlier is the guest's again, and restores the reporting at the
-end (paused_free_page_reporting); both sides then see memory as on a real
-machine.
+Against noise, by method only (the driver changes no system setting): each
+pair alternates which side runs first, every side starts with the disk synced,
+and no side's work on an archive starts until BENCH_SETTLE seconds (default 3)
+after the previous side's files were deleted, so the memory that side freed is
+in the same state for both (the program's start and prompt happen inside that
+wait). Rows are medians, printed with min-max and the interquartile range; a
+timed row whose interquartile range on either side is over 5 % of its median
+gets its pairs run again, a round at a time, up to BENCH_EXTRA more rounds
+(default BENCH_RUNS).
 """
 
-import contextlib
 import math
 import os
 import re
@@ -51,8 +51,13 @@ LARGE = ("9.1024", 1024 * MIB)
 MANY = ("9.200", 200 * MIB)
 MANY_FILE_SIZE = 64 * 1024
 UNPACK_PAIRS = 4
-# Over twice what one side writes (the 1 GiB archive and its unpacked copy).
-WARM_MEMORY = 6 * 1024 * MIB
+# Between the host's passes over freed memory here (2 s after a free, then
+# every 2 s), so a side does not start on one side of a pass or the other by chance.
+SETTLE = float(os.environ.get("BENCH_SETTLE", "3"))
+# A timed row whose interquartile range on either side exceeds this share of
+# its median is run again; the extra rounds stop at EXTRA.
+NOISY = 0.05
+EXTRA = int(os.environ.get("BENCH_EXTRA", str(RUNS)))
 
 INSTALLER_STEM = "KELVANTIR_Installer_Ver_"
 CHANGELIST = "KELVANTIR_Changelist.txt"
@@ -106,6 +111,11 @@ class Bench:
         self.port = int(self._cache_value("UPDATER_BENCH_PORT"))
         self.base = "http://127.0.0.1:%d/files/" % self.port
         self.results = {}
+        # Peak RSS by round, so the memory row compares runs of the same round.
+        self.rss = {"small": {}, "large": {}}
+        # When the previous side's files were gone and the disk synced.
+        self.mark = time.monotonic()
+        self.lead_ins = []
 
     def _cache_value(self, name):
         with open(os.path.join(self.build, "CMakeCache.txt")) as cache:
@@ -181,8 +191,16 @@ class Bench:
 
     # ---- one whole-program run ---------------------------------------------
 
-    def run_updater(self, version):
-        """One update from start to end. Returns the phase times (s) and peak RSS (KiB)."""
+    def settle(self):
+        """Waits until the previous side has been over for SETTLE seconds."""
+        delay = self.mark + SETTLE - time.monotonic()
+        if delay > 0:
+            time.sleep(delay)
+
+    def run_updater(self, version, settle=True):
+        """One update from start to end. Returns the phase times (s) and peak RSS (KiB).
+        The program starts at once (the prompt is timed from there); with settle,
+        Yes waits as the other side's work on the archive does."""
         self.offer(version)
         tmp = os.path.join(self.scratch, "tmp")
         shutil.rmtree(tmp, ignore_errors=True)
@@ -208,6 +226,9 @@ class Bench:
             wid = self.xdotool("search", "--sync", "--name", "Check for update").split()[0]
             self.xdotool("windowfocus", "--sync", wid)
             self.xdotool("key", "Tab")
+            if settle:
+                self.lead_ins.append(time.monotonic() - self.mark)
+                self.settle()
             yes = time.monotonic()
             self.xdotool("key", "space")
             proc.wait(timeout=600)
@@ -282,6 +303,7 @@ class Bench:
         shutil.rmtree(where, ignore_errors=True)
         os.makedirs(where)
         target = os.path.join(where, INSTALLER_STEM + version + ".zip")
+        self.settle()
         start = time.monotonic()
         subprocess.run(["curl", "-sS", "-o", target, self.base + INSTALLER_STEM + version + ".exe"], check=True)
         downloaded = time.monotonic()
@@ -299,6 +321,7 @@ class Bench:
         shutil.rmtree(where, ignore_errors=True)
         os.makedirs(where)
         archive = os.path.join(where, INSTALLER_STEM + version + ".zip")
+        self.settle()
         subprocess.run(["curl", "-sS", "-o", archive, self.base + INSTALLER_STEM + version + ".exe"], check=True)
         start = time.monotonic()
         subprocess.run([os.path.join(self.app, "7z"), "x", archive, "-o" + archive[:-4], "-aoa"], check=True,
@@ -312,77 +335,94 @@ class Bench:
     def record(self, key, value):
         self.results.setdefault(key, []).append(value)
 
-    def round(self, index, keep):
-        def updater(version):
-            result = self.run_updater(version)
-            self.cleanup_run()
-            return result
+    def settled(self, side):
+        # Each side starts with nothing of the last one's writes still going
+        # to disk; a 1 GiB unpack otherwise pays for whatever the run before
+        # it left dirty.
+        os.sync()
+        self.mark = time.monotonic()
+        return side()
 
-        if LOADED:
-            pairs = [
-                (lambda: updater(LARGE[0]), lambda: self.curl_download(LARGE[0])),
-                (lambda: updater(SMALL[0]), lambda: None),
-            ]
-        else:
-            pairs = [
-                (lambda: updater(SMALL[0]), self.bare_prompt),
-                (lambda: updater(LARGE[0]), lambda: self.curl_download(LARGE[0], unpack=True)),
-            ]
-            # The unpack step is short next to the noise: several pairs, half
-            # of them in the other order.
-            for i in range(UNPACK_PAIRS):
-                unpack_pair = (lambda: updater(MANY[0]), lambda: self.direct_unpack(MANY[0]))
-                pairs.append(unpack_pair if i % 2 == 0 else unpack_pair[::-1])
-        results = []
-        # Each pair alternates which goes first, so neither always runs after the other's writes.
-        def settled(side):
-            # Each side starts with nothing of the last one's writes still
-            # going to disk; a 1 GiB unpack otherwise pays for whatever the
-            # run before it left dirty.
-            os.sync()
-            return side()
+    def pair(self, mine_first, mine, theirs):
+        """Both sides of a pair; returns the program's result, then the other's."""
+        if mine_first:
+            result = self.settled(mine)
+            return result, self.settled(theirs)
+        other = self.settled(theirs)
+        return self.settled(mine), other
 
-        for mine, theirs in pairs:
-            if index % 2:
-                other = settled(theirs)
-                results += [settled(mine), other]
-            else:
-                results += [settled(mine), settled(theirs)]
-        if LOADED:
-            large, (curl, _), small, _ = results
+    def updater(self, version, settle=True):
+        result = self.run_updater(version, settle)
+        self.cleanup_run()
+        return result
+
+    def groups(self):
+        return ("large", "small") if LOADED else ("prompt", "large", "unpack")
+
+    def run_group(self, group, index, keep):
+        """One round's pairs of a group, the order alternating with index.
+        Records the results when keep; returns a line for the log."""
+        first = index % 2 == 0
+        if group == "small":
+            small = self.settled(lambda: self.updater(SMALL[0], settle=False))
+            if keep:
+                self.rss["small"][index] = small["rss"]
+            return "rss %d KiB (10 MiB)" % small["rss"]
+        if group == "prompt":
+            # The 10 MiB update is compared with nothing after its prompt: Yes at once.
+            small, bare = self.pair(first, lambda: self.updater(SMALL[0], settle=False), self.bare_prompt)
+            if keep:
+                self.record("prompt", small["prompt"])
+                self.record("bare", bare)
+                self.rss["small"][index] = small["rss"]
+            return "prompt %.3f s  bare %.3f s  rss %d KiB" % (small["prompt"], bare, small["rss"])
+        if group == "large":
+            large, (curl, curl_7z) = self.pair(first, lambda: self.updater(LARGE[0]),
+                                               lambda: self.curl_download(LARGE[0], unpack=not LOADED))
             if keep:
                 self.record("download", large["download"])
                 self.record("curl", curl)
-                self.record("rss_small", small["rss"])
-                self.record("rss_large", large["rss"])
-            log("  download %.3f s  curl %.3f s  rss %d/%d KiB (growth %.1f MiB)"
-                % (large["download"], curl, small["rss"], large["rss"], (large["rss"] - small["rss"]) / 1024))
-            return
-        small, bare, large, (curl, curl_7z) = results[:4]
-        # The unpack pairs, in whichever order each ran: the program's runs are
-        # dicts of phases, the archiver's own are times.
-        many = [r["unpack"] for r in results[4:] if isinstance(r, dict)]
-        direct = [r for r in results[4:] if not isinstance(r, dict)]
+                self.rss["large"][index] = large["rss"]
+                if not LOADED:
+                    self.record("prompt", large["prompt"])
+                    self.record("started", large["started"])
+                    self.record("curl_7z", curl_7z)
+                    self.record("verify", large["verify"])
+            if LOADED:
+                return "download %.3f s  curl %.3f s  rss %d KiB" % (large["download"], curl, large["rss"])
+            return ("prompt %.3f s  download %.3f s  curl %.3f s  started %.3f s  curl+7z %.3f s"
+                    "  (1 GiB unpack %.3f/%.3f s)  rss %d KiB  signature check of 1 GiB %.3f s"
+                    % (large["prompt"], large["download"], curl, large["started"], curl_7z, large["unpack"],
+                       curl_7z - curl, large["rss"], large["verify"]))
+        # The unpack step is short next to the noise: several pairs, half of
+        # them in the other order.
+        many, direct = [], []
+        for i in range(UNPACK_PAIRS):
+            mine, theirs = self.pair((index + i) % 2 == 0, lambda: self.updater(MANY[0]),
+                                     lambda: self.direct_unpack(MANY[0]))
+            many.append(mine["unpack"])
+            direct.append(theirs)
         if keep:
-            self.record("prompt", small["prompt"])
-            self.record("prompt", large["prompt"])
-            self.record("bare", bare)
-            self.record("download", large["download"])
-            self.record("curl", curl)
-            self.record("started", large["started"])
-            self.record("curl_7z", curl_7z)
-            self.record("rss_small", small["rss"])
-            self.record("rss_large", large["rss"])
             for value in many:
                 self.record("unpack", value)
             for value in direct:
                 self.record("direct", value)
-            self.record("verify", large["verify"])
-        log("  prompt %.3f/%.3f s  bare %.3f s  download %.3f s  curl %.3f s  started %.3f s  curl+7z %.3f s"
-            "  (1 GiB unpack %.3f/%.3f s)  rss %d/%d KiB  unpack %s s  7z %s s  signature check of 1 GiB %.3f s"
-            % (small["prompt"], large["prompt"], bare, large["download"], curl, large["started"], curl_7z,
-               large["unpack"], curl_7z - curl, small["rss"], large["rss"], "/".join("%.3f" % v for v in many),
-               "/".join("%.3f" % v for v in direct), large["verify"]))
+        return "unpack %s s  7z %s s" % ("/".join("%.3f" % v for v in many), "/".join("%.3f" % v for v in direct))
+
+    def round(self, index, keep, groups=None):
+        log("  " + "  |  ".join(self.run_group(g, index, keep) for g in groups or self.groups()))
+
+    # The timed rows of the quiet mode: the keys of both sides and the group
+    # of pairs behind them.
+    TIMED_ROWS = (("download", "curl", "large"), ("started", "curl_7z", "large"),
+                  ("unpack", "direct", "unpack"), ("prompt", "bare", "prompt"))
+
+    def noisy_groups(self):
+        noisy = []
+        for mine, theirs, group in self.TIMED_ROWS:
+            if group not in noisy and any(relative_iqr(self.results[k]) > NOISY for k in (mine, theirs)):
+                noisy.append(group)
+        return noisy
 
     def start_load(self):
         """Two busy loops, one pinned to each of CPUs 0 and 1, for the whole run."""
@@ -391,11 +431,11 @@ class Bench:
 
     def run(self):
         self.prepare()
+        self.extra = {}
         try:
             # The harness stops the servers, the display and the load, however the run ends.
-            with paused_free_page_reporting(), \
-                    Harness(None, os.path.join(self.repo, "tests", "support"),
-                            work_dir=os.path.join(self.data, "harness")) as harness:
+            with Harness(None, os.path.join(self.repo, "tests", "support"),
+                         work_dir=os.path.join(self.data, "harness")) as harness:
                 self.start_servers(harness)
                 try:
                     if LOADED:
@@ -405,6 +445,18 @@ class Bench:
                     for i in range(RUNS):
                         log("round %d of %d" % (i + 1, RUNS))
                         self.round(i + 1, True)
+                    # The loaded rows are tail percentiles of a fixed number of rounds.
+                    index = RUNS
+                    while not LOADED and index < RUNS + EXTRA:
+                        noisy = self.noisy_groups()
+                        if not noisy:
+                            break
+                        index += 1
+                        log("extra round %d of at most %d, for the pairs of: %s"
+                            % (index - RUNS, EXTRA, ", ".join(noisy)))
+                        self.round(index, True, noisy)
+                        for group in noisy:
+                            self.extra[group] = self.extra.get(group, 0) + 1
                 finally:
                     self.maps.stop()
         finally:
@@ -414,48 +466,51 @@ class Bench:
     def table(self):
         res = self.results
         med = {k: statistics.median(v) for k, v in res.items()}
+        rss_small = list(self.rss["small"].values())
+        rss_large = list(self.rss["large"].values())
+        med["rss_small"] = statistics.median(rss_small)
+        med["rss_large"] = statistics.median(rss_large)
+        # Growth within a round, where a round had both.
+        rss_diff = [(self.rss["large"][i] - self.rss["small"][i]) / 1024
+                    for i in sorted(self.rss["large"]) if i in self.rss["small"]]
+        diff_spread = spread(rss_diff, fmt="%.1f", sep=" to ")
 
-        def spread(key, scale=1.0):
-            return "%.3f-%.3f" % (min(res[key]) / scale, max(res[key]) / scale)
-
-        rss_diff = [(l - s) / 1024 for l, s in zip(res["rss_large"], res["rss_small"])]
         if LOADED:
             p90 = {k: percentile(res[k], 90) for k in ("download", "curl")}
             ratio = p90["download"] / p90["curl"]
             rows = [
                 ("installer download on a busy machine, 1 GiB archive from nginx, p90 (s)", p90["download"],
-                 spread("download"), "`curl -o` of the same URL, p90 in the same rounds", p90["curl"], spread("curl"),
-                 "ratio %.2f (medians %.3f / %.3f)" % (ratio, med["download"], med["curl"]), "ratio <= 1.5",
-                 ratio <= 1.5),
+                 spread(res["download"]), "`curl -o` of the same URL, p90 in the same rounds", p90["curl"],
+                 spread(res["curl"]), "ratio %.2f (medians %.3f / %.3f)" % (ratio, med["download"], med["curl"]),
+                 "ratio <= 1.5", ratio <= 1.5),
                 ("peak RSS growth on a busy machine, 1 GiB over 10 MiB archive, largest in any round (MiB)",
-                 max(rss_diff), "%.1f-%.1f" % (min(rss_diff), max(rss_diff)), "itself, 10 MiB archive (MiB)",
-                 med["rss_small"] / 1024, spread("rss_small", 1024), "largest growth %.1f MiB" % max(rss_diff),
-                 "<= 16 MiB", max(rss_diff) <= 16),
+                 max(rss_diff), diff_spread, "itself, 10 MiB archive, median (MiB)", med["rss_small"] / 1024,
+                 spread(rss_small, 1024), "largest growth %.1f MiB" % max(rss_diff), "<= 16 MiB",
+                 max(rss_diff) <= 16),
             ]
         else:
             rows = [
-                ("installer download, 1 GiB archive from nginx (s)", med["download"], spread("download"),
-                 "`curl -o` of the same URL", med["curl"], spread("curl"),
+                ("installer download, 1 GiB archive from nginx (s)", med["download"], spread(res["download"]),
+                 "`curl -o` of the same URL", med["curl"], spread(res["curl"]),
                  "ratio %.2f" % (med["download"] / med["curl"]), "ratio <= 1.1", med["download"] / med["curl"] <= 1.1),
-                ("Yes to the new product started, signed 1 GiB update (s)", med["started"], spread("started"),
-                 "`curl -o` of the archive + the archiver run directly on it", med["curl_7z"], spread("curl_7z"),
+                ("Yes to the new product started, signed 1 GiB update (s)", med["started"], spread(res["started"]),
+                 "`curl -o` of the archive + the archiver run directly on it", med["curl_7z"], spread(res["curl_7z"]),
                  "ratio %.2f" % (med["started"] / med["curl_7z"]), "ratio <= 1.15",
                  med["started"] / med["curl_7z"] <= 1.15),
                 ("peak RSS of the whole program, 1 GiB archive (MiB)", med["rss_large"] / 1024,
-                 spread("rss_large", 1024), "itself, 10 MiB archive", med["rss_small"] / 1024,
-                 spread("rss_small", 1024),
-                 "difference %.1f MiB (per round %.1f to %.1f)"
-                 % ((med["rss_large"] - med["rss_small"]) / 1024, min(rss_diff), max(rss_diff)),
+                 spread(rss_large, 1024), "itself, 10 MiB archive", med["rss_small"] / 1024, spread(rss_small, 1024),
+                 "difference %.1f MiB (per round %s)" % ((med["rss_large"] - med["rss_small"]) / 1024, diff_spread),
                  "difference <= 8 MiB", med["rss_large"] - med["rss_small"] <= 8 * 1024),
                 ("unpack step, 200 MiB archive of %d files (s)" % (MANY[1] // MANY_FILE_SIZE), med["unpack"],
-                 spread("unpack"), "the archiver run directly, same arguments", med["direct"], spread("direct"),
-                 "ratio %.2f" % (med["unpack"] / med["direct"]), "ratio <= 1.05",
+                 spread(res["unpack"]), "the archiver run directly, same arguments", med["direct"],
+                 spread(res["direct"]), "ratio %.2f" % (med["unpack"] / med["direct"]), "ratio <= 1.05",
                  med["unpack"] / med["direct"] <= 1.05),
-                ("start to the prompt on screen (s)", med["prompt"], spread("prompt"),
-                 "bare toolkit message box + 3 curl fetches", med["bare"], spread("bare"),
+                ("start to the prompt on screen (s)", med["prompt"], spread(res["prompt"]),
+                 "bare toolkit message box + 3 curl fetches", med["bare"], spread(res["bare"]),
                  "ratio %.2f" % (med["prompt"] / med["bare"]), "ratio <= 1.5", med["prompt"] / med["bare"] <= 1.5),
             ]
-        lines = ["| figure | updater median (min-max) | compared with | median (min-max) | result | target | met |",
+        lines = ["| figure | updater median (min-max; IQR) | compared with | median (min-max; IQR) | result | target "
+                 "| met |",
                  "|---|---|---|---|---|---|---|"]
         if LOADED:
             lines[0] = lines[0].replace("updater median", "updater figure")
@@ -464,49 +519,42 @@ class Bench:
                          % (name, mine, mine_spread, other, base, base_spread, result, target,
                             "yes" if met else "NO"))
         lines.append("")
+        overran = sum(1 for t in self.lead_ins if t > SETTLE)
+        settle = ("Each side's work on an archive started %.1f s after the previous side ended; the program's start "
+                  "and prompt took a median %.3f s (max %.3f s) of that wait%s."
+                  % (SETTLE, statistics.median(self.lead_ins), max(self.lead_ins),
+                     " and overran it in %d of %d runs" % (overran, len(self.lead_ins)) if overran else ""))
         if LOADED:
             lines.append("Two busy loops pinned to CPUs 0 and 1 throughout; %d rounds after one warm-up round, "
-                         "p90 by nearest rank; load average at the end %s."
-                         % (RUNS, " ".join(open("/proc/loadavg").read().split()[:3])))
+                         "p90 by nearest rank; load average at the end %s. %s"
+                         % (RUNS, " ".join(open("/proc/loadavg").read().split()[:3]), settle))
         else:
-            lines.append("Medians of %d rounds after one warm-up round (the program's start to the prompt twice a "
-                         "round; %d unpack runs a side, %d a round). Signature check of the 1 GiB archive, from the "
+            extra = ", ".join("%s +%d" % (g, n) for g, n in self.extra.items()) or "none"
+            lines.append("Medians of %d round(s) after one warm-up round (the program's start to the prompt twice a "
+                         "round; %d unpack runs a side a round); extra rounds for rows whose interquartile range "
+                         "was over %d %% of the median: %s. %s Signature check of the 1 GiB archive, from the "
                          "signature saved to the archiver check (not a target): median %.3f s."
-                         % (RUNS, UNPACK_PAIRS * RUNS, UNPACK_PAIRS, med["verify"]))
+                         % (RUNS, UNPACK_PAIRS, NOISY * 100, extra, settle, med["verify"]))
         return "\n".join(lines), all(r[-1] for r in rows)
 
 
-# The smallest order of free block the kernel reports to the host.
-REPORTING_ORDER = "/sys/module/page_reporting/parameters/page_reporting_order"
+def quartiles(values):
+    if len(values) < 2:
+        return values[0], values[0]
+    q1, _, q3 = statistics.quantiles(values, n=4, method="inclusive")
+    return q1, q3
 
 
-@contextlib.contextmanager
-def paused_free_page_reporting():
-    try:
-        with open(REPORTING_ORDER) as f:
-            order = f.read().strip()
-        # One past the largest block order (/proc/buddyinfo has a column for
-        # each): no free block is ever that large.
-        with open("/proc/buddyinfo") as f:
-            none_that_large = str(len(f.readline().split()) - 4)
-        with open(REPORTING_ORDER, "w") as f:
-            f.write(none_that_large)
-    except OSError:
-        # Not a guest that reports free memory, or not root: nothing to pause.
-        yield
-        return
-    log("free page reporting to the host paused (order %s -> %s)" % (order, none_that_large))
-    try:
-        # Memory the host took back earlier stays slow until written once:
-        # write more than a side uses, so every side finds memory of its own.
-        start = time.monotonic()
-        bytearray(b"\1") * WARM_MEMORY
-        log("%d GiB of memory written once in %.1f s" % (WARM_MEMORY // (1024 * MIB), time.monotonic() - start))
-        yield
-    finally:
-        with open(REPORTING_ORDER, "w") as f:
-            f.write(order)
-        log("free page reporting restored (order %s)" % order)
+def relative_iqr(values):
+    q1, q3 = quartiles(values)
+    return (q3 - q1) / statistics.median(values)
+
+
+def spread(values, scale=1.0, fmt="%.3f", sep="-"):
+    """min-max and the interquartile range, as the table prints them."""
+    q1, q3 = quartiles(values)
+    low, high, q1, q3 = (fmt % (v / scale) for v in (min(values), max(values), q1, q3))
+    return "%s%s%s; IQR %s%s%s" % (low, sep, high, q1, sep, q3)
 
 
 def percentile(values, pct):
