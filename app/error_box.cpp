@@ -4,7 +4,7 @@
 #include <QDebug>
 #include <QMessageBox>
 
-void showErrorBox(QWidget *parent, const QString &text, const QString &details)
+void showErrorBox(QWidget *parent, const QString &text, const QString &details, ErrorBoxIcon icon)
 {
     // For the support log: the box itself is gone once the user closes it.
     if (details.isEmpty())
@@ -12,8 +12,8 @@ void showErrorBox(QWidget *parent, const QString &text, const QString &details)
     else
         qDebug().noquote() << "Error:" << text << "Details:" << details;
 
-    QMessageBox box(QMessageBox::Information, QCoreApplication::translate("Update", "Error"), text,
-                    QMessageBox::Ok, parent);
+    QMessageBox box(icon == ErrorBoxIcon::Warning ? QMessageBox::Warning : QMessageBox::Information,
+                    QCoreApplication::translate("Update", "Error"), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.setDetailedText(details);
     // Return answers OK, not the details button.

@@ -10,6 +10,11 @@ class QWidget;
 // box's details button. Both are plain text, never markup, since parts of them
 // come from the server or the archiver. Both also go to the debug stream, so the
 // support log tells what the user saw. Modal; returns when the box is closed.
-void showErrorBox(QWidget *parent, const QString &text, const QString &details);
+// The boxes of a failed update carry the warning icon; the window's own two
+// boxes about its fields (an invalid address, a file that cannot be saved) have
+// always shown the information icon and keep it.
+enum class ErrorBoxIcon { Warning, Information };
+void showErrorBox(QWidget *parent, const QString &text, const QString &details,
+                  ErrorBoxIcon icon = ErrorBoxIcon::Warning);
 
 #endif

@@ -120,7 +120,7 @@ Update::~Update()
 
 void Update::showError(const QString &text)
 {
-    showErrorBox(this, text, QString());
+    showErrorBox(this, text, QString(), ErrorBoxIcon::Information);
 }
 
 void Update::enableDownloadButton()

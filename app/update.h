@@ -1,6 +1,7 @@
 #ifndef UPDATE_H
 #define UPDATE_H
 
+#include "download/download_failure.h"
 #include "installer/archive_hash.h"
 
 #include <QDialog>
@@ -80,9 +81,9 @@ private:
     void installUpdate(const QString &archivePath);
     void handOverInstaller(const QString &path);
     void checkSignature(const QString &path);
-    void refuseInstaller(const QString &reason);
+    void refuseInstaller(const QString &reason, bool checked);
     void discardUnverifiedArchive();
-    void failTransfer(const QString &reason);
+    void failTransfer(const QString &reason, DownloadFailure failure, const QString &answer);
     void transferStalled();
     void showError(const QString &text);
     void proxyAuthenticationRequired(const QNetworkProxy &proxy, QAuthenticator *authenticator);

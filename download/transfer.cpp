@@ -119,10 +119,13 @@ void Update::httpFinished()
         const QString reason = programAbortReason.isEmpty()
             ? withoutPassword(reply->errorString(), reply->url())
             : programAbortReason;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QString answer = serverAnswerText(
+            status, reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
         reply->deleteLater();
         reply = nullptr;
         QFile::remove(fi.absoluteFilePath());
-        failTransfer(reason);
+        failTransfer(reason, downloadFailureOf(status), answer);
         return;
     }
 
@@ -168,7 +171,8 @@ void Update::followRedirect(const QUrl &target, const QString &filePath)
     const RedirectStep step = nextRedirect(currentUrl, target, redirectCount);
     if (!step.refusal.isEmpty()) {
         QFile::remove(filePath);
-        failTransfer(step.refusal);
+        failTransfer(step.refusal, DownloadFailure::ServerError,
+                     tr("a redirect the updater does not follow"));
         return;
     }
     ++redirectCount;
@@ -185,17 +189,15 @@ void Update::followRedirect(const QUrl &target, const QString &filePath)
 
 // A transfer that failed ends the run; the reason stays in the status line.
 // Once the user has agreed to the update, they are also told why nothing follows.
-void Update::failTransfer(const QString &reason)
+void Update::failTransfer(const QString &reason, DownloadFailure failure, const QString &answer)
 {
     statusLabel->setText(tr("Download failed:\n%1.").arg(reason));
     qDebug().noquote() << "Download failed:" << currentUrl.toString(QUrl::RemovePassword) << reason;
     downloadButton->setEnabled(true);
     if (!unverifiedArchive.isEmpty()) {
-        refuseInstaller(tr("The signature could not be downloaded: %1").arg(reason));
+        refuseInstaller(tr("The signature could not be downloaded: %1").arg(reason), false);
     } else if (!installerBaseName.isEmpty()) {
-        showErrorBox(this,
-                     tr("The update could not be downloaded. Please check your internet connection "
-                        "and try again later."),
+        showErrorBox(this, downloadFailureText(failure, answer),
                      tr("%1: %2.").arg(currentUrl.toString(QUrl::RemovePassword), reason));
     }
     close();

@@ -40,7 +40,7 @@ void Update::checkSignature(const QString &path)
     const QString refusal = verifyDigestSignature(unverifiedDigest, path, QByteArray(updatePublicKey),
                                                   installerBaseName + UpdateNames::exeSuffix);
     if (!refusal.isEmpty()) {
-        refuseInstaller(refusal);
+        refuseInstaller(refusal, true);
         close();
         return;
     }
@@ -60,12 +60,16 @@ void Update::discardUnverifiedArchive()
     unverifiedDigest.clear();
 }
 
-// Nothing of an archive that failed its check is kept or unpacked.
-void Update::refuseInstaller(const QString &reason)
+// Nothing of an archive that failed its check, or could not be checked, is
+// kept or unpacked. checked: the signature was there and the archive failed it.
+void Update::refuseInstaller(const QString &reason, bool checked)
 {
     discardUnverifiedArchive();
     showErrorBox(this,
-                 tr("The update could not be checked for authenticity, so it was not installed. "
-                    "Please try again later. If this keeps happening, contact the vendor."),
+                 checked
+                     ? tr("The downloaded update did not pass the authenticity check, so it was not "
+                          "installed. Please try again later. If this keeps happening, contact the vendor.")
+                     : tr("The update could not be checked for authenticity, so it was not installed. "
+                          "Please try again later. If this keeps happening, contact the vendor."),
                  reason);
 }

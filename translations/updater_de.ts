@@ -295,6 +295,22 @@ Ausgabe des Packprogramms:
         <source>The updater could not make a folder for its downloads. Please check that you may write to your temporary folder and that it has free space, then try again.</source>
         <translation>Das Update-Programm konnte keinen Ordner für seine Downloads anlegen. Bitte prüfen Sie, ob Sie in Ihren temporären Ordner schreiben dürfen und dort genug Platz frei ist, und versuchen Sie es dann erneut.</translation>
     </message>
+    <message>
+        <source>The update is not on the server. The vendor may not have finished publishing it yet. Please try again later, or contact the vendor if this keeps happening.</source>
+        <translation>Das Update liegt nicht auf dem Server. Möglicherweise hat der Hersteller die Veröffentlichung noch nicht abgeschlossen. Bitte versuchen Sie es später erneut, oder wenden Sie sich an den Hersteller, wenn das Problem bestehen bleibt.</translation>
+    </message>
+    <message>
+        <source>The update server answered with an error (%1), so the update could not be downloaded. Please try again later. If this keeps happening, contact the vendor.</source>
+        <translation>Der Update-Server hat mit einem Fehler geantwortet (%1), daher konnte das Update nicht heruntergeladen werden. Bitte versuchen Sie es später erneut. Wenn das Problem bestehen bleibt, wenden Sie sich an den Hersteller.</translation>
+    </message>
+    <message>
+        <source>a redirect the updater does not follow</source>
+        <translation>eine Weiterleitung, der das Update-Programm nicht folgt</translation>
+    </message>
+    <message>
+        <source>The downloaded update did not pass the authenticity check, so it was not installed. Please try again later. If this keeps happening, contact the vendor.</source>
+        <translation>Das heruntergeladene Update hat die Echtheitsprüfung nicht bestanden und wurde daher nicht installiert. Bitte versuchen Sie es später erneut. Wenn das Problem bestehen bleibt, wenden Sie sich an den Hersteller.</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

@@ -295,6 +295,22 @@ Sortie de l&apos;archiveur :
         <source>The updater could not make a folder for its downloads. Please check that you may write to your temporary folder and that it has free space, then try again.</source>
         <translation>Le programme de mise à jour n&apos;a pas pu créer de dossier pour ses téléchargements. Vérifiez que vous avez le droit d&apos;écrire dans votre dossier temporaire et qu&apos;il reste de la place, puis réessayez.</translation>
     </message>
+    <message>
+        <source>The update is not on the server. The vendor may not have finished publishing it yet. Please try again later, or contact the vendor if this keeps happening.</source>
+        <translation>La mise à jour ne se trouve pas sur le serveur. L&apos;éditeur n&apos;a peut-être pas encore fini de la publier. Réessayez plus tard, ou contactez l&apos;éditeur si le problème persiste.</translation>
+    </message>
+    <message>
+        <source>The update server answered with an error (%1), so the update could not be downloaded. Please try again later. If this keeps happening, contact the vendor.</source>
+        <translation>Le serveur de mise à jour a répondu par une erreur (%1) : la mise à jour n&apos;a donc pas pu être téléchargée. Réessayez plus tard. Si le problème persiste, contactez l&apos;éditeur.</translation>
+    </message>
+    <message>
+        <source>a redirect the updater does not follow</source>
+        <translation>une redirection que le programme de mise à jour ne suit pas</translation>
+    </message>
+    <message>
+        <source>The downloaded update did not pass the authenticity check, so it was not installed. Please try again later. If this keeps happening, contact the vendor.</source>
+        <translation>La mise à jour téléchargée n&apos;a pas passé la vérification d&apos;authenticité, elle n&apos;a donc pas été installée. Réessayez plus tard. Si le problème persiste, contactez l&apos;éditeur.</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

@@ -24,6 +24,7 @@ private slots:
     void listingSavedAsDownloadTxt();
     void failedTransferDeletesFileAndEndsRun_data();
     void failedTransferDeletesFileAndEndsRun();
+    void failedInstallerTransferIsShownToUser_data();
     void failedInstallerTransferIsShownToUser();
     void relativeRedirectChainSavedIntoSameFile();
     void redirectLimit_data();
@@ -139,11 +140,48 @@ void DownloadEngineTest::failedTransferDeletesFileAndEndsRun()
     QVERIFY(!run.window.isVisible());
 }
 
+void DownloadEngineTest::failedInstallerTransferIsShownToUser_data()
+{
+    QTest::addColumn<QByteArray>("answer"); // the status line, "cut" or "redirect to file"
+    QTest::addColumn<QString>("sentence");  // the start of the box's text
+    QTest::addColumn<QString>("named");     // what the text must also name, if anything
+    QTest::addColumn<QString>("reason");    // in the details
+
+    const QString notThere = QStringLiteral(
+        "The update is not on the server. The vendor may not have finished");
+    const QString serverError = QStringLiteral("The update server answered with an error (");
+    const QString connection = QStringLiteral(
+        "The update could not be downloaded. Please check your internet");
+    // clang-format off
+    QTest::newRow("not found") << QByteArray("404 Not Found") << notThere << QString() << QStringLiteral("Not Found");
+    QTest::newRow("gone") << QByteArray("410 Gone") << notThere << QString() << QStringLiteral("Gone");
+    QTest::newRow("server error") << QByteArray("500 Internal Server Error") << serverError << QStringLiteral("HTTP 500 Internal Server Error") << QStringLiteral("Internal Server Error");
+    QTest::newRow("forbidden") << QByteArray("403 Forbidden") << serverError << QStringLiteral("HTTP 403 Forbidden") << QStringLiteral("Forbidden");
+    QTest::newRow("markup in the reason phrase") << QByteArray("503 <b>Busy</b>") << serverError << QStringLiteral("HTTP 503 <b>Busy</b>") << QString();
+    QTest::newRow("cut before the end") << QByteArray("cut") << connection << QString() << QString();
+    QTest::newRow("refused redirect") << QByteArray("redirect to file") << serverError << QStringLiteral("a redirect") << QStringLiteral("Redirect to a non-HTTP address refused");
+    // clang-format on
+}
+
 void DownloadEngineTest::failedInstallerTransferIsShownToUser()
 {
-    // After Yes the user waits for the update: a failed download gets a word, not silence.
-    ScriptedHttpServer server([](QTcpSocket *socket, const QByteArray &) {
-        writeResponse(socket, "500 Internal Server Error", "oops");
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, sentence);
+    QFETCH(QString, named);
+    QFETCH(QString, reason);
+
+    // After Yes the user waits for the update: a failed download gets a word, not
+    // silence, and the word fits what the server answered.
+    ScriptedHttpServer server([answer](QTcpSocket *socket, const QByteArray &) {
+        if (answer == "cut") {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nonly a part");
+            socket->flush();
+            socket->disconnectFromHost();
+        } else if (answer == "redirect to file") {
+            writeResponse(socket, "302 Found", QByteArray(), "Location: file:///etc/passwd\r\n");
+        } else {
+            writeResponse(socket, answer, "oops");
+        }
     });
     QVERIFY(server.listenOn());
 
@@ -152,10 +190,15 @@ void DownloadEngineTest::failedInstallerTransferIsShownToUser()
     QString title;
     QString text;
     QString details;
-    whenModalShows([&](QWidget *box) {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
+    whenModalShows([&](QWidget *widget) {
+        auto *box = static_cast<QMessageBox *>(widget);
         title = box->windowTitle();
-        text = static_cast<QMessageBox *>(box)->text();
-        details = static_cast<QMessageBox *>(box)->detailedText();
+        text = box->text();
+        details = box->detailedText();
+        icon = box->icon();
+        format = box->textFormat();
         box->close();
     });
     run.access.download(server.url(QStringLiteral("/files/P_Installer_Ver_2.exe")),
@@ -163,13 +206,16 @@ void DownloadEngineTest::failedInstallerTransferIsShownToUser()
     QTRY_VERIFY(run.runEnd.ended());
 
     QCOMPARE(title, QStringLiteral("Error"));
-    // What to do in plain words; which address failed and why under the details button.
-    QVERIFY2(text.startsWith(QStringLiteral("The update could not be downloaded."))
-                 && text.contains(QStringLiteral("try again later")),
+    QCOMPARE(icon, QMessageBox::Warning);
+    QCOMPARE(format, Qt::PlainText);
+    // What happened and what to do in plain words; which address failed and why under the details button.
+    QVERIFY2(text.startsWith(sentence)
+                 && text.contains(QStringLiteral("try again later"), Qt::CaseInsensitive),
              qPrintable(text));
+    QVERIFY2(text.contains(named), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("P_Installer_Ver_2")), qPrintable(text));
     QVERIFY2(details.contains(server.url(QStringLiteral("/files/P_Installer_Ver_2.exe")))
-                 && details.contains(QStringLiteral("Internal Server Error")),
+                 && details.contains(reason),
              qPrintable(details));
     QVERIFY(!QFile::exists(downloads.filePath(QStringLiteral("P_Installer_Ver_2.zip"))));
 }
@@ -433,14 +479,18 @@ void DownloadEngineTest::unopenableOutputFileMakesNoRequest()
     TestRun run;
     QString title;
     QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
     whenModalShows([&](QWidget *box) {
         title = box->windowTitle();
         text = static_cast<QMessageBox *>(box)->text();
+        icon = static_cast<QMessageBox *>(box)->icon();
         box->close();
     });
     run.access.download(server.url(QStringLiteral("/files/")), QString(), downloads.path());
 
     QCOMPARE(title, QStringLiteral("Error"));
+    // The window's own box about its fields keeps the information icon it always had.
+    QCOMPARE(icon, QMessageBox::Information);
     QVERIFY2(text.startsWith(
                  QStringLiteral("Unable to save the file %1: ")
                      .arg(nativePath(QDir::cleanPath(downloads.path()) + QStringLiteral("/download.txt")))),

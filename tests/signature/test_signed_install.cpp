@@ -112,15 +112,19 @@ void SignedInstallTest::refusedArchiveIsDeleted_data()
 {
     QTest::addColumn<QString>("signedAs");  // the served name that minisign signs; empty: no signature
     QTest::addColumn<bool>("alterArchive"); // after signing
+    QTest::addColumn<QString>("sentence");  // the start of the box's text
     QTest::addColumn<QString>("reason");
 
+    // A signature that is not there could not be checked; one that is there and fails was checked.
+    const QString notChecked = QStringLiteral("The update could not be checked for authenticity");
+    const QString failed = QStringLiteral("The downloaded update did not pass the authenticity check");
     // clang-format off
-    QTest::newRow("signature missing") << QString() << false
+    QTest::newRow("signature missing") << QString() << false << notChecked
                                        << QStringLiteral("The signature could not be downloaded: ");
-    QTest::newRow("archive altered") << base + QStringLiteral(".exe") << true
+    QTest::newRow("archive altered") << base + QStringLiteral(".exe") << true << failed
                                      << QStringLiteral("The archive does not match its signature");
     QTest::newRow("signed for an older version")
-        << QStringLiteral("KELVANTIR_Installer_Ver_3.1.exe") << false
+        << QStringLiteral("KELVANTIR_Installer_Ver_3.1.exe") << false << failed
         << QStringLiteral("The signature is for KELVANTIR_Installer_Ver_3.1.exe, not for %1.exe").arg(base);
     // clang-format on
 }
@@ -129,6 +133,7 @@ void SignedInstallTest::refusedArchiveIsDeleted()
 {
     QFETCH(QString, signedAs);
     QFETCH(bool, alterArchive);
+    QFETCH(QString, sentence);
     QFETCH(QString, reason);
 
     const QString served = files(base + QStringLiteral(".exe"));
@@ -152,8 +157,7 @@ void SignedInstallTest::refusedArchiveIsDeleted()
     QVERIFY(outcome.ended);
     QCOMPARE(outcome.boxTitle, QStringLiteral("Error"));
     // What happened and what to do in plain words; the reason under the details button.
-    QVERIFY2(outcome.boxText.startsWith(QStringLiteral("The update could not be checked for authenticity")),
-             qPrintable(outcome.boxText));
+    QVERIFY2(outcome.boxText.startsWith(sentence), qPrintable(outcome.boxText));
     QVERIFY2(!outcome.boxText.contains(reason), qPrintable(outcome.boxText));
     QVERIFY2(outcome.boxDetails.startsWith(reason), qPrintable(outcome.boxDetails));
     // Neither the archive, nor its signature, nor anything unpacked is left.
