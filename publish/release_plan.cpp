@@ -2,15 +2,27 @@
 
 #include "publish/first_line.h"
 #include "publish/index_page.h"
+#include "update/release_notes.h"
 #include "update/version_rules.h"
+
+namespace {
+
+// The notes as the changelist holds them: line ends dropped, no empty last lines.
+QStringList notesLines(const QString &notes)
+{
+    QStringList lines = notes.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = withoutLineEnd(line);
+    while (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
 
 QByteArray changelistWithEntry(const QByteArray &changelist, const QString &version, const QString &notes)
 {
-    QStringList noteLines = notes.split(QLatin1Char('\n'));
-    for (QString &line : noteLines)
-        line = withoutLineEnd(line);
-    while (noteLines.size() > 1 && noteLines.last().isEmpty())
-        noteLines.removeLast();
+    QStringList noteLines = notesLines(notes);
     QByteArray entry
         = (version + QStringLiteral(" [") + noteLines.takeFirst() + QStringLiteral("]\n")).toUtf8();
     for (const QString &line : noteLines)
@@ -26,12 +38,37 @@ QString offeredVersion(const QByteArray &changelist)
     return versionText(line);
 }
 
+QString notesRefusal(const QString &notes)
+{
+    const QStringList lines = notesLines(notes);
+    for (const QString &line : lines.mid(1)) {
+        if (beginsVersionEntry(line))
+            return QStringLiteral("the notes line \"%1\" begins like a version, where the updater ends the "
+                                  "notes; indent it")
+                .arg(line);
+    }
+    const QString firstLine = QLatin1Char('[') + lines.first() + QLatin1Char(']');
+    if (bracketedNotes(firstLine) != lines.first())
+        return QStringLiteral(
+                   "the updater would read the first notes line as \"%1\": its brackets must pair up")
+            .arg(bracketedNotes(firstLine));
+    if (lines.size() > releaseNotesMaxLines
+        || lines.join(QLatin1Char('\n')).toUtf8().size() > releaseNotesMaxBytes)
+        return QStringLiteral("the updater shows at most %1 lines and %2 KiB of notes")
+            .arg(releaseNotesMaxLines)
+            .arg(releaseNotesMaxBytes / 1024);
+    return QString();
+}
+
 QString releaseRefusal(const ReleaseRequest &request, const DirectoryState &state, ReleasePlan *plan)
 {
     const QString &version = request.version;
     const QString unsafe = unsafeVersionReason(version);
     if (!unsafe.isEmpty())
         return QStringLiteral("the updater refuses the version %1: it %2").arg(version, unsafe);
+    const QString notes = notesRefusal(request.notes);
+    if (!notes.isEmpty())
+        return notes;
 
     const QByteArray changelist = changelistWithEntry(state.changelist, version, request.notes);
     const QString newFirstLine = changelistFirstLine(changelist);

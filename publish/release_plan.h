@@ -41,6 +41,10 @@ QByteArray changelistWithEntry(const QByteArray &changelist, const QString &vers
 // or an empty string when the first line offers none.
 QString offeredVersion(const QByteArray &changelist);
 
+// Why the updater would show other notes under the prompt's details than
+// these, or an empty string.
+QString notesRefusal(const QString &notes);
+
 // Why the release would not be taken by the updater or is already published,
 // or an empty string and the plan.
 QString releaseRefusal(const ReleaseRequest &request, const DirectoryState &state, ReleasePlan *plan);

@@ -1,7 +1,9 @@
 #include "app/build_config.h"
 #include "app/error_box.h"
 #include "app/update.h"
+#include "download/transfer_rules.h"
 #include "update/listing_match.h"
+#include "update/release_notes.h"
 #include "update/update_names.h"
 #include "update/version_rules.h"
 
@@ -42,6 +44,8 @@ void Update::checkVersion(const QString &path)
         close();
         return;
     }
+    // A changelist is never larger than its download cap.
+    const QByteArray downloaded = downloadedFile.peek(sizeCapFor(SavedFileKind::Changelist));
     const QString downloadedLine = withoutLineEnd(QString::fromUtf8(downloadedFile.readLine()));
     const QString localLine = withoutLineEnd(QString::fromUtf8(localFile.readLine()));
     if (!offersUpdate(downloadedLine, localLine)) {
@@ -76,6 +80,8 @@ void Update::checkVersion(const QString &path)
     QPushButton *yesButton = prompt.addButton(tr("Yes"), QMessageBox::DestructiveRole);
     prompt.addButton(tr("No"), QMessageBox::NoRole);
     QPushButton *websiteButton = prompt.addButton(tr("Visit website"), QMessageBox::YesRole);
+    // Plain text in the box, whatever the server wrote; none: no details button.
+    prompt.setDetailedText(releaseNotes(downloaded));
     prompt.exec();
 
     if (prompt.clickedButton() == websiteButton) {

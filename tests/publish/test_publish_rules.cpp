@@ -6,6 +6,7 @@
 #include "publish/secret_key.h"
 #include "publish/signing.h"
 #include "update/listing_match.h"
+#include "update/release_notes.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -25,6 +26,8 @@ private slots:
     void releaseRefusal_data();
     void releaseRefusal();
     void newChangelist();
+    void notesAsTheUpdaterShowsThem_data();
+    void notesAsTheUpdaterShowsThem();
     void indexPageLinks();
     void archives_data();
     void archives();
@@ -138,6 +141,49 @@ void PublishRulesTest::newChangelist()
     QCOMPARE(offeredVersion(written), QStringLiteral("3.2.1"));
     QCOMPARE(offeredVersion(earlier), QStringLiteral("3.1.0"));
     QCOMPARE(offeredVersion(QByteArray()), QString());
+}
+
+void PublishRulesTest::notesAsTheUpdaterShowsThem_data()
+{
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<QString>("refusal"); // part of the reason; empty: published
+    QTest::addColumn<QString>("shown");   // under the prompt's details, when published
+
+    const QString sixtyLines = QStringLiteral("line\n").repeated(60);
+    // clang-format off
+    QTest::newRow("one line") << "Faster start" << "" << "Faster start";
+    QTest::newRow("lines, CRLF") << "Fixes\r\n- one\r\n- two\r\n\r\n" << "" << "Fixes\n- one\n- two";
+    QTest::newRow("brackets that pair up") << "Fixes [and more]" << "" << "Fixes [and more]";
+    QTest::newRow("digit first, no version") << "Fixes\n10% faster\n3:00 timeout" << "" << "Fixes\n10% faster\n3:00 timeout";
+    QTest::newRow("indented version") << "Fixes\n  3.1.0 files read" << "" << "Fixes\n  3.1.0 files read";
+    QTest::newRow("a line like a version") << "Fixes\n3.1.0 files read" << "begins like a version" << "";
+    QTest::newRow("a bare number") << "Fixes\n2 crashes fixed" << "\"2 crashes fixed\" begins like a version" << "";
+    QTest::newRow("a close too many") << "Fixes] and more" << "would read the first notes line as \"Fixes\"" << "";
+    QTest::newRow("an open too many") << "Fixes [and more" << "its brackets must pair up" << "";
+    QTest::newRow("60 lines") << sixtyLines << "" << sixtyLines.chopped(1);
+    QTest::newRow("61 lines") << sixtyLines + "line" << "at most 60 lines and 8 KiB" << "";
+    QTest::newRow("over 8 KiB") << QString(8193, QLatin1Char('x')) << "at most 60 lines and 8 KiB" << "";
+    // clang-format on
+}
+
+// What the vendor gives is what the user reads, or the release is refused.
+void PublishRulesTest::notesAsTheUpdaterShowsThem()
+{
+    QFETCH(QString, notes);
+    QFETCH(QString, refusal);
+    QFETCH(QString, shown);
+
+    const QString version = QStringLiteral("3.2.1");
+    ReleaseRequest request{kelvantir, version, notes, false};
+    DirectoryState state{{}, QByteArray("3.1.0 [before]\n- older notes\n")};
+    ReleasePlan plan;
+    const QString reason = ::releaseRefusal(request, state, &plan);
+    if (refusal.isEmpty()) {
+        QVERIFY2(reason.isEmpty(), qPrintable(reason));
+        QCOMPARE(releaseNotes(plan.changelist), shown);
+    } else {
+        QVERIFY2(reason.contains(refusal), qPrintable(reason));
+    }
 }
 
 void PublishRulesTest::indexPageLinks()

@@ -545,7 +545,8 @@ class Harness:
             self._xdotool("key", key)
 
     def answer_prompt(self, run, yes):
-        """The prompt's buttons are "Visit website" (focused), "Yes", "No"; Escape is No."""
+        """The prompt's buttons are "Visit website" (focused), "Yes", "No", then "Show Details..."
+        when the changelist has notes; Escape is No."""
         window = self.find_window(PROMPT_TITLE, run)
         if yes:
             self.press(window, "Tab", "space")

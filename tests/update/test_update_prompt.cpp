@@ -1,4 +1,5 @@
 #include "app/run_end.h"
+#include "app/translations.h"
 #include "test_helpers.h"
 #include "test_servers.h"
 #include "update/update_names.h"
@@ -9,6 +10,8 @@
 #include <QPushButton>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTranslator>
 #include <QtTest>
 
 // Stands in for the desktop's web browser.
@@ -41,6 +44,9 @@ private slots:
     void unsafeVersionGetsNoPrompt_data();
     void unsafeVersionGetsNoPrompt();
     void bareVersionLineIsOffered();
+    void notesUnderDetails_data();
+    void notesUnderDetails();
+    void detailsButtonInGerman();
 
 private:
     // Sets a run up as after detecting the first product with the listing and
@@ -54,6 +60,7 @@ private:
         QString title;
         QString text;
         QString details;
+        QString detailsShown; // as the details widget renders them
         Qt::TextFormat format = Qt::AutoText;
         QMap<QString, QMessageBox::ButtonRole> roles;
     };
@@ -136,6 +143,8 @@ void UpdatePromptTest::answer(Prompt &prompt, std::function<void(QMessageBox *)>
         prompt.title = box->windowTitle();
         prompt.text = box->text();
         prompt.details = box->detailedText();
+        if (auto *detailsView = box->findChild<QTextEdit *>())
+            prompt.detailsShown = detailsView->toPlainText();
         prompt.format = box->textFormat();
         for (QAbstractButton *button : box->buttons())
             prompt.roles.insert(button->text(), box->buttonRole(button));
@@ -163,8 +172,10 @@ void UpdatePromptTest::yesRequestsInstaller()
     const QMap<QString, QMessageBox::ButtonRole> roles{
         {QStringLiteral("Yes"), QMessageBox::DestructiveRole},
         {QStringLiteral("No"), QMessageBox::NoRole},
-        {QStringLiteral("Visit website"), QMessageBox::YesRole}};
+        {QStringLiteral("Visit website"), QMessageBox::YesRole},
+        {QStringLiteral("Show Details..."), QMessageBox::ActionRole}};
     QCOMPARE(prompt.roles, roles);
+    QCOMPARE(prompt.details, QStringLiteral("fixes\nnotes"));
 
     QVERIFY(!run.runEnd.ended());
     QCOMPARE(run.access.installerBaseName(), installerBase);
@@ -316,6 +327,66 @@ void UpdatePromptTest::bareVersionLineIsOffered()
     run.access.checkVersion(changelist);
     QVERIFY(prompt.shown);
     QVERIFY2(prompt.text.contains(QStringLiteral("(3.2.1)")), qPrintable(prompt.text));
+    QVERIFY(run.runEnd.ended());
+}
+
+void UpdatePromptTest::notesUnderDetails_data()
+{
+    QTest::addColumn<QByteArray>("changelist");
+    QTest::addColumn<QString>("details");
+    // clang-format off
+    QTest::newRow("notes over lines") << QByteArray("3.2.1 [Fixes]\r\n- one\r\n\r\n3.2.0 [Older]\r\n- old\r\n") << "Fixes\n- one";
+    QTest::newRow("markup shown as text") << QByteArray("3.2.1 [<b>Bold</b> &amp; more]\n<a href=\"http://x/\">link</a>\n") << "<b>Bold</b> &amp; more\n<a href=\"http://x/\">link</a>";
+    QTest::newRow("no notes, no details button") << QByteArray("3.2.1 []\n") << "";
+    // clang-format on
+}
+
+// The new version's notes under the details button, the prompt otherwise as it was.
+void UpdatePromptTest::notesUnderDetails()
+{
+    QFETCH(QByteArray, changelist);
+    QFETCH(QString, details);
+    QVERIFY(writeFile(this->changelist, changelist));
+
+    TestRun run;
+    prepare(run);
+    Prompt prompt;
+    answer(prompt, [](QMessageBox *box) { clickButton(box, QStringLiteral("No")); });
+    run.access.checkVersion(this->changelist);
+
+    QVERIFY(prompt.shown);
+    QCOMPARE(
+        prompt.text,
+        QStringLiteral("New software version (3.2.1) detected, would you like to update automatically?"));
+    QCOMPARE(prompt.details, details);
+    QCOMPARE(prompt.detailsShown, details);
+    QMap<QString, QMessageBox::ButtonRole> roles{{QStringLiteral("Yes"), QMessageBox::DestructiveRole},
+                                                 {QStringLiteral("No"), QMessageBox::NoRole},
+                                                 {QStringLiteral("Visit website"), QMessageBox::YesRole}};
+    if (!details.isEmpty())
+        roles.insert(QStringLiteral("Show Details..."), QMessageBox::ActionRole);
+    QCOMPARE(prompt.roles, roles);
+    QVERIFY(run.runEnd.ended());
+}
+
+void UpdatePromptTest::detailsButtonInGerman()
+{
+    QVERIFY(installTranslations(QLocale(QStringLiteral("de_DE"))));
+    TestRun run;
+    prepare(run);
+    Prompt prompt;
+    answer(prompt, [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
+    run.access.checkVersion(changelist);
+    for (QTranslator *translator : QCoreApplication::instance()->findChildren<QTranslator *>()) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+
+    QVERIFY(prompt.shown);
+    QCOMPARE(prompt.details, QStringLiteral("fixes\nnotes"));
+    QCOMPARE(prompt.roles.value(QStringLiteral("Details einblenden..."), QMessageBox::InvalidRole),
+             QMessageBox::ActionRole);
+    QVERIFY(prompt.roles.contains(QStringLiteral("Ja")));
     QVERIFY(run.runEnd.ended());
 }
 
