@@ -164,8 +164,9 @@ void ProductDetectionTest::applicationDirectory()
 void ProductDetectionTest::namesForProduct_data()
 {
     QTest::addColumn<Product>("product");
-    QTest::addColumn<QStringList>("names");       // changelist, installer stem, product program
-                                                  // clang-format off
+    QTest::addColumn<QStringList>("names"); // changelist, installer stem, product program
+
+    // clang-format off
     QTest::newRow("KELVANTIR") << Product::Kelvantir
                                << QStringList{"KELVANTIR_Changelist.txt", "KELVANTIR_Installer_Ver_", "KELVANTIR.exe"};
     QTest::newRow("BrindleQuarry") << Product::BrindleQuarry
