@@ -8,8 +8,9 @@ class QWidget;
 // An "Error" box: text says in plain words what happened and what the user can
 // do; details, when not empty, holds the technical reason, shown only under the
 // box's details button. Both are plain text, never markup, since parts of them
-// come from the server or the archiver. Both also go to the debug stream, so the
-// support log tells what the user saw. Modal; returns when the box is closed.
+// come from the server or the archiver. Both also go to the debug stream, as a
+// warning, so the support log tells what the user saw. Modal; returns when the
+// box is closed.
 void showErrorBox(QWidget *parent, const QString &text, const QString &details);
 
 #endif

@@ -188,7 +188,7 @@ void Update::followRedirect(const QUrl &target, const QString &filePath)
 void Update::failTransfer(const QString &reason)
 {
     statusLabel->setText(tr("Download failed:\n%1.").arg(reason));
-    qDebug().noquote() << "Download failed:" << currentUrl.toString(QUrl::RemovePassword) << reason;
+    qWarning().noquote() << "Download failed:" << currentUrl.toString(QUrl::RemovePassword) << reason;
     downloadButton->setEnabled(true);
     if (!unverifiedArchive.isEmpty()) {
         refuseInstaller(tr("The signature could not be downloaded: %1").arg(reason));
@@ -204,6 +204,7 @@ void Update::failTransfer(const QString &reason)
 void Update::cancelDownload()
 {
     statusLabel->setText(tr("Download canceled."));
+    qInfo() << "Download canceled";
     requestAborted = true;
     if (reply)
         reply->abort();
