@@ -48,7 +48,8 @@ void Update::beginRequest(const QUrl &url)
     QT_WARNING_DISABLE_DEPRECATED
     const bool accessible = network.networkAccessible() == QNetworkAccessManager::Accessible;
     QT_WARNING_POP
-    if (accessible && !installerBaseName.isEmpty()) {
+    const bool installerRequest = isInstallerRequest(kind, installerBaseName);
+    if (accessible && installerRequest) {
         auto *progressDialog = new ProgressDialog(installerBaseName, this);
         progressDialog->setAttribute(Qt::WA_DeleteOnClose);
         progressDialog->setMinimumDuration(500);
@@ -57,7 +58,7 @@ void Update::beginRequest(const QUrl &url)
                 &ProgressDialog::networkReplyProgress);
         connect(reply, &QNetworkReply::finished, progressDialog, &QWidget::hide);
         progressDialog->show();
-    } else if (!installerBaseName.isEmpty()) {
+    } else if (installerRequest) {
         // Otherwise nothing tells why the user saw no progress: the answer comes
         // from the toolkit's network plugins, which a broken install may lack.
         qDebug() << "No progress dialog: the network is reported not accessible";
