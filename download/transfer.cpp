@@ -67,6 +67,8 @@ void Update::beginRequest(const QUrl &url)
 
 void Update::httpReadyRead()
 {
+    // Data has come, so the network thread has started the request by now.
+    NetworkThreadHold::reportUnheldStart();
     if (!outputFile)
         return;
     // Straight to disk, so memory stays flat whatever the size. A failed or short
