@@ -6,11 +6,12 @@
 
 void showErrorBox(QWidget *parent, const QString &text, const QString &details, ErrorBoxIcon icon)
 {
-    // For the support log: the box itself is gone once the user closes it.
+    // For the support log, which keeps warnings whatever came before: the box
+    // itself is gone once the user closes it.
     if (details.isEmpty())
-        qDebug().noquote() << "Error:" << text;
+        qWarning().noquote() << "Error:" << text;
     else
-        qDebug().noquote() << "Error:" << text << "Details:" << details;
+        qWarning().noquote() << "Error:" << text << "Details:" << details;
 
     QMessageBox box(icon == ErrorBoxIcon::Warning ? QMessageBox::Warning : QMessageBox::Information,
                     QCoreApplication::translate("Update", "Error"), text, QMessageBox::Ok, parent);

@@ -3,6 +3,7 @@
 #include "app/update.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QEvent>
 
 RunEnd::RunEnd()
@@ -21,6 +22,8 @@ bool RunEnd::eventFilter(QObject *watched, QEvent *event)
     // The hidden window never refuses a close, so its close event ends the run.
     if (event->type() == QEvent::Close && !hasEnded && qobject_cast<Update *>(watched)) {
         hasEnded = true;
+        // Says in the support log that the run got to its end, not stuck or killed.
+        qInfo() << "Run ended";
         emit runEnded();
     }
     return false;

@@ -13,13 +13,15 @@
 
 namespace SupportLog {
 
+Q_LOGGING_CATEGORY(streamOnly, "updater.stream-only")
+
 const char runMarker[] = "==== run started ";
 
 namespace {
 
 QMutex logMutex;
 QFile *logFile = nullptr;
-qint64 runBytes = 0;
+RunShares shares;
 QtMessageHandler previousHandler = nullptr;
 
 const char *typeName(QtMsgType type)
@@ -46,35 +48,49 @@ QString timestamp()
     return now.toString(Qt::ISODateWithMs);
 }
 
-// Writes one line to the file; called with logMutex held.
-void writeLine(const QByteArray &line)
+QByteArray note(const char *text)
+{
+    return timestamp().toUtf8() + ' ' + text + '\n';
+}
+
+// Writes one message's line to the file; called with logMutex held.
+void writeLine(QtMsgType type, const QByteArray &line)
 {
     if (!logFile)
         return;
-    if (runBytes + line.size() > maxRunBytes) {
-        const QByteArray cut = timestamp().toUtf8()
-            + " The rest of this run's messages are left out of the log: it has reached its size limit.\n";
-        logFile->write(cut);
-        logFile->flush();
+    switch (entryFor(type, line.size(), shares)) {
+    case Entry::Line:
+        logFile->write(line);
+        (type == QtDebugMsg ? shares.debugBytes : shares.otherBytes) += line.size();
+        break;
+    case Entry::DebugNote:
+        logFile->write(note("Further debug messages of this run are left out of the log: they have "
+                            "reached their size limit. Its other messages are still written."));
+        shares.debugLeftOut = true;
+        break;
+    case Entry::EndNote:
+        logFile->write(note("The rest of this run's messages are left out of the log: it has reached "
+                            "its size limit."));
         delete logFile;
         logFile = nullptr;
         return;
+    case Entry::Nothing:
+        return;
     }
-    runBytes += line.size();
-    logFile->write(line);
     // Flushed at once: a run that crashes or is killed still leaves its lines.
     logFile->flush();
 }
 
 void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    {
+    if (!context.category || qstrcmp(context.category, streamOnly().categoryName()) != 0) {
         QMutexLocker locker(&logMutex);
         QString text = withoutUrlPasswords(message);
         // Continuation lines are indented, so every line that starts at the
         // margin is a message with its timestamp.
         text.replace(QLatin1Char('\n'), QStringLiteral("\n    "));
         writeLine(
+            type,
             QStringLiteral("%1 %2 %3\n").arg(timestamp(), QLatin1String(typeName(type)), text).toUtf8());
     }
     if (previousHandler)
@@ -82,6 +98,16 @@ void handleMessage(QtMsgType type, const QMessageLogContext &context, const QStr
 }
 
 } // namespace
+
+Entry entryFor(QtMsgType type, qint64 lineBytes, const RunShares &written)
+{
+    if (type == QtDebugMsg) {
+        if (written.debugLeftOut)
+            return Entry::Nothing;
+        return written.debugBytes + lineBytes > maxRunDebugBytes ? Entry::DebugNote : Entry::Line;
+    }
+    return written.otherBytes + lineBytes > maxRunOtherBytes ? Entry::EndNote : Entry::Line;
+}
 
 QString filePath()
 {
@@ -101,7 +127,8 @@ QByteArray keptRuns(const QByteArray &previous)
     if (starts.isEmpty())
         return QByteArray(); // not a log this program wrote
 
-    const qint64 room = maxFileBytes - maxRunBytes - 1024;
+    // Less one byte for the line break a cut-off last run is given.
+    const qint64 room = maxFileBytes - maxRunBytes - 1;
     int first = starts.size() > maxRuns - 1 ? starts.size() - (maxRuns - 1) : 0;
     while (first < starts.size() && previous.size() - starts.at(first) > room)
         ++first;
@@ -152,8 +179,9 @@ void start()
     {
         QMutexLocker locker(&logMutex);
         logFile = file;
-        runBytes = 0;
-        writeLine(QStringLiteral("%1%2, %3, process %4\n")
+        shares = RunShares();
+        writeLine(QtInfoMsg,
+                  QStringLiteral("%1%2, %3, process %4\n")
                       .arg(QLatin1String(runMarker), timestamp(),
                            QDir::toNativeSeparators(QCoreApplication::applicationFilePath()))
                       .arg(QCoreApplication::applicationPid())

@@ -2,6 +2,7 @@
 #define SUPPORT_LOG_H
 
 #include <QByteArray>
+#include <QLoggingCategory>
 #include <QString>
 
 // The program has no console on Windows, so its debug stream would reach
@@ -12,10 +13,34 @@ namespace SupportLog {
 
 // Most runs the file holds, this one included.
 constexpr int maxRuns = 5;
-// What one run may write; the rest of its stream goes to stderr only.
-constexpr qint64 maxRunBytes = 192 * 1024;
+// Debug lines are detail: what one run may write of them. The rest go to stderr only.
+constexpr qint64 maxRunDebugBytes = 192 * 1024;
+// Info, warning and error lines tell what went wrong and how the run ended, so
+// they are kept however much detail came first; this cap only stops a run that
+// goes wild from growing the file without bound.
+constexpr qint64 maxRunOtherBytes = 256 * 1024;
+// The most one run writes: both shares, its first line and the notes that a share ran out.
+constexpr qint64 maxRunBytes = maxRunDebugBytes + maxRunOtherBytes + 1024;
 // The file never reaches this size.
 constexpr qint64 maxFileBytes = 1024 * 1024;
+
+// Messages of this category reach stderr but not the file: detail too bulky
+// to keep, such as every line of a listing.
+Q_DECLARE_LOGGING_CATEGORY(streamOnly)
+
+// What a run has written to the file so far.
+struct RunShares
+{
+    qint64 debugBytes = 0;
+    qint64 otherBytes = 0;
+    bool debugLeftOut = false; // the debug share ran out
+};
+
+// What the file gets for a message: the line, a note that the run's debug
+// lines are left out from now on (once), a note that its last share ran out
+// (after which the file is closed for the run), or nothing.
+enum class Entry { Line, DebugNote, EndNote, Nothing };
+Entry entryFor(QtMsgType type, qint64 lineBytes, const RunShares &written);
 
 // Every run in the file begins with a line that starts with this.
 extern const char runMarker[];

@@ -2,6 +2,7 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QEvent>
 #include <QMutex>
 #include <QThread>
@@ -11,6 +12,7 @@ namespace {
 QMutex holdMutex;
 // Set by a hold, taken by the first request the network thread starts after it.
 QAtomicInt startPending;
+QAtomicInt unheldReported;
 // Never reached in practice: the program holds for the few microseconds
 // between the request and its size. Bounded so nothing can hang on it.
 constexpr int holdLimitMs = 2000;
@@ -49,6 +51,14 @@ bool NetworkThreadHold::startsHeldRequest(QObject *receiver, QEvent *event)
     if (holdMutex.tryLock(holdLimitMs))
         holdMutex.unlock();
     return true;
+}
+
+void NetworkThreadHold::reportUnheldStart()
+{
+    // A start the hold recognises takes the pending mark before the request goes out.
+    if (startPending.testAndSetOrdered(1, 0) && unheldReported.testAndSetOrdered(0, 1))
+        qWarning().noquote() << "A download went unheld: the start of its request was not recognised in Qt"
+                             << qVersion() << "so its body is not bounded in memory";
 }
 
 void NetworkThreadHold::takeQueuedEvents(QObject *receiver)

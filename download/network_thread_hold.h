@@ -20,6 +20,10 @@ QT_END_NAMESPACE
 // the next request, and takes the events queued for that request meanwhile
 // (the size) right after starting it, before it reads the socket. The program
 // keeps the hold from just before the request until its size is set.
+//
+// The start is recognised by the name of a private class of the toolkit; where
+// that differs, nothing is held and the bound is lost, which the program says
+// in its log (reportUnheldStart).
 class NetworkThreadHold
 {
 public:
@@ -40,6 +44,10 @@ public:
         takeQueuedEvents(receiver);
         return handled;
     }
+
+    // Call once the request made under the last hold has delivered data. When
+    // its start went past unrecognised, warns, once per run.
+    static void reportUnheldStart();
 
 private:
     static bool startsHeldRequest(QObject *receiver, QEvent *event);

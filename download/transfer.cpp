@@ -48,7 +48,8 @@ void Update::beginRequest(const QUrl &url)
     QT_WARNING_DISABLE_DEPRECATED
     const bool accessible = network.networkAccessible() == QNetworkAccessManager::Accessible;
     QT_WARNING_POP
-    if (accessible && !installerBaseName.isEmpty()) {
+    const bool installerRequest = isInstallerRequest(kind, installerBaseName);
+    if (accessible && installerRequest) {
         auto *progressDialog = new ProgressDialog(installerBaseName, this);
         progressDialog->setAttribute(Qt::WA_DeleteOnClose);
         progressDialog->setMinimumDuration(500);
@@ -57,7 +58,7 @@ void Update::beginRequest(const QUrl &url)
                 &ProgressDialog::networkReplyProgress);
         connect(reply, &QNetworkReply::finished, progressDialog, &QWidget::hide);
         progressDialog->show();
-    } else if (!installerBaseName.isEmpty()) {
+    } else if (installerRequest) {
         // Otherwise nothing tells why the user saw no progress: the answer comes
         // from the toolkit's network plugins, which a broken install may lack.
         qDebug() << "No progress dialog: the network is reported not accessible";
@@ -66,6 +67,8 @@ void Update::beginRequest(const QUrl &url)
 
 void Update::httpReadyRead()
 {
+    // Data has come, so the network thread has started the request by now.
+    NetworkThreadHold::reportUnheldStart();
     if (!outputFile)
         return;
     // Straight to disk, so memory stays flat whatever the size. A failed or short
@@ -192,7 +195,7 @@ void Update::followRedirect(const QUrl &target, const QString &filePath)
 void Update::failTransfer(const QString &reason, DownloadFailure failure, const QString &answer)
 {
     statusLabel->setText(tr("Download failed:\n%1.").arg(reason));
-    qDebug().noquote() << "Download failed:" << currentUrl.toString(QUrl::RemovePassword) << reason;
+    qWarning().noquote() << "Download failed:" << currentUrl.toString(QUrl::RemovePassword) << reason;
     downloadButton->setEnabled(true);
     if (!unverifiedArchive.isEmpty()) {
         refuseInstaller(tr("The signature could not be downloaded: %1").arg(reason), false);
@@ -206,6 +209,7 @@ void Update::failTransfer(const QString &reason, DownloadFailure failure, const 
 void Update::cancelDownload()
 {
     statusLabel->setText(tr("Download canceled."));
+    qInfo() << "Download canceled";
     requestAborted = true;
     if (reply)
         reply->abort();

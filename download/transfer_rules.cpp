@@ -40,6 +40,11 @@ SavedFileKind savedFileKind(const QString &fileName, const QString &changelistNa
     return SavedFileKind::Installer;
 }
 
+bool isInstallerRequest(SavedFileKind kind, const QString &installerBaseName)
+{
+    return kind == SavedFileKind::Installer && !installerBaseName.isEmpty();
+}
+
 qint64 sizeCapFor(SavedFileKind kind)
 {
     switch (kind) {

@@ -29,6 +29,11 @@ QString withoutPassword(const QString &errorText, const QUrl &url);
 enum class SavedFileKind { Listing, Changelist, Installer, Signature };
 SavedFileKind savedFileKind(const QString &fileName, const QString &changelistName);
 
+// Whether a request is for the installer the user agreed to (installerBaseName
+// set), redirect hops included: only that download shows its progress, not the
+// signature fetched after it.
+bool isInstallerRequest(SavedFileKind kind, const QString &installerBaseName);
+
 // The most bytes a download of this kind may have, or -1 for no cap. The
 // listing and the changelist are only read, so a larger body is no listing or
 // changelist; the installer may be any size.

@@ -1,4 +1,5 @@
 #include "update/listing_match.h"
+#include "update/update_names.h"
 
 #include <QRegExp>
 
@@ -16,4 +17,16 @@ bool isChangelistLine(const QString &line, const QString &changelistName)
 bool isInstallerLine(const QString &line, const QString &installerBaseName)
 {
     return withoutWhiteSpace(line).indexOf(installerBaseName, 0, Qt::CaseSensitive) != -1;
+}
+
+ListingLineKind listingLineKind(const QString &line, const QString &changelistName,
+                                const QString &installerStem)
+{
+    if (isChangelistLine(line, changelistName))
+        return ListingLineKind::Changelist;
+    const QString compact = withoutWhiteSpace(line);
+    if (!compact.contains(installerStem))
+        return ListingLineKind::Other;
+    return compact.contains(UpdateNames::signatureSuffix) ? ListingLineKind::Signature
+                                                          : ListingLineKind::Installer;
 }

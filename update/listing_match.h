@@ -13,4 +13,11 @@ bool isChangelistLine(const QString &line, const QString &changelistName);
 // Whether a listing line names the installer: case respected.
 bool isInstallerLine(const QString &line, const QString &installerBaseName);
 
+// What a listing line is to this product: its changelist's link, an installer
+// or an installer's signature (any version: installerStem, case respected),
+// or nothing of it.
+enum class ListingLineKind { Other, Changelist, Installer, Signature };
+ListingLineKind listingLineKind(const QString &line, const QString &changelistName,
+                                const QString &installerStem);
+
 #endif

@@ -56,7 +56,7 @@ void Update::checkVersion(const QString &path)
     const QString version = versionText(downloadedLine);
     const QString unsafe = unsafeVersionReason(version);
     if (!unsafe.isEmpty()) {
-        qDebug() << "Refusing the version text" << version << "from the server:" << unsafe;
+        qWarning() << "Refusing the version text" << version << "from the server:" << unsafe;
         close();
         return;
     }
@@ -65,8 +65,8 @@ void Update::checkVersion(const QString &path)
     if (*updatePublicKey != '\0') {
         const QString installed = versionText(localLine);
         if (compareVersions(version, installed) != VersionOrder::Greater) {
-            qDebug() << "Not offering" << version << "over the installed" << installed
-                     << ": only a newer version is installed";
+            qInfo() << "Not offering" << version << "over the installed" << installed
+                    << ": only a newer version is installed";
             close();
             return;
         }

@@ -7,8 +7,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// The support log: what it keeps of earlier runs, that passwords stay out, and
-// that a run's messages reach both the file and the handler before it.
+// The support log: what it keeps of earlier runs, that passwords stay out, that
+// a run's messages reach both the file and the handler before it, and that a
+// run's detail never crowds out its warnings.
 class SupportLogTest : public QObject
 {
     Q_OBJECT
@@ -18,6 +19,8 @@ private slots:
     void keptRuns_data();
     void keptRuns();
     void keptRunsStayUnderTheCap();
+    void entryFor_data();
+    void entryFor();
     void urlPasswordsRemoved_data();
     void urlPasswordsRemoved();
     void runAppendsTimestampedLinesAndKeepsEarlierHandler();
@@ -25,6 +28,9 @@ private slots:
 private:
     QTemporaryDir dataHome;
 };
+
+Q_DECLARE_METATYPE(QtMsgType)
+Q_DECLARE_METATYPE(SupportLog::Entry)
 
 namespace {
 
@@ -76,17 +82,59 @@ void SupportLogTest::keptRuns()
 
 void SupportLogTest::keptRunsStayUnderTheCap()
 {
-    // Runs of a full run's size: however many came before, the kept ones and a
-    // new full run fit under the file cap.
-    const int body = int(SupportLog::maxRunBytes) - 64;
-    for (int count : {1, 4, 5, 8}) {
-        const QByteArray kept = SupportLog::keptRuns(runs(1, count, body));
-        QVERIFY2(kept.size() + SupportLog::maxRunBytes + 1024 < SupportLog::maxFileBytes,
-                 qPrintable(QString::number(count)));
-        QVERIFY(kept.endsWith(run(count, body)));
+    // However many came before and whatever their size (up to a full run), the
+    // kept ones and a new full run fit under the file cap; the newest is kept.
+    for (int body : {int(SupportLog::maxRunDebugBytes), int(SupportLog::maxRunBytes) - 64}) {
+        for (int count : {1, 4, 5, 8}) {
+            const QByteArray kept = SupportLog::keptRuns(runs(1, count, body));
+            QVERIFY2(kept.size() + SupportLog::maxRunBytes <= SupportLog::maxFileBytes,
+                     qPrintable(QStringLiteral("%1 runs of %2").arg(count).arg(body)));
+            QVERIFY(kept.endsWith(run(count, body)));
+        }
     }
     // A single oversized run (not written by this program) is not kept at all.
     QCOMPARE(SupportLog::keptRuns(run(1, int(SupportLog::maxFileBytes))), QByteArray());
+}
+
+void SupportLogTest::entryFor_data()
+{
+    QTest::addColumn<QtMsgType>("type");
+    QTest::addColumn<qint64>("lineBytes");
+    QTest::addColumn<qint64>("debugBytes");
+    QTest::addColumn<qint64>("otherBytes");
+    QTest::addColumn<bool>("debugLeftOut");
+    QTest::addColumn<SupportLog::Entry>("entry");
+
+    using SupportLog::Entry;
+    const qint64 debugShare = SupportLog::maxRunDebugBytes;
+    const qint64 otherShare = SupportLog::maxRunOtherBytes;
+    // clang-format off
+    QTest::newRow("debug, room left") << QtDebugMsg << qint64(100) << debugShare - 100 << qint64(0) << false << Entry::Line;
+    QTest::newRow("debug, one byte over") << QtDebugMsg << qint64(101) << debugShare - 100 << qint64(0) << false << Entry::DebugNote;
+    QTest::newRow("debug after the note") << QtDebugMsg << qint64(1) << qint64(0) << qint64(0) << true << Entry::Nothing;
+    QTest::newRow("debug with the other share full") << QtDebugMsg << qint64(100) << qint64(0) << otherShare << false << Entry::Line;
+    QTest::newRow("info with the debug share spent") << QtInfoMsg << qint64(100) << debugShare << qint64(0) << true << Entry::Line;
+    QTest::newRow("warning with the debug share spent") << QtWarningMsg << qint64(100) << debugShare << qint64(0) << true << Entry::Line;
+    QTest::newRow("critical larger than the debug share") << QtCriticalMsg << debugShare + 1 << qint64(0) << qint64(0) << false << Entry::Line;
+    QTest::newRow("info filling its share") << QtInfoMsg << qint64(100) << qint64(0) << otherShare - 100 << false << Entry::Line;
+    QTest::newRow("info over its share") << QtInfoMsg << qint64(101) << qint64(0) << otherShare - 100 << false << Entry::EndNote;
+    QTest::newRow("fatal over its share") << QtFatalMsg << qint64(101) << qint64(0) << otherShare - 100 << true << Entry::EndNote;
+    // clang-format on
+}
+
+void SupportLogTest::entryFor()
+{
+    QFETCH(QtMsgType, type);
+    QFETCH(qint64, lineBytes);
+    QFETCH(qint64, debugBytes);
+    QFETCH(qint64, otherBytes);
+    QFETCH(bool, debugLeftOut);
+    QFETCH(SupportLog::Entry, entry);
+    SupportLog::RunShares written;
+    written.debugBytes = debugBytes;
+    written.otherBytes = otherBytes;
+    written.debugLeftOut = debugLeftOut;
+    QCOMPARE(SupportLog::entryFor(type, lineBytes, written), entry);
 }
 
 void SupportLogTest::urlPasswordsRemoved_data()
@@ -125,8 +173,9 @@ void SupportLogTest::runAppendsTimestampedLinesAndKeepsEarlierHandler()
     SupportLog::start();
     qDebug() << QStringLiteral("http://ann:s3cret@127.0.0.1/files/");
     qDebug("two\nlines");
+    qCDebug(SupportLog::streamOnly) << "bulky detail";
 
-    QCOMPARE(earlierHandler.messages().size(), 2);
+    QCOMPARE(earlierHandler.messages().size(), 3);
     // The earlier handler gets the message as it was; only the file is cleaned.
     QVERIFY(earlierHandler.messages().at(0).contains(QStringLiteral("s3cret")));
 
@@ -142,13 +191,31 @@ void SupportLogTest::runAppendsTimestampedLinesAndKeepsEarlierHandler()
              qPrintable(thisRun.at(2)));
     QCOMPARE(thisRun.at(3), QStringLiteral("    lines"));
     QVERIFY(!log.contains(QStringLiteral("s3cret")));
+    QVERIFY(!log.contains(QStringLiteral("bulky detail")));
 
-    // A run that says too much is cut, with a word in the file, and stays within its share.
-    for (int i = 0; i < 4000; ++i)
-        qDebug() << QString(100, QLatin1Char('y'));
+    // Detail beyond the debug share is left out, said once; what went wrong still comes after it.
+    for (int i = 0; i < 40; ++i)
+        qDebug() << QString(10000, QLatin1Char('y'));
+    qWarning() << "the failure";
+    qDebug() << "late detail";
+    qInfo() << "the outcome";
+    const QByteArray afterDetail = readFile(path);
+    QCOMPARE(afterDetail.count("debug messages of this run are left out"), 1);
+    const QList<QByteArray> lines = afterDetail.trimmed().split('\n');
+    const QList<QByteArray> lastLines = lines.mid(lines.size() - 3);
+    QVERIFY2(lastLines.at(0).contains("debug messages of this run are left out"),
+             lastLines.at(0).constData());
+    QVERIFY2(lastLines.at(1).endsWith(" warning the failure"), lastLines.at(1).constData());
+    QVERIFY2(lastLines.at(2).endsWith(" info the outcome"), lastLines.at(2).constData());
+
+    // A run that never stops warning is cut too, with a word, and stays within its share of the file.
+    for (int i = 0; i < 40; ++i)
+        qWarning() << QString(10000, QLatin1Char('z'));
+    qWarning() << "too late";
     const QByteArray full = readFile(path);
-    QVERIFY(full.size() <= SupportLog::keptRuns(earlier).size() + SupportLog::maxRunBytes + 200);
+    QVERIFY(full.size() <= SupportLog::keptRuns(earlier).size() + SupportLog::maxRunBytes);
     QVERIFY(full.trimmed().endsWith("it has reached its size limit."));
+    QVERIFY(!full.contains("too late"));
 }
 
 QTEST_MAIN(SupportLogTest)

@@ -34,6 +34,8 @@ private slots:
     void redirectStep();
     void savedFileKindByName_data();
     void savedFileKindByName();
+    void installerRequest_data();
+    void installerRequest();
     void oversizedBodyFails_data();
     void oversizedBodyFails();
     void existingArchiveAsksBeforeOverwrite_data();
@@ -340,6 +342,30 @@ void DownloadEngineTest::savedFileKindByName()
     QFETCH(QString, fileName);
     QFETCH(SavedFileKind, kind);
     QCOMPARE(savedFileKind(fileName, QStringLiteral("KELVANTIR_Changelist.txt")), kind);
+}
+
+// Only the installer's download, once the user has agreed, shows progress.
+void DownloadEngineTest::installerRequest_data()
+{
+    QTest::addColumn<SavedFileKind>("kind");
+    QTest::addColumn<QString>("installerBaseName");
+    QTest::addColumn<bool>("installer");
+    const QString base = QStringLiteral("KELVANTIR_Installer_Ver_3.2.1");
+    // clang-format off
+    QTest::newRow("installer after Yes") << SavedFileKind::Installer << base << true;
+    QTest::newRow("its signature") << SavedFileKind::Signature << base << false;
+    QTest::newRow("listing") << SavedFileKind::Listing << QString() << false;
+    QTest::newRow("changelist") << SavedFileKind::Changelist << QString() << false;
+    QTest::newRow("other file before Yes") << SavedFileKind::Installer << QString() << false;
+    // clang-format on
+}
+
+void DownloadEngineTest::installerRequest()
+{
+    QFETCH(SavedFileKind, kind);
+    QFETCH(QString, installerBaseName);
+    QFETCH(bool, installer);
+    QCOMPARE(isInstallerRequest(kind, installerBaseName), installer);
 }
 
 void DownloadEngineTest::oversizedBodyFails_data()

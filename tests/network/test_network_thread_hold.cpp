@@ -11,7 +11,8 @@
 
 // A reply's read buffer size, set right after the request under a hold,
 // bounds what the reply holds from the first byte on, even when the
-// program's thread is off the processor between the request and the size.
+// program's thread is off the processor between the request and the size;
+// and a request whose start the hold does not see is reported.
 class NetworkThreadHoldTest : public QObject
 {
     Q_OBJECT
@@ -20,6 +21,8 @@ private slots:
     void initTestCase();
     void readBufferBoundsTheBodyFromTheFirstByte_data();
     void readBufferBoundsTheBodyFromTheFirstByte();
+    // After the held transfers: the report is made once per run.
+    void unseenStartIsReportedOnce();
 
 private:
     static constexpr qint64 bodySize = 96 * 1024 * 1024;
@@ -70,6 +73,7 @@ void NetworkThreadHoldTest::readBufferBoundsTheBodyFromTheFirstByte()
     QCOMPARE(warm->error(), QNetworkReply::NoError);
     delete warm;
 
+    DebugCapture log;
     QNetworkReply *reply = nullptr;
     {
         const NetworkThreadHold hold;
@@ -81,6 +85,7 @@ void NetworkThreadHoldTest::readBufferBoundsTheBodyFromTheFirstByte()
     qint64 received = 0;
     QCryptographicHash digest(QCryptographicHash::Sha256);
     connect(reply, &QIODevice::readyRead, this, [&] {
+        NetworkThreadHold::reportUnheldStart();
         mostHeld = qMax(mostHeld, reply->bytesAvailable());
         const QByteArray data = reply->readAll();
         received += data.size();
@@ -94,7 +99,33 @@ void NetworkThreadHoldTest::readBufferBoundsTheBodyFromTheFirstByte()
     // The toolkit's own accounting lets a little more through than the size.
     QVERIFY2(mostHeld <= 4 * readBufferSize,
              qPrintable(QStringLiteral("the reply held %1 bytes at once").arg(mostHeld)));
+    QCOMPARE(log.messages().filter(QStringLiteral("went unheld")), QStringList());
     delete reply;
+}
+
+void NetworkThreadHoldTest::unseenStartIsReportedOnce()
+{
+    DebugCapture log;
+    QNetworkAccessManager network;
+    for (int transfer = 0; transfer < 2; ++transfer) {
+        QNetworkReply *reply = nullptr;
+        {
+            const NetworkThreadHold hold;
+            // A local file is read without the network thread: its start passes
+            // the hold unseen, as every start does on a toolkit whose request
+            // class the hold does not know.
+            reply = network.get(
+                QNetworkRequest(QUrl::fromLocalFile(root.filePath(QStringLiteral("small.txt")))));
+            reply->setReadBufferSize(readBufferSize);
+        }
+        QVERIFY(reply->isFinished() || QSignalSpy(reply, &QNetworkReply::finished).wait(10000));
+        QCOMPARE(reply->readAll(), QByteArray("warm\n"));
+        NetworkThreadHold::reportUnheldStart();
+        delete reply;
+    }
+    const QStringList reports = log.messages().filter(QStringLiteral("went unheld"));
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().contains(QLatin1String(qVersion())), qPrintable(reports.first()));
 }
 
 int main(int argc, char *argv[])

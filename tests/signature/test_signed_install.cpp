@@ -36,6 +36,7 @@ private:
         QString boxTitle; // of the message box answered during the run, if any
         QString boxText;
         QString boxDetails;
+        int progressDialogs = 0; // made during the run
     };
     // Starts the installer download in a window whose own run ended at once (no
     // product beside the test program), named as after detecting the first product.
@@ -100,6 +101,8 @@ SignedInstallTest::Outcome SignedInstallTest::runInstallerDownload()
     startInstallerDownload(run);
     Outcome outcome;
     outcome.ended = QTest::qWaitFor([&] { return run.runEnd.ended(); }, 30000);
+    // Hidden when their transfer ends, not deleted, so every one made is still there.
+    outcome.progressDialogs = run.window.findChildren<ProgressDialog *>().size();
     if (outcome.ended) {
         outcome.boxTitle = box->boxTitle;
         outcome.boxText = box->boxText;
@@ -167,7 +170,7 @@ void SignedInstallTest::refusedArchiveIsDeleted()
 void SignedInstallTest::cancelDuringSignatureDownloadDiscardsArchive()
 {
     QVERIFY(signServed(base + QStringLiteral(".exe")));
-    // The signature trickles in, so its transfer is still running when Cancel is pressed.
+    // The signature trickles in, so its transfer is still running when it is cancelled.
     NginxServer server(root->path(), testPort(), QStringLiteral("location ~ \\.minisig$ { limit_rate 1; }"));
     QVERIFY(server.start());
 
@@ -176,13 +179,10 @@ void SignedInstallTest::cancelDuringSignatureDownloadDiscardsArchive()
     QTRY_VERIFY_WITH_TIMEOUT(run.access.fileNameEdit()->text().endsWith(QLatin1String(".minisig"))
                                  && QFile::exists(downloads->filePath(base + QStringLiteral(".zip.minisig"))),
                              15000);
-    ProgressDialog *signatureProgress = nullptr;
-    for (ProgressDialog *dialog : run.window.findChildren<ProgressDialog *>()) {
-        if (dialog->isVisible())
-            signatureProgress = dialog;
-    }
-    QVERIFY(signatureProgress);
-    QVERIFY(clickButton(signatureProgress, QStringLiteral("Cancel")));
+    // The signature's download shows no progress of its own; the installer's is gone.
+    for (ProgressDialog *dialog : run.window.findChildren<ProgressDialog *>())
+        QVERIFY(!dialog->isVisible());
+    run.access.cancelDownload(); // what a progress dialog's Cancel calls
 
     QVERIFY(run.runEnd.ended());
     QCOMPARE(run.access.statusLabel()->text(), QStringLiteral("Download canceled."));
@@ -193,20 +193,23 @@ void SignedInstallTest::cancelDuringSignatureDownloadDiscardsArchive()
 void SignedInstallTest::verifiedArchiveIsInstalled_data()
 {
     QTest::addColumn<QString>("serverExtra");
-    // clang-format off
-    QTest::newRow("served directly") << QString();
+    QTest::addColumn<int>("progressDialogs"); // one for each request of the installer
+                                              // clang-format off
+    QTest::newRow("served directly") << QString() << 1;
     // The redirect's own body is written first and dropped when the file is
     // reopened for the next hop: the archive's digest must start over with it.
     QTest::newRow("through a redirect with a body")
         << QStringLiteral("location = /files/%1.exe { return 302 /moved/%1.exe; }\n"
                           // clang-format on
                           "location /moved/ { alias {root}/files/; }\n")
-               .arg(base);
+               .arg(base)
+        << 2;
 }
 
 void SignedInstallTest::verifiedArchiveIsInstalled()
 {
     QFETCH(QString, serverExtra);
+    QFETCH(int, progressDialogs);
     QVERIFY(signServed(base + QStringLiteral(".exe")));
     NginxServer server(root->path(), testPort(), serverExtra.replace(QLatin1String("{root}"), root->path()));
     QVERIFY(server.start());
@@ -214,6 +217,8 @@ void SignedInstallTest::verifiedArchiveIsInstalled()
     const Outcome outcome = runInstallerDownload();
     QVERIFY(outcome.ended);
     QVERIFY2(outcome.boxText.isEmpty(), qPrintable(outcome.boxText));
+    // None for the signature fetched after the installer.
+    QCOMPARE(outcome.progressDialogs, progressDialogs);
     const QDir unpacked(downloads->filePath(base));
     QVERIFY(unpacked.exists(QStringLiteral("KELVANTIR.exe")));
     QTRY_VERIFY(unpacked.exists(QStringLiteral("started")));

@@ -74,8 +74,7 @@ void captureHandler(QtMsgType type, const QMessageLogContext &context, const QSt
 {
     {
         QMutexLocker lock(&captureMutex);
-        if (type == QtDebugMsg)
-            captured << message;
+        captured << message;
     }
     if (previousHandler)
         previousHandler(type, context, message);

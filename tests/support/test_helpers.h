@@ -34,7 +34,7 @@ private:
 // Returns false when there is none.
 bool clickButton(QWidget *dialog, const QString &text);
 
-// Collects the debug stream while it lives.
+// Collects the debug stream, messages of every type, while it lives.
 class DebugCapture
 {
 public:

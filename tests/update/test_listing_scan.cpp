@@ -19,6 +19,8 @@ private slots:
     void init();
     void isChangelistLine_data();
     void isChangelistLine();
+    void listingLineKind_data();
+    void listingLineKind();
     void realIndexPage_data();
     void realIndexPage();
     void secondMatchingLineStartsNothing();
@@ -28,6 +30,8 @@ private slots:
 private:
     QTemporaryDir downloads;
 };
+
+Q_DECLARE_METATYPE(ListingLineKind)
 
 namespace {
 
@@ -119,6 +123,30 @@ void ListingScanTest::isChangelistLine()
     QFETCH(QString, name);
     QFETCH(bool, matches);
     QCOMPARE(::isChangelistLine(line, name), matches);
+}
+
+// Which lines of a listing the support log keeps, and as what.
+void ListingScanTest::listingLineKind_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<ListingLineKind>("kind");
+    // clang-format off
+    QTest::newRow("changelist link") << QStringLiteral("<a href=\"KELVANTIR_Changelist.txt\">KELVANTIR_Changelist.txt</a> 13-Dec-2026 42\n") << ListingLineKind::Changelist;
+    QTest::newRow("installer") << QStringLiteral("<a href=\"KELVANTIR_Installer_Ver_3.2.1.exe\">KELVANTIR_Installer_Ver_3.2.1.exe</a>\n") << ListingLineKind::Installer;
+    QTest::newRow("signature") << QStringLiteral("<a href=\"KELVANTIR_Installer_Ver_3.2.1.exe.minisig\">KELVANTIR_Installer_Ver_3.2.1.exe.minisig</a>\n") << ListingLineKind::Signature;
+    QTest::newRow("installer name with white space") << QStringLiteral("KELVANTIR_Installer_ Ver_3.2.1.exe\r\n") << ListingLineKind::Installer;
+    QTest::newRow("installer in other case") << QStringLiteral("<a href=\"x\">kelvantir_installer_ver_3.2.1.exe</a>\n") << ListingLineKind::Other;
+    QTest::newRow("other product's installer") << QStringLiteral("<a href=\"x\">BrindleQuarry_Installer_Ver_3.exe</a>\n") << ListingLineKind::Other;
+    QTest::newRow("changelist only as link target") << QStringLiteral("<a href=\"KELVANTIR_Changelist.txt\">changes</a>\n") << ListingLineKind::Other;
+    QTest::newRow("page markup") << QStringLiteral("<html><head><title>Index of /files/</title></head>\n") << ListingLineKind::Other;
+    // clang-format on
+}
+
+void ListingScanTest::listingLineKind()
+{
+    QFETCH(QString, line);
+    QFETCH(ListingLineKind, kind);
+    QCOMPARE(::listingLineKind(line, kelvantirChangelist, QStringLiteral("KELVANTIR_Installer_Ver_")), kind);
 }
 
 void ListingScanTest::realIndexPage_data()
