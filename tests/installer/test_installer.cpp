@@ -291,22 +291,20 @@ void InstallerTest::installPlan_data()
                                 << QStringLiteral("KELVANTIR.exe")
                                 << QStringLiteral("D:/Temp/KELVANTIR_Installer_Ver_3.1")
                                 << QStringList{QStringLiteral("x"),
-                                               // clang-format on
                                                QStringLiteral("D:/Temp/KELVANTIR_Installer_Ver_3.1.zip"),
                                                QStringLiteral("-oD:/Temp/KELVANTIR_Installer_Ver_3.1"),
                                                QStringLiteral("-aoa")}
                                 << QStringLiteral("D:/Temp/KELVANTIR_Installer_Ver_3.1/KELVANTIR.exe");
     // Blanks stay inside single arguments; nothing is quoted or split.
-    // clang-format off
     QTest::newRow("blanks") << QStringLiteral("/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta.zip")
                             << QStringLiteral("BrindleQuarry.exe")
                             << QStringLiteral("/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta")
                             << QStringList{QStringLiteral("x"),
-                       // clang-format on
-                       QStringLiteral("/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta.zip"),
-                       QStringLiteral("-o/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta"),
-                       QStringLiteral("-aoa")}
-        << QStringLiteral("/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta/BrindleQuarry.exe");
+                                           QStringLiteral("/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta.zip"),
+                                           QStringLiteral("-o/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta"),
+                                           QStringLiteral("-aoa")}
+                            << QStringLiteral("/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta/BrindleQuarry.exe");
+    // clang-format on
 }
 
 void InstallerTest::installPlan()

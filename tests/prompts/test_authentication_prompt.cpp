@@ -233,8 +233,8 @@ void AuthenticationPromptTest::passwordStaysOutOfDebugStreamAndStatus_data()
     QTest::addColumn<bool>("startTwice");
     QTest::addColumn<QString>("statusStart");
 
-    // Followed with the URL's credentials, which the server accepts: no form.
     // clang-format off
+    // Followed with the URL's credentials, which the server accepts: no form.
     QTest::newRow("redirect hop logged") << "/moved/" << password << false << "Downloaded ";
     QTest::newRow("refused password, form cancelled") << "/files/" << "p@ss" << false << "Download failed:\n";
     QTest::newRow("missing file") << "/files/missing.txt" << password << false << "Download failed:\n";

@@ -93,9 +93,7 @@ void PublishRulesTest::releaseRefusal_data()
     QTest::newRow("lower, unsigned") << current << published << "3.0.9" << false << "";
     QTest::newRow("same version") << current << published << "3.1.0" << false << "is already published";
     QTest::newRow("installer already there") << QByteArray() << published << "3.1.0" << true << "already published: KELVANTIR_Installer_Ver_3.1.0.exe";
-    // clang-format on
     const QStringList straySignature{QStringLiteral("KELVANTIR_Installer_Ver_3.2.1.exe.minisig")};
-    // clang-format off
     QTest::newRow("stray signature already there") << current << straySignature << "3.2.1" << false << "already published: KELVANTIR_Installer_Ver_3.2.1.exe.minisig";
     QTest::newRow("path in the version") << current << published << "../3.2" << true << "refuses the version";
     QTest::newRow("slash") << current << published << "3/2" << true << "refuses the version";
@@ -240,7 +238,6 @@ void PublishRulesTest::archives_data()
                                << "cannot unpack";
     QTest::newRow("not an archive") << path(QStringLiteral("not-an-archive.exe")) << "cannot unpack";
     QTest::newRow("missing") << path(QStringLiteral("missing.7z")) << "is not a file";
-    // clang-format on
 
     // The product unpacks, the payload fails its checksum.
     const QString corrupt = sevenZip(QStringLiteral("corrupt.7z"), both, {QStringLiteral("-ms=off")});
@@ -253,6 +250,7 @@ void PublishRulesTest::archives_data()
     QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
     file.close();
     QTest::newRow("corrupt") << corrupt << "cannot unpack";
+    // clang-format on
 }
 
 void PublishRulesTest::archives()

@@ -124,18 +124,12 @@ void SignatureTest::verify_data()
     QTest::newRow("no file field") << sign(key, path(served), {QStringLiteral("-t"), QStringLiteral("timestamp:1")})
                                    << saved << testKey << QStringLiteral("The signature names no single file");
     QTest::newRow("two file fields")
-        << sign(key, path(served),
-        // clang-format on
-        {QStringLiteral("-t"), QStringLiteral("file:%1\tfile:KELVANTIR_Installer_Ver_3.1.exe").arg(served)})
-                                     << saved << testKey
-                                     << QStringLiteral("The signature names no single file");
-    // clang-format off
+        << sign(key, path(served), {QStringLiteral("-t"), QStringLiteral("file:%1\tfile:KELVANTIR_Installer_Ver_3.1.exe").arg(served)})
+        << saved << testKey << QStringLiteral("The signature names no single file");
     QTest::newRow("trusted comment edited") << QByteArray(hashed).replace("\tfile:", "\tfile: ") << saved << testKey
                                             << QStringLiteral("The trusted comment does not match its signature");
-    // clang-format on
 
     const QString malformed = QStringLiteral("The signature file is malformed");
-    // clang-format off
     QTest::newRow("empty") << QByteArray() << saved << testKey << malformed;
     QTest::newRow("three lines") << joined(lines.mid(0, 3)) << saved << testKey << malformed;
     QTest::newRow("a fifth line") << hashed + "extra\n" << saved << testKey << malformed;
@@ -143,29 +137,21 @@ void SignatureTest::verify_data()
                                           << testKey << malformed + QStringLiteral(" (no untrusted comment)");
     QTest::newRow("no trusted comment") << QByteArray(hashed).replace("\ntrusted comment: ", "\ntrusted: ") << saved
                                         << testKey << malformed + QStringLiteral(" (no trusted comment)");
-    // clang-format on
     QList<QByteArray> cut = lines;
     cut[1].chop(4);
-    // clang-format off
     QTest::newRow("truncated signature base64") << joined(cut) << saved << testKey
                                                 << malformed + QStringLiteral(" (bad signature line)");
-    // clang-format on
     cut = lines;
     cut[3].chop(4);
-    // clang-format off
     QTest::newRow("truncated global signature base64")
         << joined(cut) << saved << testKey << malformed + QStringLiteral(" (bad global signature line)");
-    // clang-format on
     cut = lines;
     cut[1].replace(10, 1, "*");
-    // clang-format off
     QTest::newRow("not base64") << joined(cut) << saved << testKey << malformed + QStringLiteral(" (bad signature line)");
-    // clang-format on
     cut = lines;
     QByteArray block = QByteArray::fromBase64(cut[1]);
     block[1] = 'X';
     cut[1] = block.toBase64();
-    // clang-format off
     QTest::newRow("unknown algorithm") << joined(cut) << saved << testKey
                                        << malformed + QStringLiteral(" (unknown signature algorithm)");
     QTest::newRow("too large") << hashed + QByteArray(20000, '\n') << saved << testKey

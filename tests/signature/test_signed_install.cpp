@@ -194,16 +194,16 @@ void SignedInstallTest::verifiedArchiveIsInstalled_data()
 {
     QTest::addColumn<QString>("serverExtra");
     QTest::addColumn<int>("progressDialogs"); // one for each request of the installer
-                                              // clang-format off
+    // clang-format off
     QTest::newRow("served directly") << QString() << 1;
     // The redirect's own body is written first and dropped when the file is
     // reopened for the next hop: the archive's digest must start over with it.
     QTest::newRow("through a redirect with a body")
         << QStringLiteral("location = /files/%1.exe { return 302 /moved/%1.exe; }\n"
-                          // clang-format on
                           "location /moved/ { alias {root}/files/; }\n")
                .arg(base)
         << 2;
+    // clang-format on
 }
 
 void SignedInstallTest::verifiedArchiveIsInstalled()

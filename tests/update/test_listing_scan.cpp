@@ -91,10 +91,8 @@ void ListingScanTest::isChangelistLine_data()
     // clang-format off
     QTest::newRow("nginx autoindex line")
         << QStringLiteral("<a href=\"KELVANTIR_Changelist.txt\">KELVANTIR_Changelist.txt</a>  "
-                          // clang-format on
                           "                     13-Dec-2026 14:00                  42\n")
         << k << true;
-    // clang-format off
     QTest::newRow("white space inside the link text")
         << QStringLiteral("<a href=\"x\"> KELVANTIR _Change list.txt\t </a>\n") << k << true;
     QTest::newRow("no-break space before the closing tag")
@@ -237,10 +235,10 @@ void ListingScanTest::unusableListingEndsRun_data()
     QTest::newRow("no matching line")
         << true
         << QByteArray("<a href=\"KELVANTIR_Changelist.txt\">changes</a>\n"
-                                                    // clang-format on
-                                                    "<a href=\"x\">BrindleQuarry_Changelist.txt</a>\n"
-                                                    "<a href=\"x\">KELVANTIR_Changelist\n"
-                                                    ".txt</a>");
+                      "<a href=\"x\">BrindleQuarry_Changelist.txt</a>\n"
+                      "<a href=\"x\">KELVANTIR_Changelist\n"
+                      ".txt</a>");
+    // clang-format on
 }
 
 void ListingScanTest::unusableListingEndsRun()

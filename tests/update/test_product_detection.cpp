@@ -104,7 +104,9 @@ void ProductDetectionTest::applicationDirectory_data()
                              QStringLiteral("BrindleQuarry.exe")};
     auto row = [](const char *name, const QStringList &files, const QStringList &dirs,
                   const QStringList &names) {
+        // clang-format off
         QTest::newRow(name) << files << dirs << names[0] << names[1] << names[2];
+        // clang-format on
     };
     row("no product", {"Other.exe", "KELVANTIR.txt"}, {}, none);
     row("hidden file and directories ignored", {".KELVANTIR.exe"}, {"KELVANTIR.exe", "BrindleQuarry_Dir.exe"},
@@ -171,9 +173,7 @@ void ProductDetectionTest::namesForProduct_data()
                                << QStringList{"KELVANTIR_Changelist.txt", "KELVANTIR_Installer_Ver_", "KELVANTIR.exe"};
     QTest::newRow("BrindleQuarry") << Product::BrindleQuarry
                                    << QStringList{"BrindleQuarry_Changelist.txt", "BrindleQuarry_Installer_Ver_",
-                                                  // clang-format on
                                                   "BrindleQuarry.exe"};
-    // clang-format off
     QTest::newRow("none: the start values") << Product::None
                                             << QStringList{"Changelist.txt", "Installer_Ver_", ""};
     // clang-format on

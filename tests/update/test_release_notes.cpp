@@ -83,8 +83,8 @@ void ReleaseNotesTest::cap_data()
     const QString cut = QStringLiteral("\n…");
     const QString twoByte(5000, QChar(0x00e9));
     const QString fourByte = QString::fromUtf8("\xf0\x9f\x98\x80").repeated(3000);
-    // 8192 bytes in all: "Fixes\n" (6), the line's part, "\n…" (4).
     // clang-format off
+    // 8192 bytes in all: "Fixes\n" (6), the line's part, "\n…" (4).
     QTest::newRow("60 lines") << numberedLines(59) << numberedLines(59);
     QTest::newRow("61 lines") << numberedLines(60) << numberedLines(58) + cut;
     QTest::newRow("blank lines after do not count") << numberedLines(59) + QStringLiteral("\n\n\n") << numberedLines(59);

@@ -240,9 +240,7 @@ void UpdatePromptTest::yesWithoutInstallerShowsError_data()
     QTest::newRow("no installer line")
         << true
         << QByteArray("<a href=\"KELVANTIR_Installer_Ver_3.2.0.exe\">KELVANTIR_Installer_Ver_3.2.0.exe</a>\n"
-                      // clang-format on
                       "<a href=\"x\">kelvantir_installer_ver_3.2.1.exe</a>\n");
-    // clang-format off
     QTest::newRow("empty listing") << true << QByteArray();
     QTest::newRow("listing missing") << false << QByteArray();
     // clang-format on
