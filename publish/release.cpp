@@ -246,24 +246,33 @@ int runRelease(const QStringList &arguments, const QString &archiver)
     // Renamed in this order: the update is offered only once the changelist
     // changes, and by then everything it points to is in place.
     QByteArray copyDigest;
-    failure = writes.addCopy(files.filePath(plan.installerName), parser.value(archive), &copyDigest);
+    failure = writes.addNewCopy(files.filePath(plan.installerName), parser.value(archive),
+                                StagedWrites::readableByAll(), &copyDigest);
     if (failure.isEmpty() && copyDigest != archiveDigest)
         failure = QStringLiteral("the archive changed while it was being published");
     if (failure.isEmpty() && request.signing)
-        failure = writes.addBytes(files.filePath(plan.signatureName), signature);
+        failure = writes.addNew(files.filePath(plan.signatureName), signature, StagedWrites::readableByAll());
     if (failure.isEmpty())
-        failure = writes.addBytes(files.filePath(indexPageName()), page);
+        failure = writes.addReplacement(files.filePath(indexPageName()), page);
     if (failure.isEmpty())
-        failure = writes.addBytes(files.filePath(request.files.changelist), plan.changelist);
+        failure = writes.addReplacement(files.filePath(request.files.changelist), plan.changelist);
+    QStringList notPutBack;
     if (failure.isEmpty())
-        failure = writes.commit();
+        failure = writes.commit(&notPutBack);
     if (!failure.isEmpty()) {
         writes.discard();
         // Only what this run made, and only while it is empty.
         for (const QString &made : madeDirectories)
             QDir().rmdir(made);
-        return refused(failure);
     }
+    if (!notPutBack.isEmpty()) {
+        printError(
+            QStringLiteral("failed: %1; these could not be put back and stay as this run left them: %2")
+                .arg(failure, notPutBack.join(QStringLiteral(", "))));
+        return ExitRefused;
+    }
+    if (!failure.isEmpty())
+        return refused(failure);
 
     printOut(QStringLiteral("Published %1 %2 in %3: %4%5, %6, %7")
                  .arg(request.files.product, request.version, QDir::toNativeSeparators(filesDir),

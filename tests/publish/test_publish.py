@@ -371,6 +371,29 @@ class KeygenKey(PublishCase):
         self.assertEqual(outcome, NOT_INSTALLED, log)
 
 
+class Keys(PublishCase):
+    """keygen never replaces a key file."""
+
+    def test_keygen_never_replaces_a_key_file_made_meanwhile(self):
+        keys = self.path("keys")
+        os.makedirs(keys)
+        fifo = self.path("password.fifo")
+        os.mkfifo(fifo, 0o600)
+        process = subprocess.Popen([TOOL, "keygen", "--out", keys, "--password-file", fifo],
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   text=True)
+        # The pipe opens once keygen reads the password: it has found no key files by then.
+        with open(fifo, "w") as f:
+            with open(os.path.join(keys, "updater.pub"), "w") as mine:
+                mine.write("someone's key\n")
+            f.write("keygen pass\n")
+        out, err = process.communicate(timeout=300)
+        self.assertEqual((process.returncode, out), (REFUSED, ""), err)
+        self.assertIn("updater.pub already exists; it is never replaced", err)
+        self.assertEqual(os.listdir(keys), ["updater.pub"])
+        self.assertEqual(read(os.path.join(keys, "updater.pub")), "someone's key\n")
+
+
 class CheckVerdicts(PublishCase):
     """check --url and the updater itself reach the same verdict for each server state."""
 
