@@ -75,7 +75,7 @@ class PublishCase(unittest.TestCase):
             self.assertEqual(done.returncode, 0, "updater-publish %s:\n%s%s" % (args, done.stdout, done.stderr))
         return done
 
-    def archive(self, product, version, kind="good"):
+    def archive(self, product, version, kind="good", payload_size=64 * 1024):
         """An installer archive holding the stand-in product (or broken as kind says)."""
         build = tempfile.mkdtemp(dir=self.work)
         if kind == "not-archive":
@@ -83,7 +83,7 @@ class PublishCase(unittest.TestCase):
                 f.write(b"MZ and nothing an archiver can open")
             return os.path.join(build, "installer.7z")
         with open(os.path.join(build, "payload.bin"), "wb") as f:
-            f.write(os.urandom(64 * 1024))
+            f.write(os.urandom(payload_size))
         exe = os.path.join(build, "bin" if kind == "no-product" else "", product.exe)
         os.makedirs(os.path.dirname(exe), exist_ok=True)
         e2e.write_product_exe(exe, product, version, self.marker)
@@ -369,6 +369,55 @@ class KeygenKey(PublishCase):
         e2e.sign(installer)
         outcome, log = self.updater_outcome(self.path("server"), label="other-key")
         self.assertEqual(outcome, NOT_INSTALLED, log)
+
+
+class Concurrent(PublishCase):
+    """Releases into one directory at the same time, and an index page that
+    leaves a product out."""
+
+    def test_concurrent_releases_both_listed(self):
+        files = self.path("files")
+        releases = [(e2e.KELVANTIR, "2.1"), (e2e.BRINDLEQUARRY, "1.1")]
+        # Large enough that the first is still testing its archive when the second starts.
+        archives = [self.archive(product, version, payload_size=32 * 1024 * 1024) for product, version in releases]
+        runs = []
+        for (product, version), archive in zip(releases, archives):
+            runs.append(subprocess.Popen(
+                [TOOL, "release", "--product", product.name, "--version", version, "--notes", "n",
+                 "--archive", archive, "--dir", files, "--key", test_key()],
+                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True))
+            time.sleep(0.3)
+        for run, (product, version) in zip(runs, releases):
+            out, err = run.communicate(timeout=300)
+            self.assertEqual(run.returncode, 0, err)
+            self.assertIn("Published %s %s" % (product.name, version), out)
+
+        published = ["index.html"]
+        for product, version in releases:
+            base = product.installer_base(version)
+            published += [product.changelist, base + ".exe", base + ".exe.minisig"]
+        # The lock is gone too.
+        self.assertEqual(sorted(os.listdir(files)), sorted(published))
+        index = read(os.path.join(files, "index.html"))
+        for name in published[1:]:
+            self.assertIn(">%s</a>" % name, index)
+        done = self.tool("check", "--dir", files, "--public-key", test_public_key())
+        self.assertIn("KELVANTIR: offers 2.1, which the updater would install", done.stdout)
+        self.assertIn("BrindleQuarry: offers 1.1, which the updater would install", done.stdout)
+
+    def test_check_dir_refuses_an_index_that_leaves_a_product_out(self):
+        files = self.path("files")
+        self.release(files, e2e.KELVANTIR, NEW, key=test_key())
+        self.release(files, e2e.BRINDLEQUARRY, "1.1", key=test_key())
+        index = os.path.join(files, "index.html")
+        lines = read(index).splitlines(True)
+        with open(index, "w") as f:
+            f.writelines(line for line in lines if "BrindleQuarry" not in line)
+        done = self.tool("check", "--dir", files, "--public-key", test_public_key(), check=False)
+        self.assertEqual(done.returncode, REFUSED, done.stdout)
+        self.assertIn("KELVANTIR: offers %s, which the updater would install" % NEW, done.stdout)
+        self.assertIn("BrindleQuarry: nothing offered: the listing has no link whose text is "
+                      "BrindleQuarry_Changelist.txt", done.stdout)
 
 
 class Keys(PublishCase):
