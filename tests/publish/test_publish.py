@@ -8,6 +8,8 @@ secret key; its public half lies beside it as test.pub.
 """
 
 import os
+import pty
+import select
 import shutil
 import signal
 import subprocess
@@ -287,7 +289,7 @@ class Minisign(PublishCase):
 
     def password_file(self, password):
         path = self.path("password.txt")
-        with open(path, "w") as f:
+        with open(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
             f.write(password + "\n")
         return path
 
@@ -333,7 +335,7 @@ class Minisign(PublishCase):
         # Interrupted while it waits for the password (a pipe): the run goes on
         # to the end of its reading and then writes nothing.
         fifo = self.path("password.fifo")
-        os.mkfifo(fifo)
+        os.mkfifo(fifo, 0o600)
         args = ["release", "--product", "KELVANTIR", "--version", NEW, "--notes", "n",
                 "--archive", self.archive(e2e.KELVANTIR, NEW), "--dir", self.path("new", "files"),
                 "--key", os.path.join(keys, "m.key"), "--password-file", fifo]
@@ -421,7 +423,7 @@ class Concurrent(PublishCase):
 
 
 class Keys(PublishCase):
-    """keygen never replaces a key file."""
+    """keygen never replaces a key file, and takes no password it would cut."""
 
     def test_keygen_never_replaces_a_key_file_made_meanwhile(self):
         keys = self.path("keys")
@@ -441,6 +443,39 @@ class Keys(PublishCase):
         self.assertIn("updater.pub already exists; it is never replaced", err)
         self.assertEqual(os.listdir(keys), ["updater.pub"])
         self.assertEqual(read(os.path.join(keys, "updater.pub")), "someone's key\n")
+
+    def test_overlong_terminal_password_is_refused(self):
+        keys = self.path("keys")
+        pid, terminal = pty.fork()
+        if pid == 0:
+            try:
+                os.execv(TOOL, [TOOL, "keygen", "--out", keys])
+            finally:
+                os._exit(127)
+        output = b""
+        answered = False
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([terminal], [], [], 1)
+            if not ready:
+                continue
+            try:
+                chunk = os.read(terminal, 4096)
+            except OSError:  # the terminal is gone with the process
+                break
+            if not chunk:
+                break
+            output += chunk
+            if not answered and b"Password: " in output:
+                os.write(terminal, b"p" * 1100 + b"\n")
+                answered = True
+        _, status = os.waitpid(pid, 0)
+        os.close(terminal)
+        self.assertEqual(os.waitstatus_to_exitcode(status), REFUSED, output)
+        self.assertIn(b"the password is longer than 1024 bytes", output)
+        # The rest of the line was not taken as the confirmation.
+        self.assertNotIn(b"again", output)
+        self.assertFalse(os.path.exists(keys))
 
 
 class CheckVerdicts(PublishCase):
