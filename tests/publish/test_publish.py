@@ -7,17 +7,22 @@ test key), SUPPORT_DIR holds run-nginx. UPDATER_TEST_SECRET_KEY names the test
 secret key; its public half lies beside it as test.pub.
 """
 
+import contextlib
+import http.server
 import os
 import pty
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import urllib.request
+import zlib
 
 import updater_harness as e2e
 
@@ -55,6 +60,20 @@ def snapshot(path):
                     data = f.read()
             entries[os.path.relpath(full, path)] = (data, os.stat(full).st_mode)
     return entries
+
+
+def gzip_of_zeros(mib):
+    """A gzip stream of mib MiB of zeros, about 1 KiB a MiB: one compressed MiB,
+    flushed so it stands alone, repeated."""
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    zeros = bytes(1024 * 1024)
+    block = packer.compress(zeros) + packer.flush(zlib.Z_FULL_FLUSH)
+    crc = 0
+    for _ in range(mib):
+        crc = zlib.crc32(zeros, crc)
+    header = b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff"
+    final_empty_block = b"\x03\x00"
+    return header + block * mib + final_empty_block + struct.pack("<II", crc, (mib << 20) & 0xFFFFFFFF)
 
 
 def read(path, mode="r"):
@@ -476,6 +495,99 @@ class Keys(PublishCase):
         # The rest of the line was not taken as the confirmation.
         self.assertNotIn(b"again", output)
         self.assertFalse(os.path.exists(keys))
+
+
+class CheckCaps(PublishCase):
+    """check --url against a server of the test's own whose listing is past the
+    updater's cap: refused without holding the body, asked for unencoded bodies."""
+
+    MEMORY_BOUND = 128 * 1024 * 1024
+    LISTING_CAP = 16 * 1024 * 1024
+
+    @contextlib.contextmanager
+    def serving(self, send_body):
+        """A server on the test port answering every GET with send_body; yields
+        the headers of the requests it got."""
+        requests = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                requests.append(dict(self.headers))
+                self.request.settimeout(120)
+                try:
+                    send_body(self)
+                except (BrokenPipeError, ConnectionResetError, TimeoutError):
+                    pass
+                self.close_connection = True
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", e2e.TEST_PORT), Handler)
+        server.daemon_threads = True
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        try:
+            yield requests
+        finally:
+            server.shutdown()
+            server.server_close()
+
+    def check_measured(self):
+        """The tool's exit code, stdout and largest resident size in bytes."""
+        with tempfile.TemporaryFile() as out:
+            process = subprocess.Popen([TOOL, "check", "--url", files_url()], stdin=subprocess.DEVNULL,
+                                       stdout=out, stderr=subprocess.DEVNULL)
+            _, status, usage = os.wait4(process.pid, 0)
+            process.returncode = os.waitstatus_to_exitcode(status)
+            out.seek(0)
+            return process.returncode, out.read().decode(), usage.ru_maxrss * 1024
+
+    def test_listing_past_the_cap(self):
+        bomb = gzip_of_zeros(512)
+
+        def gzip_bomb(handler):
+            handler.send_response(200)
+            handler.send_header("Content-Type", "text/html")
+            handler.send_header("Content-Encoding", "gzip")
+            handler.send_header("Content-Length", str(len(bomb)))
+            handler.end_headers()
+            handler.wfile.write(bomb)
+
+        def unannounced(handler):
+            handler.send_response(200)
+            handler.send_header("Content-Type", "text/html")
+            handler.end_headers()
+            chunk = b"x" * (1024 * 1024)
+            for _ in range(256):
+                handler.wfile.write(chunk)
+
+        def announced(handler):
+            handler.send_response(200)
+            handler.send_header("Content-Type", "text/html")
+            handler.send_header("Content-Length", str(1 << 40))
+            handler.end_headers()
+            handler.wfile.write(b"x" * 1024)
+            handler.wfile.flush()
+            # Nothing more until the tool hangs up.
+            handler.rfile.read(1)
+
+        cases = [
+            ("gzip body inflating to 512 MiB", gzip_bomb, "encoded as gzip though asked for no encoding"),
+            ("256 MiB without Content-Length", unannounced,
+             "more than the %d bytes the updater reads" % self.LISTING_CAP),
+            ("1 TiB announced", announced,
+             "announced as %d bytes, more than the %d the updater reads" % (1 << 40, self.LISTING_CAP)),
+        ]
+        for name, send_body, reason in cases:
+            with self.subTest(name):
+                with self.serving(send_body) as requests:
+                    code, out, peak = self.check_measured()
+                self.assertEqual(code, REFUSED, out)
+                self.assertLess(peak, self.MEMORY_BOUND, out)
+                self.assertIn("KELVANTIR: nothing offered: the listing could not be fetched: %s: " % files_url(),
+                              out)
+                self.assertIn(reason, out)
+                self.assertEqual([r.get("Accept-Encoding") for r in requests], ["identity"])
 
 
 class CheckVerdicts(PublishCase):
