@@ -1,11 +1,14 @@
 #include "publish/check.h"
 
 #include "publish/command_line.h"
+#include "publish/release_plan.h"
 #include "publish/server_view.h"
 #include "publish/url_view.h"
 #include "publish/verdict.h"
 #include "update/listing_match.h"
+#include "update/version_rules.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,11 +27,33 @@ QByteArray publicKeyFrom(const QString &lineOrFile)
     return file.readAll().split('\n').value(1).trimmed();
 }
 
-// The products whose changelist the listing links; all of them when it links none.
-QList<ProductFiles> linkedProducts(ServerView &server)
+// The products whose current installer lies in a local files directory.
+QStringList productsInDirectory(const QString &dir)
+{
+    QStringList present;
+    for (const QString &name : productNames()) {
+        ProductFiles files;
+        productFilesFor(name, &files);
+        QFile changelist(QDir(dir).filePath(files.changelist));
+        if (!changelist.open(QIODevice::ReadOnly))
+            continue;
+        const QString version = offeredVersion(changelist.readAll());
+        if (!version.isEmpty() && unsafeVersionReason(version).isEmpty()
+            && QFileInfo(QDir(dir).filePath(files.installerName(version))).isFile())
+            present << name;
+    }
+    return present;
+}
+
+// The products whose changelist the listing links, and those named in
+// present: a listing that leaves out a product whose installer is there is
+// stale (its page overwritten by another release's) and must not pass
+// unchecked. All of them when the listing links none.
+QList<ProductFiles> checkedProducts(ServerView &server, const QStringList &present)
 {
     QList<ProductFiles> all;
-    QList<ProductFiles> linked;
+    QList<ProductFiles> checked;
+    bool anyLinked = false;
     QByteArray listing;
     server.listing(&listing);
     const QStringList lines = listingLines(listing);
@@ -36,14 +61,14 @@ QList<ProductFiles> linkedProducts(ServerView &server)
         ProductFiles files;
         productFilesFor(name, &files);
         all << files;
-        for (const QString &line : lines) {
-            if (isChangelistLine(line, files.changelist)) {
-                linked << files;
-                break;
-            }
-        }
+        bool linked = false;
+        for (const QString &line : lines)
+            linked = linked || isChangelistLine(line, files.changelist);
+        anyLinked = anyLinked || linked;
+        if (linked || present.contains(name))
+            checked << files;
     }
-    return linked.isEmpty() ? all : linked;
+    return anyLinked ? checked : all;
 }
 
 } // namespace
@@ -76,7 +101,8 @@ int runCheck(const QStringList &arguments, const QString &archiver)
     const QCommandLineOption product(
         QStringLiteral("product"),
         QStringLiteral("Check only this product (default: every product the listing "
-                       "links a changelist of)."),
+                       "links a changelist of, and with --dir every product whose current "
+                       "installer is in the directory)."),
         QStringLiteral("PRODUCT"));
     parser.addOptions({dir, url, publicKey, installed, product});
     const int parsed = parseSubcommand(
@@ -116,7 +142,8 @@ int runCheck(const QStringList &arguments, const QString &archiver)
                 QStringLiteral("--product must be one of %1").arg(productNames().join(QStringLiteral(", "))));
         products << files;
     } else {
-        products = linkedProducts(*server);
+        products = checkedProducts(
+            *server, parser.isSet(dir) ? productsInDirectory(parser.value(dir)) : QStringList());
     }
 
     bool allInstalled = true;

@@ -77,14 +77,22 @@ int runKeygen(const QStringList &arguments)
         printError(QStringLiteral("refused: the directory %1 could not be made").arg(dir.path()));
         return ExitRefused;
     }
+    // Both files new: one made meanwhile (the derivation takes seconds) is
+    // never replaced, and the key pair is placed whole or not at all.
     StagedWrites writes;
-    QString failure = writes.addBytes(secretPath, secretFile,
-                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QString failure = writes.addNew(secretPath, secretFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     sodium_memzero(secretFile.data(), size_t(secretFile.size()));
     if (failure.isEmpty())
-        failure = writes.addBytes(publicPath, publicKeyFile(key));
+        failure = writes.addNew(publicPath, publicKeyFile(key), StagedWrites::readableByAll());
+    QStringList notPutBack;
     if (failure.isEmpty())
-        failure = writes.commit();
+        failure = writes.commit(&notPutBack);
+    if (!notPutBack.isEmpty()) {
+        printError(
+            QStringLiteral("failed: %1; these could not be put back and stay as this run left them: %2")
+                .arg(failure, notPutBack.join(QStringLiteral(", "))));
+        return ExitRefused;
+    }
     if (!failure.isEmpty()) {
         printError(QStringLiteral("refused: %1").arg(failure));
         return ExitRefused;

@@ -1,6 +1,7 @@
 #include "publish/password.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <sodium.h>
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr qint64 maxPasswordBytes = 1024;
+constexpr int maxPasswordBytes = 1024;
 
 QByteArray withoutLineEnd(QByteArray line)
 {
@@ -21,14 +22,35 @@ QByteArray withoutLineEnd(QByteArray line)
     return line;
 }
 
+QString tooLong()
+{
+    return QStringLiteral("the password is longer than %1 bytes").arg(maxPasswordBytes);
+}
+
+#ifdef Q_OS_WIN
+// Windows has no group and other permission bits; who may read the file is up
+// to its access list, which is left to the vendor.
+bool othersMayAccess(const QFileInfo &)
+{
+    return false;
+}
+#else
+bool othersMayAccess(const QFileInfo &info)
+{
+    return info.permissions()
+        & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+           | QFileDevice::WriteOther | QFileDevice::ExeOther);
+}
+#endif
+
 #ifdef Q_OS_UNIX
-// One line from the terminal with echo off; false when it could not be read.
-bool readHidden(FILE *terminal, const char *prompt, QByteArray *line)
+// One line from the terminal with echo off; an empty string, else why not.
+QString readHidden(FILE *terminal, const char *prompt, QByteArray *line)
 {
     const int fd = fileno(terminal);
     termios saved;
     if (tcgetattr(fd, &saved) != 0)
-        return false;
+        return QStringLiteral("the password could not be read from the terminal");
     termios quiet = saved;
     quiet.c_lflag &= ~tcflag_t(ECHO);
     quiet.c_lflag |= ICANON;
@@ -36,15 +58,27 @@ bool readHidden(FILE *terminal, const char *prompt, QByteArray *line)
     std::fflush(terminal);
     // TCSANOW, not TCSAFLUSH: a password typed ahead of the prompt is kept.
     if (tcsetattr(fd, TCSANOW, &quiet) != 0)
-        return false;
-    char buffer[maxPasswordBytes + 2];
+        return QStringLiteral("the password could not be read from the terminal");
+    // Room for one byte too many and the line end, so a longer line shows.
+    char buffer[maxPasswordBytes + 3];
     const bool got = std::fgets(buffer, sizeof buffer, terminal) != nullptr;
+    bool whole = true;
+    if (got && !QByteArray(buffer).endsWith('\n')) {
+        // The rest of an over-long line, still unechoed, so no later prompt reads it.
+        int c = 0;
+        while ((c = std::fgetc(terminal)) != EOF && c != '\n')
+            whole = false;
+    }
     tcsetattr(fd, TCSANOW, &saved);
     std::fputs("\n", terminal);
     if (got)
         *line = withoutLineEnd(QByteArray(buffer));
     sodium_memzero(buffer, sizeof buffer);
-    return got;
+    if (!got)
+        return QStringLiteral("the password could not be read from the terminal");
+    if (!whole || line->size() > maxPasswordBytes)
+        return tooLong();
+    return QString();
 }
 #endif
 
@@ -52,15 +86,25 @@ bool readHidden(FILE *terminal, const char *prompt, QByteArray *line)
 
 QString passwordFromFile(const QString &path, QByteArray *password)
 {
+    if (othersMayAccess(QFileInfo(path)))
+        return QStringLiteral("the password file %1 is open to other users; allow only its owner to read it "
+                              "(chmod 600)")
+            .arg(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("the password file %1 could not be read: %2").arg(path, file.errorString());
-    QByteArray line = file.readLine(maxPasswordBytes + 2);
+    // One byte past the longest password and a CR LF, so a longer line shows.
+    QByteArray line = file.readLine(maxPasswordBytes + 4);
     *password = withoutLineEnd(line);
     sodium_memzero(line.data(), size_t(line.size()));
+    QString failure;
     if (password->isEmpty())
-        return QStringLiteral("the password file %1 holds no password on its first line").arg(path);
-    return QString();
+        failure = QStringLiteral("the password file %1 holds no password on its first line").arg(path);
+    else if (password->size() > maxPasswordBytes)
+        failure = QStringLiteral("in the password file %1, %2").arg(path, tooLong());
+    if (!failure.isEmpty() && !password->isEmpty())
+        sodium_memzero(password->data(), size_t(password->size()));
+    return failure;
 }
 
 QString passwordFromTerminal(bool confirm, QByteArray *password)
@@ -70,14 +114,12 @@ QString passwordFromTerminal(bool confirm, QByteArray *password)
     if (!terminal)
         return QStringLiteral("no terminal to ask for the password on; name a file with --password-file");
     QByteArray first;
-    QString failure;
-    if (!readHidden(terminal, "Password: ", &first)) {
-        failure = QStringLiteral("the password could not be read from the terminal");
-    } else if (first.isEmpty()) {
+    QString failure = readHidden(terminal, "Password: ", &first);
+    if (failure.isEmpty() && first.isEmpty()) {
         failure = QStringLiteral("an empty password was given");
-    } else if (confirm) {
+    } else if (failure.isEmpty() && confirm) {
         QByteArray second;
-        if (!readHidden(terminal, "Password (again): ", &second) || second != first)
+        if (!readHidden(terminal, "Password (again): ", &second).isEmpty() || second != first)
             failure = QStringLiteral("the two passwords differ");
         if (!second.isEmpty())
             sodium_memzero(second.data(), size_t(second.size()));

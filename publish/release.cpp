@@ -5,6 +5,7 @@
 #include "publish/command_line.h"
 #include "publish/index_page.h"
 #include "publish/password.h"
+#include "publish/release_lock.h"
 #include "publish/release_plan.h"
 #include "publish/secret_key.h"
 #include "publish/server_view.h"
@@ -72,11 +73,13 @@ private:
     QByteArray signature;
 };
 
-// The files a server would serve from dir: regular, not hidden, not the index page.
+// The files a server would serve from dir: regular, not hidden, not the index
+// page or the lock (which Windows does not hide).
 QStringList servedFiles(const QString &dir)
 {
     QStringList names = QDir(dir).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     names.removeAll(indexPageName());
+    names.removeAll(ReleaseLock::fileName());
     return names;
 }
 
@@ -109,10 +112,113 @@ QStringList missingDirectories(const QString &path)
     return missing;
 }
 
+struct ReleasePaths
+{
+    QString archive;
+    QString key;
+    QString passwordFile;
+    QString filesDir;
+};
+
 int refused(const QString &reason)
 {
     printError(QStringLiteral("refused: %1; nothing was changed").arg(reason));
     return ExitRefused;
+}
+
+// The files directory's lock is held for all of it.
+int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, const QString &archiver)
+{
+    const QString &filesDir = paths.filesDir;
+    DirectoryState state;
+    state.fileNames = servedFiles(filesDir);
+    if (state.fileNames.contains(request.files.changelist)) {
+        QFile changelist(QDir(filesDir).filePath(request.files.changelist));
+        if (!changelist.open(QIODevice::ReadOnly))
+            return refused(QStringLiteral("%1 could not be read: %2")
+                               .arg(changelist.fileName(), changelist.errorString()));
+        state.changelist = changelist.readAll();
+    }
+
+    ReleasePlan plan;
+    QString failure = releaseRefusal(request, state, &plan);
+    // Taken before the archiver tests it: the copy must have this digest too.
+    QByteArray archiveDigest;
+    if (failure.isEmpty())
+        failure = fileDigest(paths.archive, &archiveDigest);
+    if (failure.isEmpty())
+        failure = archiveRefusal(archiver, paths.archive, request.files.exe);
+    if (!failure.isEmpty())
+        return refused(failure);
+
+    QByteArray signature;
+    QByteArray publicKey;
+    if (request.signing) {
+        QFile keyFile(paths.key);
+        if (!keyFile.open(QIODevice::ReadOnly))
+            return refused(QStringLiteral("the secret key %1 could not be read: %2")
+                               .arg(keyFile.fileName(), keyFile.errorString()));
+        const QString passwordPath = paths.passwordFile;
+        auto password = [&passwordPath](QByteArray *secret) {
+            return passwordPath.isEmpty() ? passwordFromTerminal(false, secret)
+                                          : passwordFromFile(passwordPath, secret);
+        };
+        SecretKey secretKey;
+        QByteArray keyText = keyFile.readAll();
+        failure = readSecretKeyFile(keyText, password, &secretKey);
+        sodium_memzero(keyText.data(), size_t(keyText.size()));
+        if (failure.isEmpty())
+            signature = signatureForDigest(archiveDigest, plan.installerName, secretKey,
+                                           QDateTime::currentSecsSinceEpoch());
+        if (!failure.isEmpty())
+            return refused(QStringLiteral("%1: %2").arg(keyFile.fileName(), failure));
+        publicKey = publicKeyLine(secretKey);
+    }
+
+    const QByteArray page = indexPage(plan.fileNamesAfter);
+    PlannedView planned(filesDir, request.files.changelist, paths.archive, plan, page, signature);
+    CheckSettings settings;
+    settings.publicKey = publicKey;
+    settings.installedVersion = plan.currentVersion;
+    // The archive was tested above.
+    const Verdict verdict = checkProduct(planned, request.files, settings);
+    if (verdict.outcome != Outcome::Installed || verdict.version != request.version)
+        return refused(QStringLiteral("the updater would not install the result: %1")
+                           .arg(verdictText(request.files, verdict)));
+
+    const QDir files(filesDir);
+    StagedWrites writes;
+    // Renamed in this order: the update is offered only once the changelist
+    // changes, and by then everything it points to is in place.
+    QByteArray copyDigest;
+    failure = writes.addNewCopy(files.filePath(plan.installerName), paths.archive,
+                                StagedWrites::readableByAll(), &copyDigest);
+    if (failure.isEmpty() && copyDigest != archiveDigest)
+        failure = QStringLiteral("the archive changed while it was being published");
+    if (failure.isEmpty() && request.signing)
+        failure = writes.addNew(files.filePath(plan.signatureName), signature, StagedWrites::readableByAll());
+    if (failure.isEmpty())
+        failure = writes.addReplacement(files.filePath(indexPageName()), page);
+    if (failure.isEmpty())
+        failure = writes.addReplacement(files.filePath(request.files.changelist), plan.changelist);
+    QStringList notPutBack;
+    if (failure.isEmpty())
+        failure = writes.commit(&notPutBack);
+    if (!notPutBack.isEmpty()) {
+        printError(
+            QStringLiteral("failed: %1; these could not be put back and stay as this run left them: %2")
+                .arg(failure, notPutBack.join(QStringLiteral(", "))));
+        return ExitRefused;
+    }
+    if (!failure.isEmpty())
+        return refused(failure);
+
+    printOut(QStringLiteral("Published %1 %2 in %3: %4%5, %6, %7")
+                 .arg(request.files.product, request.version, QDir::toNativeSeparators(filesDir),
+                      plan.installerName,
+                      request.signing ? QStringLiteral(" (signed)") : QStringLiteral(" (not signed)"),
+                      request.files.changelist, indexPageName()));
+    return ExitDone;
 }
 
 } // namespace
@@ -178,97 +284,24 @@ int runRelease(const QStringList &arguments, const QString &archiver)
     if (request.notes.trimmed().isEmpty())
         return usageError(sub, QStringLiteral("--notes is empty"));
 
-    const QString filesDir = parser.value(dir);
-    const QFileInfo dirInfo(filesDir);
-    const QStringList madeDirectories = missingDirectories(filesDir);
+    ReleasePaths paths{parser.value(archive), parser.value(key), parser.value(passwordFile),
+                       parser.value(dir)};
+    const QFileInfo dirInfo(paths.filesDir);
     if (dirInfo.exists() && !dirInfo.isDir())
-        return refused(QStringLiteral("%1 is not a directory").arg(filesDir));
-    DirectoryState state;
-    state.fileNames = servedFiles(filesDir);
-    if (state.fileNames.contains(request.files.changelist)) {
-        QFile changelist(QDir(filesDir).filePath(request.files.changelist));
-        if (!changelist.open(QIODevice::ReadOnly))
-            return refused(QStringLiteral("%1 could not be read: %2")
-                               .arg(changelist.fileName(), changelist.errorString()));
-        state.changelist = changelist.readAll();
+        return refused(QStringLiteral("%1 is not a directory").arg(paths.filesDir));
+    const QStringList madeDirectories = missingDirectories(paths.filesDir);
+    if (!madeDirectories.isEmpty() && !QDir().mkpath(paths.filesDir))
+        return refused(QStringLiteral("the directory %1 could not be made").arg(paths.filesDir));
+    int code = ExitRefused;
+    {
+        ReleaseLock lock(paths.filesDir);
+        failure = lock.acquire();
+        code = failure.isEmpty() ? publishLocked(request, paths, archiver) : refused(failure);
     }
-
-    ReleasePlan plan;
-    failure = releaseRefusal(request, state, &plan);
-    // Taken before the archiver tests it: the copy must have this digest too.
-    QByteArray archiveDigest;
-    if (failure.isEmpty())
-        failure = fileDigest(parser.value(archive), &archiveDigest);
-    if (failure.isEmpty())
-        failure = archiveRefusal(archiver, parser.value(archive), request.files.exe);
-    if (!failure.isEmpty())
-        return refused(failure);
-
-    QByteArray signature;
-    QByteArray publicKey;
-    if (request.signing) {
-        QFile keyFile(parser.value(key));
-        if (!keyFile.open(QIODevice::ReadOnly))
-            return refused(QStringLiteral("the secret key %1 could not be read: %2")
-                               .arg(keyFile.fileName(), keyFile.errorString()));
-        const QString passwordPath = parser.value(passwordFile);
-        auto password = [&passwordPath](QByteArray *secret) {
-            return passwordPath.isEmpty() ? passwordFromTerminal(false, secret)
-                                          : passwordFromFile(passwordPath, secret);
-        };
-        SecretKey secretKey;
-        QByteArray keyText = keyFile.readAll();
-        failure = readSecretKeyFile(keyText, password, &secretKey);
-        sodium_memzero(keyText.data(), size_t(keyText.size()));
-        if (failure.isEmpty())
-            signature = signatureForDigest(archiveDigest, plan.installerName, secretKey,
-                                           QDateTime::currentSecsSinceEpoch());
-        if (!failure.isEmpty())
-            return refused(QStringLiteral("%1: %2").arg(keyFile.fileName(), failure));
-        publicKey = publicKeyLine(secretKey);
-    }
-
-    const QByteArray page = indexPage(plan.fileNamesAfter);
-    PlannedView planned(filesDir, request.files.changelist, parser.value(archive), plan, page, signature);
-    CheckSettings settings;
-    settings.publicKey = publicKey;
-    settings.installedVersion = plan.currentVersion;
-    // The archive was tested above.
-    const Verdict verdict = checkProduct(planned, request.files, settings);
-    if (verdict.outcome != Outcome::Installed || verdict.version != request.version)
-        return refused(QStringLiteral("the updater would not install the result: %1")
-                           .arg(verdictText(request.files, verdict)));
-
-    if (!madeDirectories.isEmpty() && !QDir().mkpath(filesDir))
-        return refused(QStringLiteral("the directory %1 could not be made").arg(filesDir));
-    const QDir files(filesDir);
-    StagedWrites writes;
-    // Renamed in this order: the update is offered only once the changelist
-    // changes, and by then everything it points to is in place.
-    QByteArray copyDigest;
-    failure = writes.addCopy(files.filePath(plan.installerName), parser.value(archive), &copyDigest);
-    if (failure.isEmpty() && copyDigest != archiveDigest)
-        failure = QStringLiteral("the archive changed while it was being published");
-    if (failure.isEmpty() && request.signing)
-        failure = writes.addBytes(files.filePath(plan.signatureName), signature);
-    if (failure.isEmpty())
-        failure = writes.addBytes(files.filePath(indexPageName()), page);
-    if (failure.isEmpty())
-        failure = writes.addBytes(files.filePath(request.files.changelist), plan.changelist);
-    if (failure.isEmpty())
-        failure = writes.commit();
-    if (!failure.isEmpty()) {
-        writes.discard();
-        // Only what this run made, and only while it is empty.
+    // Only what this run made, and only while it is empty.
+    if (code != ExitDone) {
         for (const QString &made : madeDirectories)
             QDir().rmdir(made);
-        return refused(failure);
     }
-
-    printOut(QStringLiteral("Published %1 %2 in %3: %4%5, %6, %7")
-                 .arg(request.files.product, request.version, QDir::toNativeSeparators(filesDir),
-                      plan.installerName,
-                      request.signing ? QStringLiteral(" (signed)") : QStringLiteral(" (not signed)"),
-                      request.files.changelist, indexPageName()));
-    return ExitDone;
+    return code;
 }

@@ -1,6 +1,9 @@
 #include "publish/staged_writes.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sodium.h>
 
@@ -22,7 +25,33 @@ QString interruptedText()
     return QStringLiteral("interrupted");
 }
 
+// Copies from into to in chunks, adding them to hash when one is given.
+QString copyBytes(QFile &from, QFileDevice &to, const QString &toName, crypto_generichash_state *hash,
+                  bool interruptible)
+{
+    QByteArray chunk(int(copyChunkBytes), '\0');
+    for (;;) {
+        if (interruptible && StagedWrites::interrupted())
+            return interruptedText();
+        const qint64 got = from.read(chunk.data(), chunk.size());
+        if (got < 0)
+            return QStringLiteral("%1 could not be read: %2").arg(from.fileName(), from.errorString());
+        if (got == 0)
+            return QString();
+        if (to.write(chunk.constData(), got) != got)
+            return QStringLiteral("%1 could not be written: %2").arg(toName, to.errorString());
+        if (hash)
+            crypto_generichash_update(hash, reinterpret_cast<const unsigned char *>(chunk.constData()),
+                                      size_t(got));
+    }
+}
+
 } // namespace
+
+QFileDevice::Permissions StagedWrites::readableByAll()
+{
+    return QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+}
 
 void StagedWrites::interrupt()
 {
@@ -45,64 +74,76 @@ void stopStagingOnTerminationSignals()
         std::signal(signalNumber, onTerminationSignal);
 }
 
-QString StagedWrites::open(const QString &path, QFileDevice::Permissions permissions, QSaveFile **file)
+QFileDevice *StagedWrites::Staged::device() const
 {
-    files.push_back(std::make_unique<QSaveFile>(path));
-    *file = files.back().get();
-    if (!(*file)->open(QIODevice::WriteOnly) || (permissions && !(*file)->setPermissions(permissions))) {
+    if (newFile)
+        return newFile.get();
+    return replacement.get();
+}
+
+QString StagedWrites::stage(const QString &path, bool replaces, QFileDevice::Permissions permissions,
+                            Staged **staged)
+{
+    files.emplace_back();
+    Staged &added = files.back();
+    added.target = path;
+    bool opened = false;
+    if (replaces) {
+        added.replacement = std::make_unique<QSaveFile>(path);
+        opened = added.replacement->open(QIODevice::WriteOnly);
+    } else {
+        // Hidden, so a server or a listing of the directory leaves it out.
+        const QFileInfo info(path);
+        added.newFile = std::make_unique<QTemporaryFile>(
+            info.dir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
+        opened = added.newFile->open() && added.newFile->setPermissions(permissions);
+    }
+    if (!opened) {
         const QString failure
-            = QStringLiteral("%1 could not be written: %2").arg(path, (*file)->errorString());
+            = QStringLiteral("%1 could not be written: %2").arg(path, added.device()->errorString());
         files.clear();
         return failure;
     }
+    *staged = &added;
     return QString();
 }
 
-QString StagedWrites::addBytes(const QString &path, const QByteArray &bytes,
-                               QFileDevice::Permissions permissions)
+QString StagedWrites::addNew(const QString &path, const QByteArray &bytes,
+                             QFileDevice::Permissions permissions)
 {
-    QSaveFile *file = nullptr;
-    QString failure = open(path, permissions, &file);
-    if (!failure.isEmpty())
-        return failure;
-    if (file->write(bytes) != bytes.size()) {
-        failure = QStringLiteral("%1 could not be written: %2").arg(path, file->errorString());
+    Staged *staged = nullptr;
+    QString failure = stage(path, false, permissions, &staged);
+    if (failure.isEmpty() && staged->device()->write(bytes) != bytes.size()) {
+        failure = QStringLiteral("%1 could not be written: %2").arg(path, staged->device()->errorString());
         files.clear();
     }
     return failure;
 }
 
-QString StagedWrites::addCopy(const QString &path, const QString &sourcePath, QByteArray *digest)
+QString StagedWrites::addReplacement(const QString &path, const QByteArray &bytes)
+{
+    Staged *staged = nullptr;
+    QString failure = stage(path, true, {}, &staged);
+    if (failure.isEmpty() && staged->device()->write(bytes) != bytes.size()) {
+        failure = QStringLiteral("%1 could not be written: %2").arg(path, staged->device()->errorString());
+        files.clear();
+    }
+    return failure;
+}
+
+QString StagedWrites::addNewCopy(const QString &path, const QString &sourcePath,
+                                 QFileDevice::Permissions permissions, QByteArray *digest)
 {
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly))
         return QStringLiteral("%1 could not be read: %2").arg(sourcePath, source.errorString());
-    QSaveFile *file = nullptr;
-    QString failure = open(path, {}, &file);
+    Staged *staged = nullptr;
+    QString failure = stage(path, false, permissions, &staged);
     if (!failure.isEmpty())
         return failure;
     crypto_generichash_state hash;
     crypto_generichash_init(&hash, nullptr, 0, crypto_generichash_BYTES_MAX);
-    QByteArray chunk(int(copyChunkBytes), '\0');
-    for (;;) {
-        if (interrupted()) {
-            files.clear();
-            return interruptedText();
-        }
-        const qint64 got = source.read(chunk.data(), chunk.size());
-        if (got < 0) {
-            failure = QStringLiteral("%1 could not be read: %2").arg(sourcePath, source.errorString());
-            break;
-        }
-        if (got == 0)
-            break;
-        if (file->write(chunk.constData(), got) != got) {
-            failure = QStringLiteral("%1 could not be written: %2").arg(path, file->errorString());
-            break;
-        }
-        crypto_generichash_update(&hash, reinterpret_cast<const unsigned char *>(chunk.constData()),
-                                  size_t(got));
-    }
+    failure = copyBytes(source, *staged->device(), path, &hash, true);
     if (!failure.isEmpty()) {
         files.clear();
         return failure;
@@ -113,17 +154,85 @@ QString StagedWrites::addCopy(const QString &path, const QString &sourcePath, QB
     return QString();
 }
 
-QString StagedWrites::commit()
+QString StagedWrites::keepPrevious(Staged *staged)
 {
+    QFile current(staged->target);
+    staged->previous = std::make_unique<QSaveFile>(staged->target);
+    QString failure;
+    if (!current.open(QIODevice::ReadOnly))
+        failure = current.errorString();
+    else if (!staged->previous->open(QIODevice::WriteOnly))
+        failure = staged->previous->errorString();
+    else
+        failure = copyBytes(current, *staged->previous, staged->target, nullptr, false);
+    // Put back with its time too, so a later upload sees nothing new.
+    if (failure.isEmpty() && staged->previous->flush())
+        staged->previous->setFileTime(current.fileTime(QFileDevice::FileModificationTime),
+                                      QFileDevice::FileModificationTime);
+    if (failure.isEmpty())
+        return QString();
+    return QStringLiteral("%1 could not be kept to put back: %2").arg(staged->target, failure);
+}
+
+QString StagedWrites::place(Staged *staged)
+{
+    if (staged->replacement) {
+        if (staged->replacement->commit())
+            return QString();
+        return QStringLiteral("%1 could not be renamed into place: %2")
+            .arg(staged->target, staged->replacement->errorString());
+    }
+    // The rename itself refuses a name taken too; this only words it.
+    if (QFileInfo::exists(staged->target))
+        return QStringLiteral("%1 already exists; it is never replaced").arg(staged->target);
+    if (!staged->newFile->rename(staged->target))
+        return QStringLiteral("%1 could not be renamed into place: %2")
+            .arg(staged->target, staged->newFile->errorString());
+    // It now names the placed file, which must outlive this object.
+    staged->newFile->setAutoRemove(false);
+    return QString();
+}
+
+QStringList StagedWrites::putBack(size_t placed)
+{
+    QStringList notPutBack;
+    while (placed > 0) {
+        Staged &staged = files[--placed];
+        if (staged.previous) {
+            if (!staged.previous->commit())
+                notPutBack << QStringLiteral("%1 (its previous version could not be put back: %2)")
+                                  .arg(staged.target, staged.previous->errorString());
+        } else {
+            QFile added(staged.target);
+            if (!added.remove())
+                notPutBack << QStringLiteral("%1 (new, could not be removed: %2)")
+                                  .arg(staged.target, added.errorString());
+        }
+    }
+    return notPutBack;
+}
+
+QString StagedWrites::commit(QStringList *notPutBack)
+{
+    notPutBack->clear();
     if (interrupted()) {
         files.clear();
         return interruptedText();
     }
+    for (Staged &staged : files) {
+        if (!staged.replacement || !QFileInfo(staged.target).isFile())
+            continue;
+        const QString failure = keepPrevious(&staged);
+        if (!failure.isEmpty()) {
+            files.clear();
+            return failure;
+        }
+    }
     // From here on the renames run to the end: a signal now is only noted.
-    for (auto &file : files) {
-        if (!file->commit()) {
-            const QString failure = QStringLiteral("%1 could not be renamed into place: %2")
-                                        .arg(file->fileName(), file->errorString());
+    for (size_t i = 0; i < files.size(); ++i) {
+        const QString failure = place(&files[i]);
+        if (!failure.isEmpty()) {
+            *notPutBack = putBack(i);
             files.clear();
             return failure;
         }

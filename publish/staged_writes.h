@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryFile>
 
 #include <memory>
 #include <vector>
@@ -14,14 +16,25 @@
 class StagedWrites
 {
 public:
+    // Owner writes, everyone reads: what a web server serves, a public key.
+    static QFileDevice::Permissions readableByAll();
+
     // Each returns an empty string on success, else why not; after a failure
     // nothing staged is kept.
-    // permissions, when given, are set before a byte is written (secret keys).
-    QString addBytes(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions = {});
-    // The copy's BLAKE2b-512 goes to digest, so the caller can tell the bytes
-    // written are the bytes it checked and signed.
-    QString addCopy(const QString &path, const QString &sourcePath, QByteArray *digest);
-    QString commit();
+    // A new file never replaces one: the commit fails when its name has been
+    // taken meanwhile. permissions are set before a byte is written.
+    QString addNew(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions);
+    // A new file holding a copy of sourcePath; its BLAKE2b-512 goes to digest,
+    // so the caller can tell the bytes written are the bytes it checked and signed.
+    QString addNewCopy(const QString &path, const QString &sourcePath, QFileDevice::Permissions permissions,
+                       QByteArray *digest);
+    // Takes the place of the file of that name, if any, keeping its permissions.
+    QString addReplacement(const QString &path, const QByteArray &bytes);
+
+    // When a rename fails, the files renamed before it are put back: replaced
+    // ones from copies of their previous bytes kept until the end, new ones
+    // removed. Whatever could not be put back is named in notPutBack, with why.
+    QString commit(QStringList *notPutBack);
     // Drops everything staged; nothing is renamed.
     void discard() { files.clear(); }
 
@@ -30,9 +43,21 @@ public:
     static bool interrupted();
 
 private:
-    QString open(const QString &path, QFileDevice::Permissions permissions, QSaveFile **file);
+    struct Staged
+    {
+        QString target;
+        std::unique_ptr<QTemporaryFile> newFile; // for addNew and addNewCopy
+        std::unique_ptr<QSaveFile> replacement;  // for addReplacement
+        std::unique_ptr<QSaveFile> previous;     // the replaced file's bytes, to put back
+        QFileDevice *device() const;
+    };
 
-    std::vector<std::unique_ptr<QSaveFile>> files;
+    QString stage(const QString &path, bool replaces, QFileDevice::Permissions permissions, Staged **staged);
+    QString keepPrevious(Staged *staged);
+    static QString place(Staged *staged);
+    QStringList putBack(size_t placed);
+
+    std::vector<Staged> files;
 };
 
 // SIGINT, SIGTERM and SIGHUP only set the flag above from now on.

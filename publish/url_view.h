@@ -19,7 +19,8 @@ public:
     QString localCopy(const QString &name, QString *path) override;
 
 private:
-    QString fetch(const QString &url, QIODevice *out);
+    // At most cap bytes (-1: any size): a longer body is refused unread past the cap.
+    QString fetch(const QString &url, qint64 cap, QIODevice *out);
 
     QString baseUrl;
     QNetworkAccessManager network;

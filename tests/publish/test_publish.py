@@ -7,15 +7,22 @@ test key), SUPPORT_DIR holds run-nginx. UPDATER_TEST_SECRET_KEY names the test
 secret key; its public half lies beside it as test.pub.
 """
 
+import contextlib
+import http.server
 import os
+import pty
+import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import urllib.request
+import zlib
 
 import updater_harness as e2e
 
@@ -55,6 +62,20 @@ def snapshot(path):
     return entries
 
 
+def gzip_of_zeros(mib):
+    """A gzip stream of mib MiB of zeros, about 1 KiB a MiB: one compressed MiB,
+    flushed so it stands alone, repeated."""
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    zeros = bytes(1024 * 1024)
+    block = packer.compress(zeros) + packer.flush(zlib.Z_FULL_FLUSH)
+    crc = 0
+    for _ in range(mib):
+        crc = zlib.crc32(zeros, crc)
+    header = b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff"
+    final_empty_block = b"\x03\x00"
+    return header + block * mib + final_empty_block + struct.pack("<II", crc, (mib << 20) & 0xFFFFFFFF)
+
+
 def read(path, mode="r"):
     with open(path, mode) as f:
         return f.read()
@@ -75,7 +96,7 @@ class PublishCase(unittest.TestCase):
             self.assertEqual(done.returncode, 0, "updater-publish %s:\n%s%s" % (args, done.stdout, done.stderr))
         return done
 
-    def archive(self, product, version, kind="good"):
+    def archive(self, product, version, kind="good", payload_size=64 * 1024):
         """An installer archive holding the stand-in product (or broken as kind says)."""
         build = tempfile.mkdtemp(dir=self.work)
         if kind == "not-archive":
@@ -83,7 +104,7 @@ class PublishCase(unittest.TestCase):
                 f.write(b"MZ and nothing an archiver can open")
             return os.path.join(build, "installer.7z")
         with open(os.path.join(build, "payload.bin"), "wb") as f:
-            f.write(os.urandom(64 * 1024))
+            f.write(os.urandom(payload_size))
         exe = os.path.join(build, "bin" if kind == "no-product" else "", product.exe)
         os.makedirs(os.path.dirname(exe), exist_ok=True)
         e2e.write_product_exe(exe, product, version, self.marker)
@@ -287,7 +308,7 @@ class Minisign(PublishCase):
 
     def password_file(self, password):
         path = self.path("password.txt")
-        with open(path, "w") as f:
+        with open(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
             f.write(password + "\n")
         return path
 
@@ -333,7 +354,7 @@ class Minisign(PublishCase):
         # Interrupted while it waits for the password (a pipe): the run goes on
         # to the end of its reading and then writes nothing.
         fifo = self.path("password.fifo")
-        os.mkfifo(fifo)
+        os.mkfifo(fifo, 0o600)
         args = ["release", "--product", "KELVANTIR", "--version", NEW, "--notes", "n",
                 "--archive", self.archive(e2e.KELVANTIR, NEW), "--dir", self.path("new", "files"),
                 "--key", os.path.join(keys, "m.key"), "--password-file", fifo]
@@ -369,6 +390,204 @@ class KeygenKey(PublishCase):
         e2e.sign(installer)
         outcome, log = self.updater_outcome(self.path("server"), label="other-key")
         self.assertEqual(outcome, NOT_INSTALLED, log)
+
+
+class Concurrent(PublishCase):
+    """Releases into one directory at the same time, and an index page that
+    leaves a product out."""
+
+    def test_concurrent_releases_both_listed(self):
+        files = self.path("files")
+        releases = [(e2e.KELVANTIR, "2.1"), (e2e.BRINDLEQUARRY, "1.1")]
+        # Large enough that the first is still testing its archive when the second starts.
+        archives = [self.archive(product, version, payload_size=32 * 1024 * 1024) for product, version in releases]
+        runs = []
+        for (product, version), archive in zip(releases, archives):
+            runs.append(subprocess.Popen(
+                [TOOL, "release", "--product", product.name, "--version", version, "--notes", "n",
+                 "--archive", archive, "--dir", files, "--key", test_key()],
+                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True))
+            time.sleep(0.3)
+        for run, (product, version) in zip(runs, releases):
+            out, err = run.communicate(timeout=300)
+            self.assertEqual(run.returncode, 0, err)
+            self.assertIn("Published %s %s" % (product.name, version), out)
+
+        published = ["index.html"]
+        for product, version in releases:
+            base = product.installer_base(version)
+            published += [product.changelist, base + ".exe", base + ".exe.minisig"]
+        # The lock is gone too.
+        self.assertEqual(sorted(os.listdir(files)), sorted(published))
+        index = read(os.path.join(files, "index.html"))
+        for name in published[1:]:
+            self.assertIn(">%s</a>" % name, index)
+        done = self.tool("check", "--dir", files, "--public-key", test_public_key())
+        self.assertIn("KELVANTIR: offers 2.1, which the updater would install", done.stdout)
+        self.assertIn("BrindleQuarry: offers 1.1, which the updater would install", done.stdout)
+
+    def test_check_dir_refuses_an_index_that_leaves_a_product_out(self):
+        files = self.path("files")
+        self.release(files, e2e.KELVANTIR, NEW, key=test_key())
+        self.release(files, e2e.BRINDLEQUARRY, "1.1", key=test_key())
+        index = os.path.join(files, "index.html")
+        lines = read(index).splitlines(True)
+        with open(index, "w") as f:
+            f.writelines(line for line in lines if "BrindleQuarry" not in line)
+        done = self.tool("check", "--dir", files, "--public-key", test_public_key(), check=False)
+        self.assertEqual(done.returncode, REFUSED, done.stdout)
+        self.assertIn("KELVANTIR: offers %s, which the updater would install" % NEW, done.stdout)
+        self.assertIn("BrindleQuarry: nothing offered: the listing has no link whose text is "
+                      "BrindleQuarry_Changelist.txt", done.stdout)
+
+
+class Keys(PublishCase):
+    """keygen never replaces a key file, and takes no password it would cut."""
+
+    def test_keygen_never_replaces_a_key_file_made_meanwhile(self):
+        keys = self.path("keys")
+        os.makedirs(keys)
+        fifo = self.path("password.fifo")
+        os.mkfifo(fifo, 0o600)
+        process = subprocess.Popen([TOOL, "keygen", "--out", keys, "--password-file", fifo],
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   text=True)
+        # The pipe opens once keygen reads the password: it has found no key files by then.
+        with open(fifo, "w") as f:
+            with open(os.path.join(keys, "updater.pub"), "w") as mine:
+                mine.write("someone's key\n")
+            f.write("keygen pass\n")
+        out, err = process.communicate(timeout=300)
+        self.assertEqual((process.returncode, out), (REFUSED, ""), err)
+        self.assertIn("updater.pub already exists; it is never replaced", err)
+        self.assertEqual(os.listdir(keys), ["updater.pub"])
+        self.assertEqual(read(os.path.join(keys, "updater.pub")), "someone's key\n")
+
+    def test_overlong_terminal_password_is_refused(self):
+        keys = self.path("keys")
+        pid, terminal = pty.fork()
+        if pid == 0:
+            try:
+                os.execv(TOOL, [TOOL, "keygen", "--out", keys])
+            finally:
+                os._exit(127)
+        output = b""
+        answered = False
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([terminal], [], [], 1)
+            if not ready:
+                continue
+            try:
+                chunk = os.read(terminal, 4096)
+            except OSError:  # the terminal is gone with the process
+                break
+            if not chunk:
+                break
+            output += chunk
+            if not answered and b"Password: " in output:
+                os.write(terminal, b"p" * 1100 + b"\n")
+                answered = True
+        _, status = os.waitpid(pid, 0)
+        os.close(terminal)
+        self.assertEqual(os.waitstatus_to_exitcode(status), REFUSED, output)
+        self.assertIn(b"the password is longer than 1024 bytes", output)
+        # The rest of the line was not taken as the confirmation.
+        self.assertNotIn(b"again", output)
+        self.assertFalse(os.path.exists(keys))
+
+
+class CheckCaps(PublishCase):
+    """check --url against a server of the test's own whose listing is past the
+    updater's cap: refused without holding the body, asked for unencoded bodies."""
+
+    MEMORY_BOUND = 128 * 1024 * 1024
+    LISTING_CAP = 16 * 1024 * 1024
+
+    @contextlib.contextmanager
+    def serving(self, send_body):
+        """A server on the test port answering every GET with send_body; yields
+        the headers of the requests it got."""
+        requests = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                requests.append(dict(self.headers))
+                self.request.settimeout(120)
+                try:
+                    send_body(self)
+                except (BrokenPipeError, ConnectionResetError, TimeoutError):
+                    pass
+                self.close_connection = True
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", e2e.TEST_PORT), Handler)
+        server.daemon_threads = True
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        try:
+            yield requests
+        finally:
+            server.shutdown()
+            server.server_close()
+
+    def check_measured(self):
+        """The tool's exit code, stdout and largest resident size in bytes."""
+        with tempfile.TemporaryFile() as out:
+            process = subprocess.Popen([TOOL, "check", "--url", files_url()], stdin=subprocess.DEVNULL,
+                                       stdout=out, stderr=subprocess.DEVNULL)
+            _, status, usage = os.wait4(process.pid, 0)
+            process.returncode = os.waitstatus_to_exitcode(status)
+            out.seek(0)
+            return process.returncode, out.read().decode(), usage.ru_maxrss * 1024
+
+    def test_listing_past_the_cap(self):
+        bomb = gzip_of_zeros(512)
+
+        def gzip_bomb(handler):
+            handler.send_response(200)
+            handler.send_header("Content-Type", "text/html")
+            handler.send_header("Content-Encoding", "gzip")
+            handler.send_header("Content-Length", str(len(bomb)))
+            handler.end_headers()
+            handler.wfile.write(bomb)
+
+        def unannounced(handler):
+            handler.send_response(200)
+            handler.send_header("Content-Type", "text/html")
+            handler.end_headers()
+            chunk = b"x" * (1024 * 1024)
+            for _ in range(256):
+                handler.wfile.write(chunk)
+
+        def announced(handler):
+            handler.send_response(200)
+            handler.send_header("Content-Type", "text/html")
+            handler.send_header("Content-Length", str(1 << 40))
+            handler.end_headers()
+            handler.wfile.write(b"x" * 1024)
+            handler.wfile.flush()
+            # Nothing more until the tool hangs up.
+            handler.rfile.read(1)
+
+        cases = [
+            ("gzip body inflating to 512 MiB", gzip_bomb, "encoded as gzip though asked for no encoding"),
+            ("256 MiB without Content-Length", unannounced,
+             "more than the %d bytes the updater reads" % self.LISTING_CAP),
+            ("1 TiB announced", announced,
+             "announced as %d bytes, more than the %d the updater reads" % (1 << 40, self.LISTING_CAP)),
+        ]
+        for name, send_body, reason in cases:
+            with self.subTest(name):
+                with self.serving(send_body) as requests:
+                    code, out, peak = self.check_measured()
+                self.assertEqual(code, REFUSED, out)
+                self.assertLess(peak, self.MEMORY_BOUND, out)
+                self.assertIn("KELVANTIR: nothing offered: the listing could not be fetched: %s: " % files_url(),
+                              out)
+                self.assertIn(reason, out)
+                self.assertEqual([r.get("Accept-Encoding") for r in requests], ["identity"])
 
 
 class CheckVerdicts(PublishCase):

@@ -1,6 +1,7 @@
 #include "installer/signature.h"
 #include "publish/archive_check.h"
 #include "publish/index_page.h"
+#include "publish/password.h"
 #include "publish/product_files.h"
 #include "publish/release_plan.h"
 #include "publish/secret_key.h"
@@ -32,6 +33,8 @@ private slots:
     void archives_data();
     void archives();
     void secretKeyFiles();
+    void passwordFiles_data();
+    void passwordFiles();
     void signaturesPassTheUpdatersCheck();
 
 private:
@@ -317,6 +320,59 @@ void PublishRulesTest::secretKeyFiles()
         QVERIFY(!readSecretKeyFile(bad, answer("unused"), &read).isEmpty());
     }
     QVERIFY(publicKeyFile(key).startsWith("untrusted comment: minisign public key "));
+}
+
+void PublishRulesTest::passwordFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QString>("refusal"); // part of the reason; empty: read
+
+    const QByteArray longest(1024, 'p');
+    // clang-format off
+    QTest::newRow("first line") << QByteArray("secret\nsecond line\n") << 0600 << QByteArray("secret") << "";
+    QTest::newRow("CR LF") << QByteArray("secret\r\n") << 0400 << QByteArray("secret") << "";
+    QTest::newRow("no line end") << QByteArray("secret") << 0600 << QByteArray("secret") << "";
+    QTest::newRow("longest") << longest + "\n" << 0600 << longest << "";
+    QTest::newRow("longest, CR LF") << longest + "\r\n" << 0600 << longest << "";
+    QTest::newRow("one byte too long") << longest + "q\n" << 0600 << QByteArray() << "longer than 1024 bytes";
+    QTest::newRow("one byte too long, no line end") << longest + "q" << 0600 << QByteArray() << "longer than 1024 bytes";
+    QTest::newRow("far too long") << QByteArray(5000, 'p') + "\n" << 0600 << QByteArray() << "longer than 1024 bytes";
+    QTest::newRow("empty first line") << QByteArray("\nsecret\n") << 0600 << QByteArray() << "holds no password";
+    QTest::newRow("group reads") << QByteArray("secret\n") << 0640 << QByteArray() << "open to other users";
+    QTest::newRow("others read") << QByteArray("secret\n") << 0604 << QByteArray() << "open to other users";
+    QTest::newRow("group writes") << QByteArray("secret\n") << 0620 << QByteArray() << "open to other users";
+    // clang-format on
+}
+
+void PublishRulesTest::passwordFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, mode);
+    QFETCH(QByteArray, password);
+    QFETCH(QString, refusal);
+
+    const QString file = path(QStringLiteral("password.txt"));
+    QFile::remove(file);
+    QVERIFY(writeBytes(file, content));
+    const std::pair<int, QFileDevice::Permission> bits[] = {
+        {0400, QFileDevice::ReadOwner}, {0200, QFileDevice::WriteOwner}, {040, QFileDevice::ReadGroup},
+        {020, QFileDevice::WriteGroup}, {04, QFileDevice::ReadOther},    {02, QFileDevice::WriteOther}};
+    QFileDevice::Permissions permissions;
+    for (const auto &[bit, permission] : bits) {
+        if (mode & bit)
+            permissions |= permission;
+    }
+    QVERIFY(QFile::setPermissions(file, permissions));
+    QByteArray read;
+    const QString reason = passwordFromFile(file, &read);
+    if (refusal.isEmpty()) {
+        QVERIFY2(reason.isEmpty(), qPrintable(reason));
+        QCOMPARE(read, password);
+    } else {
+        QVERIFY2(reason.contains(refusal), qPrintable(reason));
+    }
 }
 
 void PublishRulesTest::signaturesPassTheUpdatersCheck()
