@@ -43,7 +43,8 @@ class RunDirectory;
 //                                                      signed: keeps archive and digest,
 //                                                      fetchServerFile(signature)
 //    checkSignature     installer/signature_check.cpp  Signature: verified: installUpdate
-//  6 installUpdate      installer/install_update.cpp   Zip7z::extract (installer/zip7z.cpp),
+//  6 installUpdate      installer/install_update.cpp   Zip7z::extract (installer/zip7z.cpp) with
+//                                                      the archiver placed in the run directory,
 //                                                      starts the product, close
 //
 // Every step that ends the run calls close(); the application quits on that

@@ -104,6 +104,8 @@ class Bench:
         self.app = os.path.join(self.data, "app")
         self.scratch = os.path.join(self.data, "scratch")
         self.port = int(self._cache_value("UPDATER_BENCH_PORT"))
+        # The archiver compiled into the program, which places it only in its own run directory.
+        self.archiver = os.path.join(self._cache_value("UPDATER_ARCHIVER_DIR"), "7z")
         self.base = "http://127.0.0.1:%d/files/" % self.port
         self.results = {}
 
@@ -286,7 +288,7 @@ class Bench:
         subprocess.run(["curl", "-sS", "-o", target, self.base + INSTALLER_STEM + version + ".exe"], check=True)
         downloaded = time.monotonic()
         if unpack:
-            subprocess.run([os.path.join(self.app, "7z"), "x", target, "-o" + target[:-4], "-aoa"], check=True,
+            subprocess.run([self.archiver, "x", target, "-o" + target[:-4], "-aoa"], check=True,
                            capture_output=True, stdin=subprocess.DEVNULL)
         unpacked = time.monotonic()
         shutil.rmtree(where)
@@ -301,7 +303,7 @@ class Bench:
         archive = os.path.join(where, INSTALLER_STEM + version + ".zip")
         subprocess.run(["curl", "-sS", "-o", archive, self.base + INSTALLER_STEM + version + ".exe"], check=True)
         start = time.monotonic()
-        subprocess.run([os.path.join(self.app, "7z"), "x", archive, "-o" + archive[:-4], "-aoa"], check=True,
+        subprocess.run([self.archiver, "x", archive, "-o" + archive[:-4], "-aoa"], check=True,
                        capture_output=True, stdin=subprocess.DEVNULL)
         elapsed = time.monotonic() - start
         shutil.rmtree(where)

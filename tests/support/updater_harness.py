@@ -49,6 +49,8 @@ SCALING_VARIABLES = ("QT_SCALE_FACTOR", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_SCREE
 SECRET_KEY_VARIABLE = "UPDATER_TEST_SECRET_KEY"
 SQUID_BASIC_AUTH = "/usr/lib/squid/basic_ncsa_auth"
 NOBODY_UID = 65534
+# Where in its run directory the program places the archiver it unpacks with.
+ARCHIVER_DIR_NAME = "archiver"
 # Generous for a run that must end by itself; far below the archiver's
 # 100-minute wait and any stall.
 EXIT_BOUND_S = 30
