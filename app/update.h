@@ -52,7 +52,8 @@ class RunDirectory;
 // (download/authentication.cpp) and proxyAuthenticationRequired
 // (download/proxy_authentication.cpp) ask the user through askForCredentials;
 // cancelDownload and transferStalled end a transfer (download/transfer.cpp);
-// every error box goes through app/error_box.h.
+// every error box goes through app/error_box.h; the "step:" lines that mark the
+// phases for timing tools through app/step_log.h.
 class Update : public QDialog
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "installer/zip7z.h"
 
+#include "app/step_log.h"
 #include "installer/archiver_names.h"
 #include "installer/install_plan.h"
 
@@ -108,6 +109,7 @@ bool Zip7z::extract(const QString &archivePath, const QString &destinationDir, c
     // The archiver loads every library in Codecs/ and Formats/ beside itself,
     // so it runs only from a directory no one else can write to.
     const QString program = archiverDir + QLatin1Char('/') + archiverProgramName();
+    logStep(Step::UnpackStarted, program);
     QProcess archiver;
     // Nothing is ever typed in: an archive that asks (a password) fails at once.
     archiver.setStandardInputFile(QProcess::nullDevice());
@@ -135,5 +137,6 @@ bool Zip7z::extract(const QString &archivePath, const QString &destinationDir, c
         *failure = tr("The archiver failed with exit code %1.\n%2").arg(archiver.exitCode()).arg(errors);
         return false;
     }
+    logStep(Step::Unpacked, destinationDir);
     return true;
 }

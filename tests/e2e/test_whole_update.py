@@ -41,6 +41,9 @@ class WholeUpdateCase(e2e.RunCase):
         self.h.start_server(self.h.path("server"), rate_limit, server_extra)
         self.h.start_display()
 
+    # What QT_MESSAGE_PATTERN puts before each line of the run's stderr.
+    pattern = ""
+
     def start(self, cwd=None, **options):
         self.run_ = self.h.start_updater(self.app_dir, self.download_dir, cwd, **options)
         return self.run_
@@ -76,7 +79,8 @@ class WholeUpdateCase(e2e.RunCase):
         self.assertEqual(os.stat(run_dir).st_mode & 0o777, 0o700)
         self.assertTrue(os.path.isfile(os.path.join(run_dir, base, self.product.exe)))
         # The archiver ran from the run directory (and went with it), not from beside the updater.
-        self.assertIn('"%s"' % os.path.join(run_dir, e2e.ARCHIVER_DIR_NAME, "7z"), self.run_.log())
+        self.assertIn("unpack started " + os.path.join(run_dir, e2e.ARCHIVER_DIR_NAME, "7z"),
+                      self.run_.steps(self.pattern))
         self.assertEqual(sorted(os.listdir(self.app_dir)), self.app_files)
         # The installed product was left alone.
         with open(os.path.join(self.app_dir, self.product.exe), "rb") as f:
@@ -88,7 +92,8 @@ class ProgressShown(WholeUpdateCase):
         # 4 MiB of random data at 1 MiB/s keeps the dialog up for seconds.
         self.prepare(payload_bytes=4 * 1024 * 1024, rate_limit="1m")
         # The benchmarks stamp stderr lines this way; the support log must not get in its way.
-        self.start(extra_env={"QT_MESSAGE_PATTERN": "stamped %{message}"})
+        self.pattern = "stamped "
+        self.start(extra_env={"QT_MESSAGE_PATTERN": self.pattern + "%{message}"})
         prompt = self.h.find_window(e2e.PROMPT_TITLE, self.run_)
         self.h.screenshot(os.path.join(ARTIFACTS_DIR, "prompt.png"))
         self.h.press(prompt, "Tab", "space")
@@ -114,6 +119,11 @@ class ProgressShown(WholeUpdateCase):
         # The debug stream reaches stderr as before, in the pattern asked for, and
         # the support log in the application-data location, each line stamped.
         self.assertIn('stamped "%s"\n' % saved, self.run_.log())
+        # The phases in their fixed form and order, as timing tools read them.
+        self.assertEqual(self.run_.steps(self.pattern),
+                         ["installer saved " + saved, "signature saved %s.minisig" % saved, "signature verified",
+                          "unpack started " + os.path.join(run_dir, e2e.ARCHIVER_DIR_NAME, "7z"),
+                          "unpacked " + saved[:-len(".zip")]])
         support = self.run_.support_log()
         self.assertTrue(support.startswith(e2e.SUPPORT_LOG_RUN_MARKER), support)
         self.assertRegex(support, r'\n\d{4}-\d\d-\d\dT[\d:.]+(Z|[+-]\d\d:\d\d) debug "%s"\n' % re.escape(saved))

@@ -175,7 +175,7 @@ class LocalAttacker(unittest.TestCase):
         info = os.lstat(run_dir)
         self.assertEqual((info.st_uid, stat.S_IMODE(info.st_mode), os.listdir(run_dir)), (uid, 0o700, [BASE]))
         # The archiver ran from the run directory, where it was placed and then removed.
-        self.assertIn('"%s"' % os.path.join(run_dir, e2e.ARCHIVER_DIR_NAME, "7z"), self.run_.log())
+        self.assertIn("unpack started " + os.path.join(run_dir, e2e.ARCHIVER_DIR_NAME, "7z"), self.run_.steps())
 
     def assert_attacker_never_ran(self):
         if os.path.exists(self.attacker_marker):
