@@ -44,7 +44,8 @@ class RunDirectory;
 //                                                      signed: keeps archive and digest,
 //                                                      fetchServerFile(signature)
 //    checkSignature     installer/signature_check.cpp  Signature: verified: installUpdate
-//  6 installUpdate      installer/install_update.cpp   Zip7z::extract (installer/zip7z.cpp),
+//  6 installUpdate      installer/install_update.cpp   Zip7z::extract (installer/zip7z.cpp) with
+//                                                      the archiver placed in the run directory,
 //                                                      starts the product, close
 //
 // Every step that ends the run calls close(); the application quits on that
@@ -52,7 +53,8 @@ class RunDirectory;
 // (download/authentication.cpp) and proxyAuthenticationRequired
 // (download/proxy_authentication.cpp) ask the user through askForCredentials;
 // cancelDownload and transferStalled end a transfer (download/transfer.cpp);
-// every error box goes through app/error_box.h.
+// every error box goes through app/error_box.h; the "step:" lines that mark the
+// phases for timing tools through app/step_log.h.
 class Update : public QDialog
 {
     Q_OBJECT

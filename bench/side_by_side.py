@@ -61,10 +61,27 @@ EXTRA = int(os.environ.get("BENCH_EXTRA", str(RUNS)))
 
 INSTALLER_STEM = "KELVANTIR_Installer_Ver_"
 CHANGELIST = "KELVANTIR_Changelist.txt"
+# The program's step lines, "step: <name>[ <detail>]" (bench/README.md), by name.
+STEP_PREFIX = "step: "
+STEPS = ("installer saved", "signature saved", "signature verified", "unpack started", "unpacked")
 
 
 def log(*args):
     print(*args, file=sys.stderr, flush=True)
+
+
+def read_steps(messages):
+    """(time, detail) of each step line among the (time, message) pairs, by its
+    name; no other message counts."""
+    steps = {}
+    for t, msg in messages:
+        if not msg.startswith(STEP_PREFIX):
+            continue
+        rest = msg[len(STEP_PREFIX):]
+        name = next((n for n in STEPS if rest == n or rest.startswith(n + " ")), None)
+        if name:
+            steps[name] = (t, rest[len(name) + 1:])
+    return steps
 
 
 class MapWatcher:
@@ -109,6 +126,8 @@ class Bench:
         self.app = os.path.join(self.data, "app")
         self.scratch = os.path.join(self.data, "scratch")
         self.port = int(self._cache_value("UPDATER_BENCH_PORT"))
+        # The archiver compiled into the program, which places it only in its own run directory.
+        self.archiver = os.path.join(self._cache_value("UPDATER_ARCHIVER_DIR"), "7z")
         self.base = "http://127.0.0.1:%d/files/" % self.port
         self.results = {}
         # Peak RSS by round, so the memory row compares runs of the same round.
@@ -251,21 +270,19 @@ class Bench:
             raise RuntimeError("expected one run directory in %s, found %s:\n%s" % (tmp, runs, "".join(stderr_lines)))
         archive = os.path.join(tmp, runs[0], INSTALLER_STEM + version + ".zip")
         dest = archive[:-4]
-        downloaded = next(t for t, msg in messages if msg == '"%s"' % archive)
-        signature_saved = next(t for t, msg in messages if msg == '"%s.minisig"' % archive)
-        first_check = next(t for t, msg in messages if msg.endswith('/7z"'))
-        dest_index = next(i for i, (t, msg) in enumerate(messages) if msg == '"%s"' % dest)
-        unpack_start = messages[dest_index - 1][0]
-        unpacked = messages[dest_index][0]
+        steps = read_steps(messages)
+        expected = {"installer saved": archive, "signature saved": archive + ".minisig", "unpacked": dest}
+        if sorted(steps) != sorted(STEPS) or any(steps[n][1] != d for n, d in expected.items()):
+            raise RuntimeError("the run's step lines are not the ones expected:\n" + "".join(stderr_lines))
         if not os.path.isfile(os.path.join(dest, "KELVANTIR.exe")) or product_started is None:
             raise RuntimeError("the update was not unpacked and started:\n" + "".join(stderr_lines))
         with open(time_file) as f:
             rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", f.read()).group(1))
         result = {
             "prompt": mapped - start,
-            "download": downloaded - yes,
-            "unpack": unpacked - unpack_start,
-            "verify": first_check - signature_saved,
+            "download": steps["installer saved"][0] - yes,
+            "unpack": steps["unpacked"][0] - steps["unpack started"][0],
+            "verify": steps["signature verified"][0] - steps["signature saved"][0],
             "started": product_started - yes,
             "rss": rss,
         }
@@ -308,7 +325,7 @@ class Bench:
         subprocess.run(["curl", "-sS", "-o", target, self.base + INSTALLER_STEM + version + ".exe"], check=True)
         downloaded = time.monotonic()
         if unpack:
-            subprocess.run([os.path.join(self.app, "7z"), "x", target, "-o" + target[:-4], "-aoa"], check=True,
+            subprocess.run([self.archiver, "x", target, "-o" + target[:-4], "-aoa"], check=True,
                            capture_output=True, stdin=subprocess.DEVNULL)
         unpacked = time.monotonic()
         shutil.rmtree(where)
@@ -324,7 +341,7 @@ class Bench:
         self.settle()
         subprocess.run(["curl", "-sS", "-o", archive, self.base + INSTALLER_STEM + version + ".exe"], check=True)
         start = time.monotonic()
-        subprocess.run([os.path.join(self.app, "7z"), "x", archive, "-o" + archive[:-4], "-aoa"], check=True,
+        subprocess.run([self.archiver, "x", archive, "-o" + archive[:-4], "-aoa"], check=True,
                        capture_output=True, stdin=subprocess.DEVNULL)
         elapsed = time.monotonic() - start
         shutil.rmtree(where)

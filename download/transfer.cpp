@@ -1,5 +1,6 @@
 #include "app/build_config.h"
 #include "app/error_box.h"
+#include "app/step_log.h"
 #include "app/update.h"
 #include "download/network_thread_hold.h"
 #include "download/progress_dialog.h"
@@ -159,10 +160,12 @@ void Update::httpFinished()
         break;
     case SavedFileKind::Installer:
         qDebug() << path;
+        logStep(Step::InstallerSaved, path);
         handOverInstaller(path);
         break;
     case SavedFileKind::Signature:
         qDebug() << path;
+        logStep(Step::SignatureSaved, path);
         checkSignature(path);
         break;
     }

@@ -6,8 +6,8 @@
 #include <QStringList>
 
 // The archiver's console program and codec library, compiled in under ":/exe/"
-// and placed beside the updater. Windows carries 7-Zip's "7z.exe" and "7z.dll";
-// elsewhere the same pair is p7zip's "7z" and "7z.so".
+// and placed in the run's own directory for each unpack. Windows carries
+// 7-Zip's "7z.exe" and "7z.dll"; elsewhere the same pair is p7zip's "7z" and "7z.so".
 inline QString archiverProgramName()
 {
 #ifdef Q_OS_WIN

@@ -3,6 +3,8 @@
 #include "installer/archiver_names.h"
 #include "update/update_names.h"
 
+#include <QFileInfo>
+
 QStringList archiverArguments(const QString &archivePath, const QString &destinationDir)
 {
     return QStringList{QStringLiteral("x"), archivePath, QStringLiteral("-o") + destinationDir,
@@ -14,6 +16,7 @@ InstallPlan installPlanFor(const QString &archivePath, const QString &productExe
 {
     InstallPlan plan;
     plan.destinationDir = archivePath.left(archivePath.length() - UpdateNames::savedInstallerSuffix.length());
+    plan.archiverDir = QFileInfo(archivePath).path() + QStringLiteral("/archiver");
     plan.productPath = plan.destinationDir + QLatin1Char('/') + productExe;
     return plan;
 }

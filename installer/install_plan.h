@@ -4,15 +4,19 @@
 #include <QString>
 #include <QStringList>
 
-// Where an installer archive is unpacked and which program is started afterwards.
+// Where an installer archive is unpacked, where the archiver that unpacks it is
+// placed and which program is started afterwards.
 struct InstallPlan
 {
     QString destinationDir;
+    QString archiverDir;
     QString productPath;
 };
 
 // The archive path without its ".zip" is the destination; the product is
-// started from there.
+// started from there. The archiver goes into "archiver" beside the archive, in
+// the run's own directory: every name a run saves or unpacks to there begins
+// with the product's name or is the listing's, so none can be it.
 InstallPlan installPlanFor(const QString &archivePath, const QString &productExe);
 
 // "x" archive "-o<destination>" "-aoa": extract with paths, overwrite without asking;

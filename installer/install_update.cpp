@@ -15,7 +15,8 @@ void Update::installUpdate(const QString &archivePath)
     const InstallPlan plan = installPlanFor(archivePath, UpdateNames::productExe);
     QString outputText;
     QString failure;
-    const bool unpacked = Zip7z::extract(archivePath, plan.destinationDir, &outputText, &failure);
+    const bool unpacked = Zip7z::extract(archivePath, plan.destinationDir, plan.archiverDir, &outputText,
+                                         &failure);
     qDebug() << outputText;
 
     // Only a fully unpacked installer is started; anything less gets a clear word.

@@ -1,5 +1,6 @@
 #include "app/build_config.h"
 #include "app/error_box.h"
+#include "app/step_log.h"
 #include "app/update.h"
 #include "installer/signature.h"
 #include "update/update_names.h"
@@ -44,6 +45,7 @@ void Update::checkSignature(const QString &path)
         close();
         return;
     }
+    logStep(Step::SignatureVerified);
     unverifiedArchive.clear();
     unverifiedDigest.clear();
     installUpdate(archive);

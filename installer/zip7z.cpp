@@ -1,9 +1,9 @@
 #include "installer/zip7z.h"
 
+#include "app/step_log.h"
 #include "installer/archiver_names.h"
 #include "installer/install_plan.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -73,17 +73,17 @@ bool placeFile(const QString &target, const QByteArray &contents, bool executabl
 
 } // namespace
 
-bool Zip7z::checkFiles(QString *failure)
+bool Zip7z::checkFiles(const QString &directory, QString *failure)
 {
     failure->clear();
-    const QString appDir = QCoreApplication::applicationDirPath();
+    // A failure to make it shows as the first file that cannot be written.
+    QDir().mkpath(directory);
     for (const QString &name : archiverFileNames()) {
-        const QString target = appDir + QLatin1Char('/') + name;
+        const QString target = directory + QLatin1Char('/') + name;
         qDebug() << target;
         const QString source = QStringLiteral(":/exe/") + name;
         const QByteArray contents = compiledIn(source);
-        // Looked for where it is run from: the application directory. Only the
-        // compiled-in pair may run there, not a file planted or left beside it.
+        // Only the compiled-in pair may run, never a file left or put in its place.
         const bool runnable = name != archiverProgramName() || QFileInfo(target).isExecutable();
         if (runnable && hasContents(target, contents))
             continue;
@@ -93,20 +93,23 @@ bool Zip7z::checkFiles(QString *failure)
             && placeFile(target, contents, name == archiverProgramName(), &error);
         qDebug() << placed;
         if (!placed && failure->isEmpty())
-            *failure = tr("%1 could not be replaced with the archiver of this updater: %2")
+            *failure = tr("The archiver could not be written to %1: %2")
                            .arg(QDir::toNativeSeparators(target), error);
     }
     return failure->isEmpty();
 }
 
-bool Zip7z::extract(const QString &archivePath, const QString &destinationDir, QString *outputText,
-                    QString *failure)
+bool Zip7z::extract(const QString &archivePath, const QString &destinationDir, const QString &archiverDir,
+                    QString *outputText, QString *failure)
 {
     *outputText = QString();
-    if (!checkFiles(failure))
+    if (!checkFiles(archiverDir, failure))
         return false;
 
-    const QString program = QCoreApplication::applicationDirPath() + QLatin1Char('/') + archiverProgramName();
+    // The archiver loads every library in Codecs/ and Formats/ beside itself,
+    // so it runs only from a directory no one else can write to.
+    const QString program = archiverDir + QLatin1Char('/') + archiverProgramName();
+    logStep(Step::UnpackStarted, program);
     QProcess archiver;
     // Nothing is ever typed in: an archive that asks (a password) fails at once.
     archiver.setStandardInputFile(QProcess::nullDevice());
@@ -134,5 +137,6 @@ bool Zip7z::extract(const QString &archivePath, const QString &destinationDir, Q
         *failure = tr("The archiver failed with exit code %1.\n%2").arg(archiver.exitCode()).arg(errors);
         return false;
     }
+    logStep(Step::Unpacked, destinationDir);
     return true;
 }

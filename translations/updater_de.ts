@@ -333,8 +333,8 @@ Ausgabe des Packprogramms:
 %2</translation>
     </message>
     <message>
-        <source>%1 could not be replaced with the archiver of this updater: %2</source>
-        <translation>%1 konnte nicht durch das Packprogramm dieses Update-Programms ersetzt werden: %2</translation>
+        <source>The archiver could not be written to %1: %2</source>
+        <translation>Das Packprogramm konnte nicht nach %1 geschrieben werden: %2</translation>
     </message>
 </context>
 </TS>

@@ -333,8 +333,8 @@ Sortie de l&apos;archiveur :
 %2</translation>
     </message>
     <message>
-        <source>%1 could not be replaced with the archiver of this updater: %2</source>
-        <translation>Impossible de remplacer %1 par l&apos;archiveur de ce programme de mise à jour : %2</translation>
+        <source>The archiver could not be written to %1: %2</source>
+        <translation>Impossible d&apos;écrire l&apos;archiveur dans %1 : %2</translation>
     </message>
 </context>
 </TS>

@@ -37,8 +37,12 @@ class WholeUpdateCase(e2e.RunCase):
             alter(self.installer)
         with open(os.path.join(self.app_dir, product.exe), "rb") as f:
             self.installed_exe = f.read()
+        self.app_files = sorted(os.listdir(self.app_dir))
         self.h.start_server(self.h.path("server"), rate_limit, server_extra)
         self.h.start_display()
+
+    # What QT_MESSAGE_PATTERN puts before each line of the run's stderr.
+    pattern = ""
 
     def start(self, cwd=None, **options):
         self.run_ = self.h.start_updater(self.app_dir, self.download_dir, cwd, **options)
@@ -74,9 +78,10 @@ class WholeUpdateCase(e2e.RunCase):
         self.assertEqual(os.listdir(run_dir), [base])
         self.assertEqual(os.stat(run_dir).st_mode & 0o777, 0o700)
         self.assertTrue(os.path.isfile(os.path.join(run_dir, base, self.product.exe)))
-        # The archiver pair was placed beside the updater, the program runnable.
-        self.assertTrue(os.access(os.path.join(self.app_dir, "7z"), os.X_OK))
-        self.assertTrue(os.path.isfile(os.path.join(self.app_dir, "7z.so")))
+        # The archiver ran from the run directory (and went with it), not from beside the updater.
+        self.assertIn("unpack started " + os.path.join(run_dir, e2e.ARCHIVER_DIR_NAME, "7z"),
+                      self.run_.steps(self.pattern))
+        self.assertEqual(sorted(os.listdir(self.app_dir)), self.app_files)
         # The installed product was left alone.
         with open(os.path.join(self.app_dir, self.product.exe), "rb") as f:
             self.assertEqual(f.read(), self.installed_exe)
@@ -87,7 +92,8 @@ class ProgressShown(WholeUpdateCase):
         # 4 MiB of random data at 1 MiB/s keeps the dialog up for seconds.
         self.prepare(payload_bytes=4 * 1024 * 1024, rate_limit="1m")
         # The benchmarks stamp stderr lines this way; the support log must not get in its way.
-        self.start(extra_env={"QT_MESSAGE_PATTERN": "stamped %{message}"})
+        self.pattern = "stamped "
+        self.start(extra_env={"QT_MESSAGE_PATTERN": self.pattern + "%{message}"})
         prompt = self.h.find_window(e2e.PROMPT_TITLE, self.run_)
         self.h.screenshot(os.path.join(ARTIFACTS_DIR, "prompt.png"))
         self.h.press(prompt, "Tab", "space")
@@ -113,14 +119,19 @@ class ProgressShown(WholeUpdateCase):
         # The debug stream reaches stderr as before, in the pattern asked for, and
         # the support log in the application-data location, each line stamped.
         self.assertIn('stamped "%s"\n' % saved, self.run_.log())
+        # The phases in their fixed form and order, as timing tools read them.
+        self.assertEqual(self.run_.steps(self.pattern),
+                         ["installer saved " + saved, "signature saved %s.minisig" % saved, "signature verified",
+                          "unpack started " + os.path.join(run_dir, e2e.ARCHIVER_DIR_NAME, "7z"),
+                          "unpacked " + saved[:-len(".zip")]])
         support = self.run_.support_log()
         self.assertTrue(support.startswith(e2e.SUPPORT_LOG_RUN_MARKER), support)
         self.assertRegex(support, r'\n\d{4}-\d\d-\d\dT[\d:.]+(Z|[+-]\d\d:\d\d) debug "%s"\n' % re.escape(saved))
 
 
 class Installs(WholeUpdateCase):
-    def yes_run(self, cwd=None):
-        self.start(cwd)
+    def yes_run(self, cwd=None, **options):
+        self.start(cwd, **options)
         self.h.answer_prompt(self.run_, yes=True)
         self.assert_ended_cleanly()
         self.assert_new_product_started(cwd or self.app_dir)
@@ -143,8 +154,29 @@ class Installs(WholeUpdateCase):
         os.makedirs(elsewhere)
         self.prepare()
         self.yes_run(cwd=elsewhere)
-        # The archiver went beside the program, not into the working directory.
         self.assertEqual(os.listdir(elsewhere), [])
+
+    def test_application_directory_the_user_may_not_write(self):
+        # root writes anywhere: then the run goes as nobody, who owns the download
+        # folder and may leave the product's mark.
+        as_nobody = os.geteuid() == 0
+        if as_nobody:
+            markers = self.h.path("markers")
+            os.makedirs(markers)
+            os.chmod(markers, 0o1777)
+            self.marker = os.path.join(markers, "product-started.txt")
+        self.prepare()
+        if as_nobody:
+            os.makedirs(self.download_dir)
+            os.chown(self.download_dir, e2e.NOBODY_UID, e2e.NOBODY_UID)
+        # A per-machine install, with an archiver of another version left beside the program.
+        with open(os.path.join(self.app_dir, "7z"), "w") as f:
+            f.write("#!/bin/sh\nexit 0\n")
+        os.chmod(os.path.join(self.app_dir, "7z"), 0o755)
+        self.app_files = sorted(os.listdir(self.app_dir))
+        os.chmod(self.app_dir, 0o555)
+        self.addCleanup(os.chmod, self.app_dir, 0o755)
+        self.yes_run(uid=e2e.NOBODY_UID if as_nobody else None)
 
 
 def remove_installer(installer):
@@ -189,22 +221,6 @@ class FailedInstalls(WholeUpdateCase):
     def test_installer_not_on_server(self):
         self.prepare(alter=remove_installer)
         self.failed_run()
-
-    def test_archiver_beside_the_program_cannot_be_replaced(self):
-        self.prepare()
-        # Another archiver where ours goes, in a folder the run may not write to.
-        with open(os.path.join(self.app_dir, "7z"), "w") as f:
-            f.write("#!/bin/sh\nexit 0\n")
-        os.chmod(os.path.join(self.app_dir, "7z"), 0o755)
-        os.chmod(self.app_dir, 0o555)
-        self.addCleanup(os.chmod, self.app_dir, 0o755)
-        options = {}
-        if os.geteuid() == 0:
-            # root writes anywhere: then the run goes as nobody, who owns the download folder.
-            os.makedirs(self.download_dir)
-            os.chown(self.download_dir, e2e.NOBODY_UID, e2e.NOBODY_UID)
-            options["uid"] = e2e.NOBODY_UID
-        self.failed_run(**options)
 
     def test_no_folder_for_the_downloads(self):
         self.prepare()

@@ -5,17 +5,18 @@ Usage: fault_table.py PROGRAM SUPPORT_DIR [NAME_PART]
 PROGRAM is the updater-test build (base URL http://127.0.0.1:48213/files/,
 idle limit 5 s, the test public key); SUPPORT_DIR holds run-nginx. The
 environment variable UPDATER_TEST_SECRET_KEY names the secret key the served
-installers are signed with. NAME_PART runs only the rows whose name holds it.
+installers are signed with, UPDATER_ARCHIVER_DIR the directory of the archiver
+pair compiled into PROGRAM (7z, 7z.so). NAME_PART runs only the rows whose name
+holds it.
 
 The rule, for every row:
 - the run ends by itself, not by a signal, within RUN_BOUND_S seconds;
 - nothing outside the download directory is written: the application
   directory, the working directory, HOME and the directory that holds them all
-  are compared before and after the run. The exceptions are the archiver pair
-  ("7z", "7z.so") that the program places beside itself to unpack, so the
-  installed product and the rest of the application directory stay as they
-  were, and the support log in the application-data location (data/, the run's
-  XDG_DATA_HOME), which every run must write;
+  are compared before and after the run, and the application directory must
+  stay as it was. The one exception is the support log in the
+  application-data location (data/, the run's XDG_DATA_HOME), which every run
+  must write;
 - no product is started unless a verified archive unpacked fully: the control
   row, a good signed update, must start the new product, and no other row may
   start anything.
@@ -47,7 +48,6 @@ LISTING = "/files/"
 CHANGELIST = "/files/" + PRODUCT.changelist
 INSTALLER = "/files/%s.exe" % BASE
 SIGNATURE = INSTALLER + ".minisig"
-ARCHIVER_PAIR = ("7z", "7z.so")
 DATA_HOME = "data"
 NOBODY = 65534
 # The installer is twice what the full-disk rows leave room for, as a rule.
@@ -92,6 +92,8 @@ class Fault:
     # "tmpfs" (space bytes), "fsize" (file-size limit) or "read-only".
     downloads: str = None
     space: int = SPACE_BYTES
+    # The tmpfs holds the archiver pair the run places there besides space.
+    space_for_archiver: bool = False
     app_read_only: bool = False
     succeeds: bool = False
 
@@ -107,11 +109,13 @@ ROWS = [
           nginx_extra="location = /files/ { return 302 /files/; }\n"),
     Fault("installer stalls (no bytes for 120 s)", reaches=INSTALLER, server="stall"),
     Fault("download dir full (1 MiB tmpfs)", reaches=INSTALLER, downloads="tmpfs"),
-    # The archive fits, its unpacked payload does not.
-    Fault("download dir full in the unpack (3 MiB)", reaches=SIGNATURE, downloads="tmpfs", space=3 * SPACE_BYTES),
+    # The archive and the archiver fit, the unpacked payload does not.
+    Fault("download dir full in the unpack (3 MiB + archiver)", reaches=SIGNATURE, downloads="tmpfs",
+          space=3 * SPACE_BYTES, space_for_archiver=True),
     Fault("file-size limit 1 MiB (RLIMIT_FSIZE)", reaches=INSTALLER, downloads="fsize"),
     Fault("download dir not writable", downloads="read-only"),
-    Fault("application dir not writable", reaches=SIGNATURE, app_read_only=True),
+    # A per-machine install: the update goes ahead all the same.
+    Fault("application dir not writable", reaches=SIGNATURE, app_read_only=True, succeeds=True),
     Fault("corrupt archive (signed)", reaches=SIGNATURE, archive=e2e.ARCHIVE_CORRUPT),
     Fault("archive without the product (signed)", reaches=SIGNATURE, archive=e2e.ARCHIVE_NO_PRODUCT),
     Fault('unsafe version "../../%s [x]"' % NEW, reaches=CHANGELIST, alter=unsafe_version),
@@ -154,16 +158,10 @@ def snapshot(top, skip):
 
 
 def written(before, after):
-    """Paths that changed, appeared or went; placing the archiver pair beside
-    the program (and so changing its directory) and writing the support log
-    are allowed."""
+    """Paths that changed, appeared or went, but for the support log."""
     log_dir = os.path.dirname(os.path.join(DATA_HOME, e2e.SUPPORT_LOG))
     allowed = {DATA_HOME, log_dir, os.path.join(DATA_HOME, e2e.SUPPORT_LOG)}
-    changed = sorted(p for p in before.keys() | after.keys() if before.get(p) != after.get(p) and p not in allowed)
-    pair = [os.path.join("app", name) for name in ARCHIVER_PAIR]
-    placed = [p for p in changed if p in pair and p not in before]
-    rest = [p for p in changed if p not in placed and not (placed and p == "app")]
-    return rest, placed
+    return sorted(p for p in before.keys() | after.keys() if before.get(p) != after.get(p) and p not in allowed)
 
 
 def drive(h, run):
@@ -226,6 +224,11 @@ def limit_file_size():
     resource.setrlimit(resource.RLIMIT_FSIZE, (SPACE_BYTES, SPACE_BYTES))
 
 
+def archiver_bytes():
+    pair = os.environ["UPDATER_ARCHIVER_DIR"]
+    return sum(os.path.getsize(os.path.join(pair, name)) for name in ("7z", "7z.so"))
+
+
 def run_row(fault):
     with e2e.Harness(PROGRAM, SUPPORT_DIR) as h:
         markers = h.path("markers")
@@ -247,7 +250,8 @@ def run_row(fault):
         read_only = None
         try:
             if fault.downloads == "tmpfs":
-                mount = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d,mode=0755" % fault.space, "tmpfs",
+                space = fault.space + (archiver_bytes() if fault.space_for_archiver else 0)
+                mount = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d,mode=0755" % space, "tmpfs",
                                         downloads], capture_output=True, text=True)
                 if mount.returncode != 0:
                     reason = (mount.stderr.strip().splitlines() or ["exit %d" % mount.returncode])[0]
@@ -282,7 +286,7 @@ def run_row(fault):
             seconds = time.monotonic() - started_at
             # Started detached: its record may come a moment after the run ended.
             record = e2e.wait_for_marker(marker, timeout=10 if fault.succeeds else 2)
-            outside, placed = written(before, snapshot(box, downloads))
+            outside = written(before, snapshot(box, downloads))
             left = left_in(downloads)
             run_dirs = e2e.run_dirs(downloads)
             requested = h.requested_paths()
@@ -297,7 +301,7 @@ def run_row(fault):
     out = Outcome(ended=ended, boxes=" > ".join(shown) or "-", seconds="%.1f" % seconds, left=short_names(left))
     out.outside = ", ".join(outside) or "no"
     app_changes = [p for p in outside if p == "app" or p.startswith("app" + os.sep)]
-    out.app = ", ".join(app_changes) or ("no (+%s)" % ", ".join(os.path.basename(p) for p in placed) if placed else "no")
+    out.app = ", ".join(app_changes) or "no"
     if record:
         out.started = "%s %s from %s" % (record["product"], record["version"],
                                          short_names([os.path.relpath(record["program"], box)]))
@@ -364,7 +368,7 @@ def main(name_part):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) not in (3, 4):
+    if len(sys.argv) not in (3, 4) or "UPDATER_ARCHIVER_DIR" not in os.environ:
         sys.exit(__doc__)
     PROGRAM, SUPPORT_DIR = (os.path.abspath(a) for a in sys.argv[1:3])
     sys.exit(main(sys.argv[3] if len(sys.argv) == 4 else ""))

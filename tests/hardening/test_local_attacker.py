@@ -2,17 +2,18 @@
 TMPDIR, while another local user (nobody) tries to steer the run through what it
 plants beforehand.
 
-Usage: test_local_attacker.py PROGRAM SUPPORT_DIR ARCHIVER_DIR ARTIFACTS_DIR [unittest arguments]
-PROGRAM is the updater-test build, SUPPORT_DIR holds run-nginx, ARCHIVER_DIR
-the archiver pair compiled into it (7z, 7z.so), ARTIFACTS_DIR receives
-screenshots. The environment variable UPDATER_TEST_SECRET_KEY names the secret
-key installers are signed with. Only root can play both users: run by anyone
-else it exits with SKIPPED (77).
+Usage: test_local_attacker.py PROGRAM SUPPORT_DIR PLANTED_LIBRARY [unittest arguments]
+PROGRAM is the updater-test build, SUPPORT_DIR holds run-nginx,
+PLANTED_LIBRARY a shared library that, once loaded, appends to the file named
+by PLANTED_LIBRARY_MARKER in its environment. The environment variable
+UPDATER_TEST_SECRET_KEY names the secret key installers are signed with. Only
+root can play both users: run by anyone else it exits with SKIPPED (77).
 
-Every run keeps to one rule: nothing of the attacker's runs, no file outside
-the run's private directory changes (beside the program only the compiled-in
-archiver pair may appear), and either the genuine product starts from the run
-directory or the run ends with a clear box and leaves no run directory.
+Every run keeps to one rule: nothing of the attacker's runs or is loaded, no
+file outside the run's private directory changes (nothing appears beside the
+program), and either the genuine product starts from the run directory, unpacked
+by the archiver placed there, or the run ends with a clear box and leaves no
+run directory.
 """
 
 import contextlib
@@ -26,13 +27,12 @@ from dataclasses import dataclass
 
 import updater_harness as e2e
 
-PROGRAM = SUPPORT_DIR = ARCHIVER_DIR = ARTIFACTS_DIR = None
+PROGRAM = SUPPORT_DIR = PLANTED_LIBRARY = None
 OLD, NEW = "3.1.0", "3.2.1"
 PRODUCT = e2e.KELVANTIR
 BASE = PRODUCT.installer_base(NEW)
 NOBODY = 65534
 ROOT = 0
-ARCHIVER_PAIR = ("7z", "7z.so")
 EXIT_BOUND_S = 30
 
 
@@ -41,15 +41,18 @@ class Plant:
     name: str
     # A shell command run as user before the run. $T is the shared TMPDIR, $A a
     # directory the attacker owns, $X the attacker's program there (it records
-    # in $M that it ran), $S a root-only file, $P the updater's directory and
-    # $B the installer's base name, public in the changelist.
+    # in $M that it ran), $L a library that records in $M that it was loaded,
+    # $S a root-only file, $P the updater's directory and $B the installer's
+    # base name, public in the changelist.
     command: str
     user: int = NOBODY
     # Who runs the updater afterwards.
     runner: int = ROOT
 
 
-PLANTED_7Z = Plant("a 7z beside the updater", 'cp "$X" "$P/7z"', user=ROOT)
+# The archiver loads every library in Codecs/ and Formats/ beside itself.
+PLANTED_BESIDE = ('cp "$X" "$P/7z" && mkdir "$P/Codecs" "$P/Formats"'
+                  ' && cp "$L" "$P/Codecs/x.so" && cp "$L" "$P/Formats/x.so"')
 PLANTS = [
     # The unpack would go into the attacker's directory, and its program start.
     Plant("installer directory made in advance",
@@ -60,13 +63,15 @@ PLANTS = [
     # Saving would overwrite the link's target.
     Plant("listing, changelist and signature names linked to a root-only file",
           'for n in download.txt %s "$B.zip.minisig"; do ln -s "$S" "$T/$n"; done' % PRODUCT.changelist),
-    # A file the run cannot replace must not lock it out. The pair beside the
-    # program is in place, as that root run left it.
+    # A file the run cannot replace must not lock it out.
     Plant("download.txt left by a root run, the next run by nobody",
           'echo "root\'s listing" > "$T/download.txt"', user=ROOT, runner=NOBODY),
     # Beside the program: planted by whoever could write there, or left by an older updater.
-    PLANTED_7Z,
+    Plant("a 7z and libraries in Codecs/ and Formats/ beside the updater", PLANTED_BESIDE, user=ROOT),
     Plant("7z beside the updater a link to a root-only file", 'ln -s "$S" "$P/7z"', user=ROOT),
+    # A per-machine install: the user who runs the update may not write beside the program.
+    Plant("the same in a directory the running user (nobody) may not write", PLANTED_BESIDE, user=ROOT,
+          runner=NOBODY),
 ]
 
 
@@ -98,11 +103,6 @@ def snapshot(top, skip=()):
             state[os.path.relpath(path, top)] = (stat.S_IFMT(info.st_mode), info.st_uid, stat.S_IMODE(info.st_mode),
                                                  info.st_size, info.st_mtime_ns, content)
     return state
-
-
-def read_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 class LocalAttacker(unittest.TestCase):
@@ -145,23 +145,19 @@ class LocalAttacker(unittest.TestCase):
 
     def plant(self, plant):
         as_user(plant.user, plant.command, {"T": self.tmp, "A": self.attacker, "X": self.attacker_program,
-                                            "M": self.attacker_marker, "S": self.secret, "P": self.app, "B": BASE})
+                                            "M": self.attacker_marker, "L": PLANTED_LIBRARY, "S": self.secret,
+                                            "P": self.app, "B": BASE})
 
     def outside_run(self, tmp):
-        """What no run may change: all but the run directories and the archiver pair."""
+        """What no run may change: all but the run directories."""
         return {top: snapshot(top, skip) for top, skip in
                 ((tmp, [os.path.basename(d) for d in e2e.run_dirs(tmp)]), (self.attacker, ()),
-                 (os.path.dirname(self.secret), ()), (self.app, ARCHIVER_PAIR))}
-
-    def place_compiled_in(self, *names):
-        for name in names:
-            with open(os.path.join(self.app, name), "wb") as f:
-                f.write(read_bytes(os.path.join(ARCHIVER_DIR, name)))
-            os.chmod(os.path.join(self.app, name), 0o755)
+                 (os.path.dirname(self.secret), ()), (self.app, ()))}
 
     def yes_run(self, tmp=None, cwd=None, uid=ROOT, preexec_fn=None):
         self.run_ = self.h.start_updater(self.app, tmp or self.tmp, cwd, uid=None if uid == ROOT else uid,
-                                         home=self.home if uid != ROOT else None, preexec_fn=preexec_fn)
+                                         home=self.home if uid != ROOT else None, preexec_fn=preexec_fn,
+                                         extra_env={"PLANTED_LIBRARY_MARKER": self.attacker_marker})
         self.h.answer_prompt(self.run_, yes=True)
 
     def assert_ended(self):
@@ -178,21 +174,18 @@ class LocalAttacker(unittest.TestCase):
                          (NEW, os.path.join(run_dir, BASE, PRODUCT.exe), os.path.realpath(cwd)))
         info = os.lstat(run_dir)
         self.assertEqual((info.st_uid, stat.S_IMODE(info.st_mode), os.listdir(run_dir)), (uid, 0o700, [BASE]))
-        # The compiled-in pair, as plain files, is what ran.
-        for name in ARCHIVER_PAIR:
-            path = os.path.join(self.app, name)
-            self.assertFalse(os.path.islink(path), path)
-            self.assertEqual(read_bytes(path), read_bytes(os.path.join(ARCHIVER_DIR, name)), path)
+        # The archiver ran from the run directory, where it was placed and then removed.
+        self.assertIn("unpack started " + os.path.join(run_dir, e2e.ARCHIVER_DIR_NAME, "7z"), self.run_.steps())
 
     def assert_attacker_never_ran(self):
-        self.assertFalse(os.path.exists(self.attacker_marker), "the attacker's program ran")
+        if os.path.exists(self.attacker_marker):
+            with open(self.attacker_marker) as f:
+                self.fail("the attacker's program ran or its library was loaded: " + f.read())
 
     def test_planted_files_do_not_steer_the_run(self):
         for plant in PLANTS:
             with self.subTest(plant.name), self.scene():
                 self.plant(plant)
-                if plant.runner != ROOT:
-                    self.place_compiled_in(*ARCHIVER_PAIR)
                 before = self.outside_run(self.tmp)
                 self.yes_run(uid=plant.runner)
                 self.assert_genuine_product_started(self.tmp, self.app, plant.runner)
@@ -214,23 +207,6 @@ class LocalAttacker(unittest.TestCase):
             self.assertFalse(os.path.exists(missing))
             run_dir = os.path.basename(e2e.run_dirs(cwd)[0])
             self.assertEqual(snapshot(cwd, [run_dir]), before)
-
-    def test_differing_7z_that_cannot_be_replaced_fails_the_unpack(self):
-        # The run goes as nobody, so the root-owned application directory (0755)
-        # is not writable for it; only the program differs from the compiled-in pair.
-        with self.scene():
-            self.plant(PLANTED_7Z)
-            self.place_compiled_in("7z.so")
-            before = self.outside_run(self.tmp)
-            self.yes_run(uid=NOBODY)
-            error = self.h.find_window(e2e.ERROR_TITLE, self.run_, timeout=EXIT_BOUND_S)
-            self.h.screenshot(os.path.join(ARTIFACTS_DIR, "archiver-not-replaceable.png"))
-            self.h.press(error, "Return")
-            self.assert_ended()
-            self.assert_attacker_never_ran()
-            self.assertIsNone(e2e.wait_for_marker(self.marker, timeout=2), "a product was started")
-            self.assertEqual(os.listdir(self.tmp), [])
-            self.assertEqual(self.outside_run(self.tmp), before)
 
     def test_run_directory_gone_after_a_failed_and_a_cancelled_run(self):
         with self.subTest("signature missing (404)"), self.scene(signed=False):
@@ -260,5 +236,5 @@ if __name__ == "__main__":
     if os.geteuid() != 0:
         print("skipped: only root can run the updater and plant files as another user")
         sys.exit(SKIPPED)
-    PROGRAM, SUPPORT_DIR, ARCHIVER_DIR, ARTIFACTS_DIR = (os.path.abspath(a) for a in sys.argv[1:5])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[5:], verbosity=2)
+    PROGRAM, SUPPORT_DIR, PLANTED_LIBRARY = (os.path.abspath(a) for a in sys.argv[1:4])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)

@@ -5,17 +5,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
 
-// The archiver pair copied out of the compiled-in resources into the
-// application directory, and the paths an installer archive leads to.
+// The archiver pair copied out of the compiled-in resources into the directory
+// it runs from, the unpack with it, and the paths an installer archive leads to.
 class InstallerTest : public QObject
 {
     Q_OBJECT
@@ -26,17 +26,18 @@ private slots:
     void cleanup();
     void checkFiles_data();
     void checkFiles();
-    void checkFilesIgnoresTheWorkingDirectory();
-    void checkFilesInReadOnlyApplicationDirectory();
+    void checkFilesWhereNothingCanBeWritten();
+    void extractRunsOnlyThePairItPlaced();
     void installPlan_data();
     void installPlan();
 
 private:
-    QString target(const QString &name) const { return appDir + QLatin1Char('/') + name; }
-    void removeArchiverFiles();
+    QString target(const QString &name) const { return pairDir + QLatin1Char('/') + name; }
 
     QString appDir;
     QString startDir;
+    std::unique_ptr<QTemporaryDir> runDir;
+    QString pairDir;
 };
 
 namespace {
@@ -49,7 +50,7 @@ QString quoted(const QString &text)
 
 const QByteArray standIn("placed here before");
 
-enum class Beside { Missing, StandIn, Identical, LastByteChanged, Link };
+enum class Found { Missing, StandIn, Identical, LastByteChanged, Link };
 
 ino_t inode(const QString &path)
 {
@@ -59,12 +60,24 @@ ino_t inode(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
-// Name of the test that runs as an unprivileged user when the suite runs as root.
-const char readOnlyTest[] = "checkFilesInReadOnlyApplicationDirectory";
+// Every path below dir with its contents (a link's target), to tell whether anything changed.
+QMap<QString, QByteArray> contentsBelow(const QString &dir)
+{
+    QMap<QString, QByteArray> contents;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        contents[entry.filePath()] = entry.isSymLink()
+            ? QFile::encodeName(entry.symLinkTarget())
+            : (entry.isFile() ? readFile(entry.filePath()) : "dir");
+    }
+    return contents;
+}
 
 } // namespace
 
-Q_DECLARE_METATYPE(Beside)
+Q_DECLARE_METATYPE(Found)
 
 void InstallerTest::initTestCase()
 {
@@ -74,69 +87,68 @@ void InstallerTest::initTestCase()
 
 void InstallerTest::init()
 {
-    removeArchiverFiles();
+    runDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(runDir->isValid());
+    pairDir = runDir->filePath(QStringLiteral("archiver"));
 }
 
 void InstallerTest::cleanup()
 {
     QDir::setCurrent(startDir);
-    removeArchiverFiles();
-}
-
-void InstallerTest::removeArchiverFiles()
-{
     for (const QString &name : archiverFileNames())
-        QFile::remove(target(name));
+        QFile::remove(appDir + QLatin1Char('/') + name);
 }
 
 void InstallerTest::checkFiles_data()
 {
-    // What lies beside the program before the check, per file of the pair.
-    QTest::addColumn<Beside>("program");
-    QTest::addColumn<Beside>("library");
+    // What the directory holds before the check, per file of the pair.
+    QTest::addColumn<Found>("program");
+    QTest::addColumn<Found>("library");
     // clang-format off
-    QTest::newRow("neither present") << Beside::Missing << Beside::Missing;
-    QTest::newRow("program left by another version") << Beside::StandIn << Beside::Missing;
-    QTest::newRow("library left by another version") << Beside::Missing << Beside::StandIn;
-    QTest::newRow("both planted") << Beside::StandIn << Beside::StandIn;
-    QTest::newRow("both the compiled-in ones") << Beside::Identical << Beside::Identical;
-    QTest::newRow("program of the same size, last byte changed") << Beside::LastByteChanged << Beside::Identical;
-    QTest::newRow("library of the same size, last byte changed") << Beside::Identical << Beside::LastByteChanged;
-    QTest::newRow("program is a link to another file") << Beside::Link << Beside::Identical;
+    QTest::newRow("directory not there yet") << Found::Missing << Found::Missing;
+    QTest::newRow("program of another version") << Found::StandIn << Found::Missing;
+    QTest::newRow("library of another version") << Found::Missing << Found::StandIn;
+    QTest::newRow("both stand-ins") << Found::StandIn << Found::StandIn;
+    QTest::newRow("both the compiled-in ones") << Found::Identical << Found::Identical;
+    QTest::newRow("program of the same size, last byte changed") << Found::LastByteChanged << Found::Identical;
+    QTest::newRow("library of the same size, last byte changed") << Found::Identical << Found::LastByteChanged;
+    QTest::newRow("program is a link to another file") << Found::Link << Found::Identical;
     // clang-format on
 }
 
 void InstallerTest::checkFiles()
 {
-    QFETCH(Beside, program);
-    QFETCH(Beside, library);
-    const QMap<QString, Beside> beside{{archiverProgramName(), program}, {archiverLibraryName(), library}};
+    QFETCH(Found, program);
+    QFETCH(Found, library);
+    const QMap<QString, Found> found{{archiverProgramName(), program}, {archiverLibraryName(), library}};
     QTemporaryDir elsewhere;
     QVERIFY(elsewhere.isValid());
     const QString linkTarget = elsewhere.filePath(QStringLiteral("not-the-archiver"));
     QVERIFY(writeFile(linkTarget, standIn));
+    if (program != Found::Missing || library != Found::Missing)
+        QVERIFY(QDir().mkpath(pairDir));
     QMap<QString, ino_t> inodes;
     for (const QString &name : archiverFileNames()) {
-        switch (beside[name]) {
-        case Beside::Missing:
+        switch (found[name]) {
+        case Found::Missing:
             break;
-        case Beside::StandIn:
+        case Found::StandIn:
             QVERIFY(writeFile(target(name), standIn));
             break;
-        case Beside::Identical:
+        case Found::Identical:
             QVERIFY(QFile::copy(QStringLiteral(":/exe/") + name, target(name)));
             QVERIFY(QFile::setPermissions(
                 target(name), QFile::permissions(target(name)) | QFile::ExeOwner | QFile::WriteOwner));
             inodes[name] = inode(target(name));
             break;
-        case Beside::LastByteChanged: {
+        case Found::LastByteChanged: {
             QByteArray bytes = readFile(QStringLiteral(":/exe/") + name);
             bytes.back() = char(bytes.back() ^ 0x01);
             QVERIFY(writeFile(target(name), bytes));
             QVERIFY(QFile::setPermissions(target(name), QFile::permissions(target(name)) | QFile::ExeOwner));
             break;
         }
-        case Beside::Link:
+        case Found::Link:
             QVERIFY(QFile::link(linkTarget, target(name)));
             break;
         }
@@ -147,7 +159,7 @@ void InstallerTest::checkFiles()
     bool identical = false;
     {
         DebugCapture capture;
-        identical = Zip7z::checkFiles(&failure);
+        identical = Zip7z::checkFiles(pairDir, &failure);
         messages = capture.messages();
     }
     QVERIFY2(identical, qPrintable(failure));
@@ -156,7 +168,7 @@ void InstallerTest::checkFiles()
     QStringList expected;
     for (const QString &name : archiverFileNames()) {
         expected << quoted(target(name));
-        if (beside[name] != Beside::Identical)
+        if (found[name] != Found::Identical)
             expected << quoted(QStringLiteral(":/exe/") + name) << QStringLiteral("true");
     }
     QCOMPARE(messages, expected);
@@ -168,14 +180,14 @@ void InstallerTest::checkFiles()
         QVERIFY(bytes == readFile(QStringLiteral(UPDATER_ARCHIVER_DIR "/") + name));
         QVERIFY(!QFileInfo(target(name)).isSymLink());
         // A file that already is the compiled-in one is left as it is.
-        if (beside[name] == Beside::Identical)
+        if (found[name] == Found::Identical)
             QCOMPARE(inode(target(name)), inodes[name]);
     }
     QCOMPARE(readFile(linkTarget), standIn);
     QVERIFY(QFileInfo(target(archiverProgramName())).isExecutable());
 
     // The placed pair works together: the program finds its codec library beside it.
-    if (program != Beside::Identical && library != Beside::Identical) {
+    if (program != Found::Identical && library != Found::Identical) {
         QProcess archiver;
         archiver.setStandardInputFile(QProcess::nullDevice());
         archiver.start(target(archiverProgramName()), {QStringLiteral("i")});
@@ -187,86 +199,23 @@ void InstallerTest::checkFiles()
     }
 }
 
-void InstallerTest::checkFilesIgnoresTheWorkingDirectory()
+void InstallerTest::checkFilesWhereNothingCanBeWritten()
 {
-    // Archiver files in the working directory do not stand in for missing ones
-    // beside the program, where the archiver is run from.
-    QTemporaryDir elsewhere;
-    QVERIFY(elsewhere.isValid());
-    for (const QString &name : archiverFileNames())
-        QVERIFY(writeFile(elsewhere.filePath(name), standIn));
-    QVERIFY(QDir::setCurrent(elsewhere.path()));
-
-    QString failure;
-    QVERIFY2(Zip7z::checkFiles(&failure), qPrintable(failure));
-
-    for (const QString &name : archiverFileNames()) {
-        QVERIFY(readFile(target(name)) == readFile(QStringLiteral(":/exe/") + name));
-        QCOMPARE(readFile(elsewhere.filePath(name)), standIn);
-    }
-}
-
-void InstallerTest::checkFilesInReadOnlyApplicationDirectory()
-{
-    // A program left by another version, placed while the directory is writable
-    // (by root before the unprivileged run).
-    if (QFileInfo(appDir).isWritable())
-        QVERIFY(writeFile(target(archiverProgramName()), standIn));
-    if (geteuid() == 0) {
-        // Permissions do not hold root back: run this test again as nobody, for
-        // whom the application directory (owned by root) is not writable.
-        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        if (setpriv.isEmpty())
-            QSKIP("running as root and setpriv is missing: no way to lose write access to the directory");
-        QProcess child;
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(setpriv,
-                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                     QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-                     QLatin1String(readOnlyTest)});
-        QVERIFY(child.waitForFinished(60000));
-        const QByteArray output = child.readAll();
-        // 126/127: setpriv could not run the program (a path nobody may not enter).
-        if (child.exitCode() == 126 || child.exitCode() == 127)
-            QSKIP(qPrintable(QStringLiteral("the unprivileged user cannot run this test program: ")
-                             + QString::fromLocal8Bit(output)));
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-        QVERIFY2(output.contains("PASS   : InstallerTest::checkFilesInReadOnlyApplicationDirectory"),
-                 output.constData());
-        return;
-    }
-
-    // An owner loses write access by its mode; put it back whatever happens.
-    const QFileDevice::Permissions before = QFile::permissions(appDir);
-    const bool owned = QFileInfo(appDir).isWritable();
-    if (owned)
-        QVERIFY(QFile::setPermissions(
-            appDir,
-            before & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther)));
-    struct Restore
-    {
-        QString dir;
-        QFileDevice::Permissions permissions;
-        bool active;
-        ~Restore()
-        {
-            if (active)
-                QFile::setPermissions(dir, permissions);
-        }
-    } restore{appDir, before, owned};
-    QVERIFY(!QFileInfo(appDir).isWritable());
+    // Below a plain file no directory can be made, whoever runs the test.
+    const QString file = runDir->filePath(QStringLiteral("a-file"));
+    QVERIFY(writeFile(file, standIn));
+    pairDir = file + QStringLiteral("/archiver");
 
     QStringList messages;
     QString failure;
     bool identical = true;
     {
         DebugCapture capture;
-        identical = Zip7z::checkFiles(&failure);
+        identical = Zip7z::checkFiles(pairDir, &failure);
         messages = capture.messages();
     }
 
-    // Neither the missing library nor a replacement for the planted program
-    // can be placed: the check says so, naming the first file.
+    // The check says so, naming the first file; both are tried.
     QVERIFY(!identical);
     QVERIFY2(failure.contains(target(archiverProgramName())), qPrintable(failure));
     QStringList expected;
@@ -274,8 +223,49 @@ void InstallerTest::checkFilesInReadOnlyApplicationDirectory()
         expected << quoted(target(name)) << quoted(QStringLiteral(":/exe/") + name)
                  << QStringLiteral("false");
     QCOMPARE(messages, expected);
-    QCOMPARE(readFile(target(archiverProgramName())), standIn);
-    QVERIFY(!QFile::exists(target(archiverLibraryName())));
+    QCOMPARE(readFile(file), standIn);
+}
+
+void InstallerTest::extractRunsOnlyThePairItPlaced()
+{
+    // An archiver beside the program and one in the working directory that
+    // leave a mark if they ever run; neither may run or change.
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString ran = work.filePath(QStringLiteral("a stand-in ran"));
+    const QByteArray script = "#!/bin/sh\ntouch '" + QFile::encodeName(ran) + "'\n";
+    for (const QString &dir : {appDir, work.path()}) {
+        QVERIFY(writeFile(dir + QLatin1Char('/') + archiverProgramName(), script));
+        QVERIFY(QFile::setPermissions(dir + QLatin1Char('/') + archiverProgramName(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(writeFile(dir + QLatin1Char('/') + archiverLibraryName(), standIn));
+    }
+    QVERIFY(QDir::setCurrent(work.path()));
+    const QMap<QString, QByteArray> appBefore = contentsBelow(appDir);
+    const QMap<QString, QByteArray> workBefore = contentsBelow(work.path());
+
+    const QString product = runDir->filePath(QStringLiteral("KELVANTIR.exe"));
+    QVERIFY(writeFile(product, "the new product"));
+    const QString archive = runDir->filePath(QStringLiteral("KELVANTIR_Installer_Ver_3.2.zip"));
+    QProcess zip;
+    zip.start(QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-tzip"), archive, product});
+    QVERIFY(zip.waitForFinished(60000) && zip.exitCode() == 0);
+    QVERIFY(QFile::remove(product));
+
+    const InstallPlan plan = installPlanFor(archive, QStringLiteral("KELVANTIR.exe"));
+    QString outputText;
+    QString failure;
+    QVERIFY2(Zip7z::extract(archive, plan.destinationDir, plan.archiverDir, &outputText, &failure),
+             qPrintable(failure));
+
+    QCOMPARE(readFile(plan.productPath), QByteArray("the new product"));
+    QVERIFY2(outputText.contains(QLatin1String("Everything is Ok")), qPrintable(outputText));
+    QVERIFY(!QFile::exists(ran));
+    QCOMPARE(contentsBelow(appDir), appBefore);
+    QCOMPARE(contentsBelow(work.path()), workBefore);
+    for (const QString &name : archiverFileNames())
+        QVERIFY(readFile(plan.archiverDir + QLatin1Char('/') + name)
+                == readFile(QStringLiteral(":/exe/") + name));
 }
 
 void InstallerTest::installPlan_data()
@@ -283,27 +273,13 @@ void InstallerTest::installPlan_data()
     QTest::addColumn<QString>("archivePath");
     QTest::addColumn<QString>("productExe");
     QTest::addColumn<QString>("destinationDir");
-    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("archiverDir");
     QTest::addColumn<QString>("productPath");
 
-    // clang-format off
-    QTest::newRow("drive path") << QStringLiteral("D:/Temp/KELVANTIR_Installer_Ver_3.1.zip")
-                                << QStringLiteral("KELVANTIR.exe")
-                                << QStringLiteral("D:/Temp/KELVANTIR_Installer_Ver_3.1")
-                                << QStringList{QStringLiteral("x"),
-                                               QStringLiteral("D:/Temp/KELVANTIR_Installer_Ver_3.1.zip"),
-                                               QStringLiteral("-oD:/Temp/KELVANTIR_Installer_Ver_3.1"),
-                                               QStringLiteral("-aoa")}
-                                << QStringLiteral("D:/Temp/KELVANTIR_Installer_Ver_3.1/KELVANTIR.exe");
     // Blanks stay inside single arguments; nothing is quoted or split.
-    QTest::newRow("blanks") << QStringLiteral("/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta.zip")
-                            << QStringLiteral("BrindleQuarry.exe")
-                            << QStringLiteral("/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta")
-                            << QStringList{QStringLiteral("x"),
-                                           QStringLiteral("/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta.zip"),
-                                           QStringLiteral("-o/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta"),
-                                           QStringLiteral("-aoa")}
-                            << QStringLiteral("/home/a user/Temp Files/BrindleQuarry_Installer_Ver_2.0 beta/BrindleQuarry.exe");
+    // clang-format off
+    QTest::newRow("drive path") << "D:/Temp/updater-a1/KELVANTIR_Installer_Ver_3.1.zip" << "KELVANTIR.exe" << "D:/Temp/updater-a1/KELVANTIR_Installer_Ver_3.1" << "D:/Temp/updater-a1/archiver" << "D:/Temp/updater-a1/KELVANTIR_Installer_Ver_3.1/KELVANTIR.exe";
+    QTest::newRow("blanks") << "/home/a user/Temp Files/updater-b2/BrindleQuarry_Installer_Ver_2.0 beta.zip" << "BrindleQuarry.exe" << "/home/a user/Temp Files/updater-b2/BrindleQuarry_Installer_Ver_2.0 beta" << "/home/a user/Temp Files/updater-b2/archiver" << "/home/a user/Temp Files/updater-b2/BrindleQuarry_Installer_Ver_2.0 beta/BrindleQuarry.exe";
     // clang-format on
 }
 
@@ -312,13 +288,16 @@ void InstallerTest::installPlan()
     QFETCH(QString, archivePath);
     QFETCH(QString, productExe);
     QFETCH(QString, destinationDir);
-    QFETCH(QStringList, arguments);
+    QFETCH(QString, archiverDir);
     QFETCH(QString, productPath);
 
     const InstallPlan plan = installPlanFor(archivePath, productExe);
     QCOMPARE(plan.destinationDir, destinationDir);
-    QCOMPARE(archiverArguments(archivePath, plan.destinationDir), arguments);
+    QCOMPARE(plan.archiverDir, archiverDir);
     QCOMPARE(plan.productPath, productPath);
+    QCOMPARE(archiverArguments(archivePath, plan.destinationDir),
+             (QStringList{QStringLiteral("x"), archivePath, QStringLiteral("-o") + destinationDir,
+                          QStringLiteral("-aoa")}));
 }
 
 QTEST_GUILESS_MAIN(InstallerTest)

@@ -49,6 +49,10 @@ SCALING_VARIABLES = ("QT_SCALE_FACTOR", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_SCREE
 SECRET_KEY_VARIABLE = "UPDATER_TEST_SECRET_KEY"
 SQUID_BASIC_AUTH = "/usr/lib/squid/basic_ncsa_auth"
 NOBODY_UID = 65534
+# Where in its run directory the program places the archiver it unpacks with.
+ARCHIVER_DIR_NAME = "archiver"
+# The lines that mark the phases of a run in a fixed form (app/step_log.h).
+STEP_PREFIX = "step: "
 # Generous for a run that must end by itself; far below the archiver's
 # 100-minute wait and any stall.
 EXIT_BOUND_S = 30
@@ -220,6 +224,12 @@ class Run:
         """What the run wrote to stderr (its debug stream)."""
         with open(self.log_path, errors="replace") as f:
             return f.read()
+
+    def steps(self, pattern=""):
+        """The run's step lines in order, each without its prefix; pattern is what
+        QT_MESSAGE_PATTERN puts before a message, when the run was given one."""
+        start = pattern + STEP_PREFIX
+        return [line[len(start):] for line in self.log().splitlines() if line.startswith(start)]
 
     def support_log_path(self):
         return os.path.join(self.data_home, SUPPORT_LOG)

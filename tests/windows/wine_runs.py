@@ -262,9 +262,9 @@ class WineRun(e2e.RunCase):
         # Of the run's files only the unpacked installer stays (the product runs from
         # there): the archive and the rest were closed and could be removed.
         self.assertEqual(os.listdir(self.run_dir()), [self.base()])
-        # The compiled-in archiver pair went beside the program.
+        # The archiver ran from the run directory, which it left with; nothing of it beside the program.
         for name in ("7z.exe", "7z.dll"):
-            self.assertTrue(os.path.isfile(os.path.join(self.app_dir, name)), name)
+            self.assertFalse(os.path.exists(os.path.join(self.app_dir, name)), name)
         with open(os.path.join(self.app_dir, self.product.exe), "rb") as f:
             self.assertEqual(f.read(), self.installed_exe, "the installed product was changed")
 
@@ -315,7 +315,6 @@ class Updates(WineRun):
         elsewhere = self.h.path("Arbeitsverzeichnis ß")
         os.makedirs(elsewhere)
         self.yes_run(cwd=elsewhere)
-        # The archiver went beside the program, not into the working directory.
         self.assertEqual(os.listdir(elsewhere), [])
         # The archiver's report names the archive in letters it was read in. The
         # debug stream reaches the log in the ANSI code page, which has no Omega
