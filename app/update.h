@@ -51,7 +51,7 @@ class RunDirectory;
 //                                                      starts the product, close
 //
 // Every step that ends the run calls close(); the application quits on that
-// (app/run_end.h). Beside the chain:
+// (app/run_end.h), as it does on SIGTERM, SIGHUP and SIGINT (app/termination_signals.h). Beside the chain:
 // slotAuthenticationRequired and sslErrors (download/authentication.cpp) and proxyAuthenticationRequired
 // (download/proxy_authentication.cpp) ask the user through askForCredentials;
 // cancelDownload and transferStalled end a transfer (download/transfer.cpp);
