@@ -79,8 +79,8 @@ QStringList plainFileNames(const QString &directory)
     return names;
 }
 
-// The record first: a record alone in the run is ignored, an installer alone
-// would be taken for a finished download.
+// The record first: a record alone in the run is only left over, an installer
+// alone would meet the overwrite question when the installer is fetched.
 bool movePartial(const Partial &partial, const QString &runDirectory)
 {
     const QString record = partial.installer + partialRecordSuffix;
