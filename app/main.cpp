@@ -1,6 +1,7 @@
 #include "app/file_size_signal.h"
 #include "app/run_end.h"
 #include "app/support_log.h"
+#include "app/termination_signals.h"
 #include "app/translations.h"
 #include "app/update.h"
 #include "app/updater_application.h"
@@ -23,6 +24,8 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     RunEnd runEnd;
     QObject::connect(&runEnd, &RunEnd::runEnded, &app, &QCoreApplication::quit);
+    // Before the run directory exists, so no signal ends the run without cleaning it.
+    endRunOnTerminationSignals(runEnd);
 
     Update window;
     placeWindow(window);

@@ -5,14 +5,24 @@
 #include <QTemporaryDir>
 #include <memory>
 
+QT_BEGIN_NAMESPACE
+class QLockFile;
+QT_END_NAMESPACE
+
 // The directory of one run: made fresh with a random name inside the download
 // directory, open to the running user only, so no other local user can place,
 // replace or read anything the run saves, unpacks or starts. Everything in it
 // is removed when the run ends, except a directory the run has chosen to keep
-// (the unpacked installer the started product runs from).
+// (the unpacked installer the started product runs from). While the run lives
+// it holds a lock file inside, which tells the sweep of another run's start
+// (app/stale_runs.h) to leave the directory alone.
 class RunDirectory
 {
 public:
+    // Every run directory is named this and six random letters or digits.
+    inline static const QString namePrefix = QStringLiteral("updater-");
+    inline static const QString lockFileName = QStringLiteral("run.lock");
+
     // Nullptr with the reason in failure when no directory could be made.
     static std::unique_ptr<RunDirectory> create(const QString &parent, QString *failure);
     ~RunDirectory();
@@ -26,6 +36,7 @@ private:
     explicit RunDirectory(const QString &parent);
 
     QTemporaryDir dir;
+    std::unique_ptr<QLockFile> lock;
     QString kept;
 };
 

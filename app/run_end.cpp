@@ -2,7 +2,7 @@
 
 #include "app/update.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDebug>
 #include <QEvent>
 
@@ -27,4 +27,13 @@ bool RunEnd::eventFilter(QObject *watched, QEvent *event)
         emit runEnded();
     }
     return false;
+}
+
+void RunEnd::endRun()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (qobject_cast<Update *>(window))
+            window->close();
+    }
 }

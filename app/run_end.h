@@ -20,6 +20,10 @@ public:
     // True once the Update window has been closed.
     bool ended() const { return hasEnded; }
 
+    // Ends the run from outside it (a termination signal): closes the Update
+    // window, and the quit that follows ends the loop of any box open meanwhile.
+    void endRun();
+
 signals:
     void runEnded();
 

@@ -3,6 +3,7 @@
 #include "app/build_config.h"
 #include "app/error_box.h"
 #include "app/run_directory.h"
+#include "app/stale_runs.h"
 #include "update/update_names.h"
 
 #include <QCheckBox>
@@ -104,6 +105,7 @@ Update::Update(QWidget *parent)
         close();
         return;
     }
+    sweepStaleRuns(downloadDirectory(), runDirectory->path());
     downloadFile();
 }
 

@@ -30,8 +30,10 @@ class RunDirectory;
 //
 // The steps of a run, in order: member, file, and what hands over to the next.
 //
-//  1 Update::Update     app/update.cpp                 makes the run directory, then
+//  1 Update::Update     app/update.cpp                 makes the run directory (app/run_directory.h), then
 //    detectProduct      update/product_detection.cpp   fills UpdateNames (none found: close)
+//    sweepStaleRuns     app/stale_runs.cpp             removes what earlier runs left, moves a
+//                                                      cut installer transfer into this run
 //    downloadFile       download/download_start.cpp    fetches the listing as "download.txt"
 //  2 beginRequest       download/transfer.cpp          every GET; httpReadyRead writes the body
 //    httpFinished       download/transfer.cpp          cancelled, failed (failTransfer),
@@ -49,8 +51,8 @@ class RunDirectory;
 //                                                      starts the product, close
 //
 // Every step that ends the run calls close(); the application quits on that
-// (app/run_end.h). Beside the chain: slotAuthenticationRequired and sslErrors
-// (download/authentication.cpp) and proxyAuthenticationRequired
+// (app/run_end.h), as it does on SIGTERM, SIGHUP and SIGINT (app/termination_signals.h). Beside the chain:
+// slotAuthenticationRequired and sslErrors (download/authentication.cpp) and proxyAuthenticationRequired
 // (download/proxy_authentication.cpp) ask the user through askForCredentials;
 // cancelDownload and transferStalled end a transfer (download/transfer.cpp);
 // every error box goes through app/error_box.h; the "step:" lines that mark the

@@ -40,6 +40,13 @@
     </message>
 </context>
 <context>
+    <name>RunDirectory</name>
+    <message>
+        <source>its lock file %1 could not be written</source>
+        <translation>die Sperrdatei %1 konnte nicht geschrieben werden</translation>
+    </message>
+</context>
+<context>
     <name>Update</name>
     <message>
         <source>Error</source>

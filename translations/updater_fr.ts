@@ -40,6 +40,13 @@
     </message>
 </context>
 <context>
+    <name>RunDirectory</name>
+    <message>
+        <source>its lock file %1 could not be written</source>
+        <translation>son fichier de verrou %1 n&apos;a pas pu être écrit</translation>
+    </message>
+</context>
+<context>
     <name>Update</name>
     <message>
         <source>Error</source>

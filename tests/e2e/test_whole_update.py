@@ -8,6 +8,7 @@ variable UPDATER_TEST_SECRET_KEY names the secret key installers are signed with
 
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -302,6 +303,66 @@ class HighDpi(WholeUpdateCase):
         # Scaled as a whole (fonts, margins, icon), so the same text fits the same way.
         for small, large in zip(sizes[96], sizes[192]):
             self.assertAlmostEqual(large / small, 2.0, delta=0.15, msg=sizes)
+
+
+class Signals(WholeUpdateCase):
+    """A run ended from outside: by a termination signal as if closed, or killed outright."""
+
+    def wait_for_partial(self, installer_bytes):
+        """The run's directory once the installer transfer is under way."""
+        self.h.answer_prompt(self.run_, yes=True)
+        self.h.find_window(e2e.PROGRESS_TITLE, self.run_)
+        run_dir = e2e.wait_for_run_dir(self.download_dir, self.run_)
+        e2e.wait_for_size(os.path.join(run_dir, self.product.installer_base(NEW) + ".zip"), installer_bytes,
+                          self.run_)
+        return run_dir
+
+    def test_termination_signals_end_the_run_and_remove_its_directory(self):
+        # 2 MiB at 256 KiB/s: the transfer is still under way when the signal comes.
+        self.prepare(payload_bytes=2 * 1024 * 1024, rate_limit="256k")
+        cases = [(signal.SIGTERM, "download"),
+                 (signal.SIGHUP, "prompt"),
+                 (signal.SIGINT, "prompt")]
+        for number, during in cases:
+            with self.subTest(signal=number.name, during=during):
+                self.start()
+                if during == "prompt":
+                    # The prompt's own loop must not keep the run alive.
+                    self.h.find_window(e2e.PROMPT_TITLE, self.run_)
+                else:
+                    self.wait_for_partial(256 * 1024)
+                self.run_.process.send_signal(number)
+                self.assert_ended_cleanly()
+                self.assert_nothing_started()
+                self.assert_run_dir_removed()
+                self.assertIn("Ending the run on signal %d" % number, self.run_.log())
+
+    def test_a_killed_runs_directory_goes_with_the_next_run(self):
+        self.prepare(payload_bytes=2 * 1024 * 1024, rate_limit="256k")
+        self.start()
+        killed = self.wait_for_partial(256 * 1024)
+        self.run_.process.kill()
+        self.run_.process.wait()
+        saved = os.path.join(killed, self.product.installer_base(NEW) + ".zip")
+        # What the transfer that continues a cut one writes beside it; its content is its own.
+        with open(saved + ".record", "w") as f:
+            f.write("record of the cut transfer\n")
+        with open(saved, "rb") as f:
+            partial = f.read()
+
+        self.start()
+        self.h.find_window(e2e.PROMPT_TITLE, self.run_)
+        # Before the first request the killed run's directory went; its cut
+        # transfer was moved into the new run's, as it was.
+        run_dir = e2e.wait_for_run_dir(self.download_dir, self.run_)
+        self.assertNotEqual(run_dir, killed)
+        moved = os.path.join(run_dir, os.path.basename(saved))
+        with open(moved, "rb") as f:
+            self.assertEqual(f.read(), partial)
+        self.assertTrue(os.path.isfile(moved + ".record"))
+        self.h.press(self.h.find_window(e2e.PROMPT_TITLE, self.run_), "Escape")
+        self.assert_ended_cleanly()
+        self.assert_run_dir_removed()
 
 
 class Declined(WholeUpdateCase):

@@ -78,6 +78,25 @@ def remove_signature(files):
     os.remove(os.path.join(files, BASE + ".exe.minisig"))
 
 
+# ---------------------------------------------------------------- what earlier runs left
+
+def killed_run(downloads):
+    """What a run killed in the installer transfer leaves: its directory with the
+    listing, the changelist, part of the installer and the lock of a process
+    that is gone (QLockFile's form: process id, program, host; an empty host is
+    this one)."""
+    run_dir = os.path.join(downloads, e2e.RUN_DIR_PREFIX + "Ki11ed")
+    os.mkdir(run_dir, 0o700)
+    gone = subprocess.Popen(["true"])
+    gone.wait()
+    with open(os.path.join(run_dir, "run.lock"), "w") as f:
+        f.write("%d\nupdater\n\n" % gone.pid)
+    for name, size in (("download.txt", 1024), (PRODUCT.changelist, 64), (BASE + ".zip", PAYLOAD_BYTES // 3)):
+        with open(os.path.join(run_dir, name), "wb") as f:
+            f.write(os.urandom(size))
+    return run_dir
+
+
 @dataclass
 class Fault:
     name: str
@@ -95,6 +114,8 @@ class Fault:
     # The tmpfs holds the archiver pair the run places there besides space.
     space_for_archiver: bool = False
     app_read_only: bool = False
+    # Puts what an earlier run left into the download directory; returns its path.
+    left_before: Callable = None
     succeeds: bool = False
 
 
@@ -122,6 +143,8 @@ ROWS = [
     Fault("older version offered (3.0.9 over %s)" % OLD, reaches=CHANGELIST, alter=older_version),
     Fault("signature does not verify (altered)", reaches=SIGNATURE, alter=alter_installer),
     Fault("signature missing (404)", reaches=SIGNATURE, alter=remove_signature),
+    # The next run removes it before its first request and updates as usual.
+    Fault("an earlier run killed in the installer", reaches=SIGNATURE, left_before=killed_run, succeeds=True),
 ]
 
 
@@ -269,6 +292,7 @@ def run_row(fault):
                 read_only = downloads if fault.downloads == "read-only" else app
                 os.chmod(read_only, 0o555)
 
+            left_before = fault.left_before(downloads) if fault.left_before else None
             before = snapshot(box, downloads)
             if fault.server == "nginx":
                 h.start_server(h.path("server"), server_extra=fault.nginx_extra)
@@ -318,6 +342,8 @@ def run_row(fault):
         broken.append("the new product did not start")
     if not fault.succeeds and record:
         broken.append("a product started")
+    if left_before and left_before in run_dirs:
+        broken.append("an earlier run's directory left")
     if fault.reaches and fault.reaches not in requested:
         broken.append("never requested %s" % fault.reaches)
     if e2e.SUPPORT_LOG_RUN_MARKER not in support_log:

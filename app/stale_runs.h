@@ -1,0 +1,15 @@
+#ifndef STALE_RUNS_H
+#define STALE_RUNS_H
+
+#include <QString>
+
+// The sweep at a run's start, before its first request: what earlier runs of
+// the same user left in the download directory goes. A run killed before its
+// end left its whole directory (its lock no longer held); a run that started
+// the product left the unpacked installer, removed once it is a day old. The
+// newest cut installer transfer among them (app/sweep_rules.h) is moved, as it
+// is, into runDirectory to be continued; the others are removed. Nothing else
+// is touched: no live run's directory, no other user's, no link's target.
+void sweepStaleRuns(const QString &downloadDirectory, const QString &runDirectory);
+
+#endif
