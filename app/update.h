@@ -45,7 +45,9 @@ class RunDirectory;
 //                                                      done: dispatched by savedFileKind to
 //  3 scanListing        update/listing_scan.cpp        Listing: fetchServerFile(changelist)
 //  4 checkVersion       update/version_check.cpp       Changelist: compares, asks the user;
-//                                                      Yes: fetchServerFile(installer)
+//                                                      Yes: fetchServerFile(installer), which
+//                                                      goes on from a partial file left with its
+//                                                      record (partialToContinue)
 //  5 handOverInstaller  installer/signature_check.cpp  Installer: unsigned build: installUpdate;
 //                                                      signed: keeps archive and digest,
 //                                                      fetchServerFile(signature)

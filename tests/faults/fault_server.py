@@ -6,7 +6,8 @@ Listens on 127.0.0.1:PORT and serves ROOT (directory listings as Python's
 http.server writes them; no ranges, a Last-Modified date and no ETag, like
 Python's own server). Requests are written to ACCESS_LOG, one line each, as
 '"GET /path HTTP/1.1" status'; for PATH followed by the body bytes sent, the
-Range and the Accept-Encoding asked for ("-" when absent). FAULT applies to
+Range and the Accept-Encoding asked for ("-" when absent; a trickle is logged
+as it starts, its bytes "-"). FAULT applies to
 requests for PATH only:
 
   cut    the status line, the headers and half the body, then a reset (RST)
@@ -31,6 +32,8 @@ own server does):
   gzip          the body gzip-compressed with Content-Encoding: gzip, whatever
                 the request asked for
   no-length     no Content-Length: the body ends when the connection closes
+  moved         PATH is "/files/moved/NAME", and "/files/NAME" answers with a
+                redirect (302) to it
 """
 
 import gzip
@@ -46,7 +49,7 @@ import time
 from functools import partial
 
 FAULTS = ("cut", "short", "stall")
-WORDS = ("cut-once", "trickle", "ranges", "etag-changes", "416", "gzip", "no-length")
+WORDS = ("cut-once", "trickle", "ranges", "etag-changes", "416", "gzip", "no-length", "moved")
 # Far beyond any idle limit the program is built with.
 STALL_S = 120
 # Within the idle limit of every build, so only a total limit ends it.
@@ -63,6 +66,12 @@ class FaultHandler(http.server.SimpleHTTPRequestHandler):
     count_lock = threading.Lock()
 
     def do_GET(self):
+        if "moved" in self.words and self.path.replace("/files/", "/files/moved/", 1) == self.fault_path:
+            self.send_response(302)
+            self.send_header("Location", self.fault_path)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         if self.path != self.fault_path:
             return super().do_GET()
         # The response the path would get, held back, then sent broken.
@@ -136,14 +145,16 @@ class FaultHandler(http.server.SimpleHTTPRequestHandler):
             self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             return self.log_sent(status, cut)
         if first and "trickle" in words:
+            # Logged as it starts: a client that gives up is not noticed for a while.
+            self.log_sent(status, None)
             for n in range(len(payload)):
                 try:
                     self.wfile.write(payload[n:n + 1])
                     self.wfile.flush()
                 except OSError:
-                    return self.log_sent(status, n)
+                    return
                 time.sleep(TRICKLE_S)
-            return self.log_sent(status, len(payload))
+            return
         self.wfile.write(payload)
         self.log_sent(status, len(payload))
 
@@ -157,8 +168,8 @@ class FaultHandler(http.server.SimpleHTTPRequestHandler):
 
     def log_sent(self, status, sent):
         with open(self.access_log, "a") as log:
-            log.write('"%s" %s %d range=%s accept-encoding=%s\n'
-                      % (self.requestline, status, sent, self.headers.get("Range", "-"),
+            log.write('"%s" %s %s range=%s accept-encoding=%s\n'
+                      % (self.requestline, status, "-" if sent is None else sent, self.headers.get("Range", "-"),
                          self.headers.get("Accept-Encoding", "-")))
 
     def log_request(self, code="-", size="-"):

@@ -13,6 +13,7 @@ sent, Range and Accept-Encoding.
 
 import email.utils
 import os
+import subprocess
 import sys
 import time
 import unittest
@@ -113,6 +114,17 @@ class WithinARun(ContinuationCase):
         self.assertEqual(first, (200, self.size // 2, "-", "identity"))
         start = self.range_start(second)
         self.assertEqual(second, (206, self.size - start, "bytes=%d-" % start, "identity"))
+
+    def test_continued_where_the_redirect_led(self):
+        moved = "/files/moved/%s.exe" % BASE
+        self.prepare("cut-once+ranges+moved", path=moved)
+        os.makedirs(os.path.join(self.h.path("server"), "files", "moved"))
+        os.link(self.installer, os.path.join(self.h.path("server"), "files", "moved", BASE + ".exe"))
+        self.yes_installs()
+        # The range went straight to the address the redirect had led to.
+        self.assertEqual([(path, status) for path, status in self.h.requests() if BASE + ".exe" in path
+                          and not path.endswith(".minisig")],
+                         [(INSTALLER, "302"), (moved, "200"), (moved, "206")])
 
     def test_file_changed_on_the_server_starts_over(self):
         # Another ETag on the continuation: the server sends the whole file, which
@@ -224,6 +236,33 @@ class BoundedBodies(ContinuationCase):
         self.assertGreaterEqual(took, REQUEST_LIMIT_S - 1)
         self.assertIn("Not complete 15 seconds after the request", self.run_.support_log())
         self.assert_run_dir_removed()
+
+    def test_full_disk_is_told_with_the_folder(self):
+        # 1 MiB of room for 2 MiB: refused by the announced length, or stopped
+        # where a body of no length crosses the line.
+        for fault in ("ranges", "no-length"):
+            # A harness a row, so the row's server is gone before the next one starts.
+            with self.subTest(fault), e2e.Harness(PROGRAM, SUPPORT_DIR) as self.h:
+                self.marker = self.h.path("product-started.txt")
+                self.prepare(fault)
+                os.makedirs(self.download_dir)
+                mount = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m,mode=0755", "tmpfs", self.download_dir],
+                                       capture_output=True, text=True)
+                if mount.returncode != 0:
+                    self.skipTest("no tmpfs mount here: %s" % mount.stderr.strip())
+                try:
+                    self.start()
+                    self.h.answer_prompt(self.run_, yes=True)
+                    error = self.h.find_window(e2e.ERROR_TITLE, self.run_, timeout=60)
+                    self.h.close_error_box(error, os.path.join(ARTIFACTS_DIR, "error-disk-full-%s.png" % fault))
+                    self.assert_ended_cleanly()
+                    self.assert_nothing_started()
+                    self.assert_run_dir_removed()
+                    self.assertIn("Error: The disk is full: there is not enough free space in %s"
+                                  % self.download_dir, self.run_.support_log())
+                finally:
+                    self.h.stop_all()
+                    subprocess.run(["umount", "-l", self.download_dir])
 
     def test_gzip_installer_is_written_as_sent(self):
         # Asked for as stored; a server that compresses it anyway gets its bytes
