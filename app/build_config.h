@@ -11,6 +11,9 @@ extern const char *const updateBaseUrl;
 extern const char *const vendorDownloadPage;
 // A transfer that receives nothing for this many milliseconds is aborted.
 extern const int transferIdleLimitMs;
+// A download nothing on screen shows (listing, changelist, signature) that has
+// not finished this many milliseconds after its request is aborted.
+extern const int transferRequestLimitMs;
 // The base64 line of the vendor's minisign public key; installers are verified
 // against it. Empty: installers run unverified.
 extern const char *const updatePublicKey;

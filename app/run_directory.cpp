@@ -40,7 +40,7 @@ RunDirectory::~RunDirectory()
     const QFileInfoList entries = top.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
                                                     | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
-        if (entry.absoluteFilePath() == kept)
+        if (kept.contains(entry.absoluteFilePath()))
             continue;
         // A link is removed itself, never followed.
         if (entry.isDir() && !entry.isSymLink())
@@ -55,7 +55,7 @@ QString RunDirectory::path() const
     return dir.path();
 }
 
-void RunDirectory::keep(const QString &directory)
+void RunDirectory::keep(const QString &entry)
 {
-    kept = QFileInfo(directory).absoluteFilePath();
+    kept.append(QFileInfo(entry).absoluteFilePath());
 }

@@ -2,6 +2,7 @@
 #define RUN_DIRECTORY_H
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -12,8 +13,9 @@ QT_END_NAMESPACE
 // The directory of one run: made fresh with a random name inside the download
 // directory, open to the running user only, so no other local user can place,
 // replace or read anything the run saves, unpacks or starts. Everything in it
-// is removed when the run ends, except a directory the run has chosen to keep
-// (the unpacked installer the started product runs from). While the run lives
+// is removed when the run ends, except what the run has chosen to keep: the
+// unpacked installer the started product runs from, or a partly downloaded
+// installer and its record for the next run to continue. While the run lives
 // it holds a lock file inside, which tells the sweep of another run's start
 // (app/stale_runs.h) to leave the directory alone.
 class RunDirectory
@@ -29,15 +31,15 @@ public:
 
     QString path() const;
 
-    // Keeps this directory inside the run directory when the run ends.
-    void keep(const QString &directory);
+    // Keeps this entry (a directory or a file) of the run directory when the run ends.
+    void keep(const QString &entry);
 
 private:
     explicit RunDirectory(const QString &parent);
 
     QTemporaryDir dir;
     std::unique_ptr<QLockFile> lock;
-    QString kept;
+    QStringList kept;
 };
 
 #endif

@@ -49,6 +49,11 @@ Update::Update(QWidget *parent)
     idleTimer.setSingleShot(true);
     idleTimer.setInterval(transferIdleLimitMs);
     connect(&idleTimer, &QTimer::timeout, this, &Update::transferStalled);
+    totalTimer.setSingleShot(true);
+    totalTimer.setInterval(transferRequestLimitMs);
+    connect(&totalTimer, &QTimer::timeout, this, &Update::transferOverdue);
+    continuationTimer.setSingleShot(true);
+    connect(&continuationTimer, &QTimer::timeout, this, &Update::continueInstaller);
 
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(tr("HTTP"));

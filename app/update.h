@@ -2,10 +2,12 @@
 #define UPDATE_H
 
 #include "download/download_failure.h"
+#include "download/transfer_rules.h"
 #include "installer/archive_hash.h"
 
 #include <QDialog>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -23,6 +25,7 @@ class QPushButton;
 class QSslError;
 QT_END_NAMESPACE
 
+class ProgressDialog;
 class RunDirectory;
 
 // The hidden main window. Its form fields carry the next download between the
@@ -35,13 +38,18 @@ class RunDirectory;
 //    sweepStaleRuns     app/stale_runs.cpp             removes what earlier runs left, moves a
 //                                                      cut installer transfer into this run
 //    downloadFile       download/download_start.cpp    fetches the listing as "download.txt"
-//  2 beginRequest       download/transfer.cpp          every GET; httpReadyRead writes the body
+//  2 beginRequest       download/transfer.cpp          every GET; takeAnswer reads the head,
+//                                                      httpReadyRead writes the body
 //    httpFinished       download/transfer.cpp          cancelled, failed (failTransfer),
-//                                                      redirected (followRedirect, same file) or
+//                                                      redirected (followRedirect, same file),
+//                                                      an installer to continue (scheduleContinuation,
+//                                                      download/continuation.cpp) or
 //                                                      done: dispatched by savedFileKind to
 //  3 scanListing        update/listing_scan.cpp        Listing: fetchServerFile(changelist)
 //  4 checkVersion       update/version_check.cpp       Changelist: compares, asks the user;
-//                                                      Yes: fetchServerFile(installer)
+//                                                      Yes: fetchServerFile(installer), which
+//                                                      goes on from a partial file left with its
+//                                                      record (partialToContinue)
 //  5 handOverInstaller  installer/signature_check.cpp  Installer: unsigned build: installUpdate;
 //                                                      signed: keeps archive and digest,
 //                                                      fetchServerFile(signature)
@@ -54,9 +62,11 @@ class RunDirectory;
 // (app/run_end.h), as it does on SIGTERM, SIGHUP and SIGINT (app/termination_signals.h). Beside the chain:
 // slotAuthenticationRequired and sslErrors (download/authentication.cpp) and proxyAuthenticationRequired
 // (download/proxy_authentication.cpp) ask the user through askForCredentials;
-// cancelDownload and transferStalled end a transfer (download/transfer.cpp);
-// every error box goes through app/error_box.h; the "step:" lines that mark the
-// phases for timing tools through app/step_log.h.
+// cancelDownload, transferStalled and transferOverdue end a transfer
+// (download/transfer.cpp); the installer's partial file, its record and its
+// continuation are in download/continuation.cpp; every error box goes through
+// app/error_box.h; the "step:" lines that mark the phases for timing tools
+// through app/step_log.h.
 class Update : public QDialog
 {
     Q_OBJECT
@@ -76,9 +86,21 @@ private slots:
 
 private:
     void beginRequest(const QUrl &url);
+    bool takeAnswer();
+    void abortTransfer(const QString &reason, ProgramAbort abort);
+    qint64 roomToWrite() const;
     void followRedirect(const QUrl &target, const QString &filePath);
     void fetchServerFile(const QString &serverName, const QString &localName);
-    std::unique_ptr<QFile> openOutputFile(const QString &fileName);
+    std::unique_ptr<QFile> openOutputFile(const QString &fileName, bool append = false);
+    qint64 partialToContinue(const QString &savedFile, const QUrl &url);
+    bool takeRangeAnswer(int status);
+    void hashFileStart(qint64 bytes);
+    bool scheduleContinuation(int httpStatus);
+    void continueInstaller();
+    void startInstallerOver();
+    bool writeInstallerRecord();
+    void keepOrRemovePartialInstaller();
+    void endProgress();
     void detectProduct();
     void scanListing(const QString &path);
     void checkVersion(const QString &path);
@@ -89,6 +111,7 @@ private:
     void discardUnverifiedArchive();
     void failTransfer(const QString &reason, DownloadFailure failure, const QString &answer);
     void transferStalled();
+    void transferOverdue();
     void showError(const QString &text);
     void proxyAuthenticationRequired(const QNetworkProxy &proxy, QAuthenticator *authenticator);
     void askForCredentials(QAuthenticator *authenticator, const QString &host, const QString &user,
@@ -112,20 +135,54 @@ private:
     // The user cancelled the transfer (cancelDownload).
     bool requestAborted = false;
 
-    // Guards of a single download: redirect hops followed, the idle timer, and
-    // the reason when the program itself aborted the reply (stall, size cap,
-    // write error); empty when it did not.
+    // Guards of a single download: redirect hops followed, the idle timer, the
+    // total limit of the downloads nothing on screen shows, and why the program
+    // itself aborted the reply (stall, size cap, write error, full disk, total
+    // limit, an answer it cannot use); empty when it did not.
     int redirectCount = 0;
     QTimer idleTimer;
+    QTimer totalTimer;
     QString programAbortReason;
+    ProgramAbort programAbort = ProgramAbort::None;
+    // Set when the program's abort has a word of its own for the user.
+    DownloadFailure abortFailure = DownloadFailure::NoAnswer;
+    bool abortHasFailure = false;
     // The most bytes the current download may have (-1: no cap).
     qint64 bodySizeCap = -1;
+    // The reply's head has been looked at (takeAnswer); its body is written
+    // only when it is the file's (not a redirect's or an error page).
+    bool answerTaken = false;
+    bool writesBody = false;
+    // The current request saves into installerPath.
+    bool writingInstaller = false;
+    // Bytes the installer may write before the free space is looked at again.
+    qint64 spaceBudget = 0;
+
+    // The installer's transfer across its tries (download/continuation.cpp):
+    // the saved file, the URL asked for before redirects and the one that gave
+    // the bytes, where the current request continues the file from (0: its
+    // start), the validator of the bytes in it, the tries spent, and whether
+    // the one start-over after an unusable range answer was spent or is due.
+    QString installerPath;
+    QUrl requestedUrl;
+    QUrl bodyUrl;
+    qint64 resumeOffset = 0;
+    RangeValidator fileValidator;
+    int continuationsSpent = 0;
+    bool restartSpent = false;
+    bool restartDue = false;
+    QTimer continuationTimer;
+    // One dialog through all tries; its bar counts the whole file.
+    QPointer<ProgressDialog> progressDialog;
+    qint64 progressBase = 0;
 
     // The installer archive while its signature downloads, and its digest
     // taken as it was written; empty otherwise.
     QString unverifiedArchive;
     QByteArray unverifiedDigest;
     ArchiveHash archiveHash;
+    // How many bytes of the file the hash has taken.
+    qint64 hashedBytes = 0;
 
     friend class UpdateTestAccess;
 };

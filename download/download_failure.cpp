@@ -36,6 +36,12 @@ QString downloadFailureText(DownloadFailure failure, const QString &answer)
                    "The update server answered with an error (%1), so the update could not be "
                    "downloaded. Please try again later. If this keeps happening, contact the vendor.")
             .arg(answer);
+    case DownloadFailure::DiskFull:
+        return QCoreApplication::translate(
+                   "Update",
+                   "The disk is full: there is not enough free space in %1 to download the update. "
+                   "Please free some space on that disk and try again.")
+            .arg(answer);
     case DownloadFailure::NoAnswer:
         break;
     }

@@ -1,10 +1,13 @@
 #include "app/build_config.h"
 #include "app/update.h"
 #include "download/output_path.h"
+#include "download/transfer_rules.h"
+#include "update/update_names.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QNetworkReply>
@@ -30,7 +33,21 @@ void Update::downloadFile()
     }
 
     const OutputPath path = outputPathFor(directoryEdit->text(), fileNameEdit->text());
-    if (needsOverwriteQuestion(path.fileName, QFile::exists(path.fileName))) {
+    const SavedFileKind kind = savedFileKind(QFileInfo(path.fileName).fileName(),
+                                             UpdateNames::changelistName);
+    requestedUrl = url;
+    bodyUrl = QUrl();
+    continuationsSpent = 0;
+    restartSpent = false;
+    restartDue = false;
+    resumeOffset = 0;
+    installerPath.clear();
+    if (isInstallerRequest(kind, installerBaseName)) {
+        installerPath = QFileInfo(path.fileName).absoluteFilePath();
+        // An earlier run's bytes, left with their record, are continued; anything else there goes.
+        resumeOffset = partialToContinue(installerPath, url);
+    }
+    if (needsOverwriteQuestion(path.fileName, QFile::exists(path.fileName)) && resumeOffset == 0) {
         const QString where = path.inDirectory ? QString() : QStringLiteral(" in the current directory");
         if (QMessageBox::question(
                 this, tr("Overwrite Existing File"),
@@ -43,13 +60,18 @@ void Update::downloadFile()
         QFile::remove(path.fileName);
     }
 
-    outputFile = openOutputFile(path.fileName);
+    outputFile = openOutputFile(path.fileName, resumeOffset > 0);
     if (!outputFile) {
         close();
         return;
     }
     downloadButton->setEnabled(false);
     redirectCount = 0;
+    // From the request, across its redirects.
+    if (hasTotalLimit(kind, installerBaseName))
+        totalTimer.start();
+    else
+        totalTimer.stop();
     beginRequest(url);
 }
 
@@ -62,10 +84,10 @@ void Update::fetchServerFile(const QString &serverName, const QString &localName
     downloadFile();
 }
 
-std::unique_ptr<QFile> Update::openOutputFile(const QString &fileName)
+std::unique_ptr<QFile> Update::openOutputFile(const QString &fileName, bool append)
 {
     auto file = std::make_unique<QFile>(fileName);
-    if (file->open(QIODevice::WriteOnly))
+    if (file->open(append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly))
         return file;
     showError(
         tr("Unable to save the file %1: %2.").arg(QDir::toNativeSeparators(fileName), file->errorString()));

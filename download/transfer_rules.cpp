@@ -52,14 +52,111 @@ qint64 sizeCapFor(SavedFileKind kind)
         return 16 * 1024 * 1024;
     case SavedFileKind::Changelist:
         return 1024 * 1024;
-    case SavedFileKind::Installer:
     case SavedFileKind::Signature:
+        return 16 * 1024;
+    case SavedFileKind::Installer:
         break;
     }
     return -1;
 }
 
+bool hasTotalLimit(SavedFileKind kind, const QString &installerBaseName)
+{
+    return !isInstallerRequest(kind, installerBaseName);
+}
+
 bool exceedsSizeCap(qint64 cap, qint64 announced, qint64 received)
 {
     return cap >= 0 && (announced > cap || received > cap);
+}
+
+int continuationDelayMs(int httpStatus, ProgramAbort abort, qint64 bytesInFile, int continuationsSoFar)
+{
+    const bool answered = httpStatus >= 300;
+    if (answered || abort == ProgramAbort::Other || bytesInFile <= 0
+        || continuationsSoFar >= maxContinuations)
+        return -1;
+    int delay = 1000;
+    for (int i = 0; i < continuationsSoFar; ++i)
+        delay *= 3;
+    return delay;
+}
+
+RangeValidator rangeValidator(const QByteArray &etag, const QByteArray &lastModified)
+{
+    RangeValidator validator;
+    const QByteArray tag = etag.trimmed();
+    const QByteArray date = lastModified.trimmed();
+    if (tag.size() >= 2 && tag.startsWith('"') && tag.endsWith('"')) {
+        validator.kind = RangeValidator::Kind::ETag;
+        validator.value = tag;
+    } else if (!date.isEmpty()) {
+        validator.kind = RangeValidator::Kind::LastModified;
+        validator.value = date;
+    }
+    return validator;
+}
+
+namespace {
+
+// "bytes first-last/total" (total may be "*") in the plain form servers send.
+bool parseContentRange(const QByteArray &value, qint64 *first, qint64 *last, qint64 *total)
+{
+    const QByteArray text = value.trimmed();
+    if (!text.startsWith("bytes "))
+        return false;
+    const QByteArray spec = text.mid(6).trimmed();
+    const int dash = spec.indexOf('-');
+    const int slash = spec.indexOf('/');
+    if (dash <= 0 || slash <= dash + 1)
+        return false;
+    const auto number = [](const QByteArray &digits, qint64 *out) {
+        if (digits.isEmpty() || digits.size() > 18)
+            return false;
+        for (const char c : digits) {
+            if (c < '0' || c > '9')
+                return false;
+        }
+        *out = digits.toLongLong();
+        return true;
+    };
+    if (!number(spec.left(dash), first) || !number(spec.mid(dash + 1, slash - dash - 1), last))
+        return false;
+    const QByteArray totalText = spec.mid(slash + 1);
+    if (totalText == "*")
+        *total = -1;
+    else if (!number(totalText, total))
+        return false;
+    return *first <= *last;
+}
+
+} // namespace
+
+RangeAnswer rangeAnswer(int httpStatus, const QByteArray &contentRange, qint64 offset, bool restartSpent)
+{
+    if (httpStatus == 200)
+        return RangeAnswer::TakeWhole;
+    const RangeAnswer startOver = restartSpent ? RangeAnswer::GiveUp : RangeAnswer::Restart;
+    if (httpStatus == 416)
+        return startOver;
+    if (httpStatus != 206)
+        return RangeAnswer::GiveUp;
+    qint64 first = 0;
+    qint64 last = 0;
+    qint64 total = 0;
+    // Only the rest of the file, to its end, continues it.
+    if (!parseContentRange(contentRange, &first, &last, &total) || first != offset
+        || (total >= 0 && last != total - 1))
+        return startOver;
+    return RangeAnswer::Append;
+}
+
+qint64 reservedSpace(qint64 volumeBytes)
+{
+    return qMin<qint64>(512LL * 1024 * 1024, qMax<qint64>(0, volumeBytes) / 20);
+}
+
+qint64 writableSpace(qint64 availableBytes, qint64 volumeBytes)
+{
+    return availableBytes - reservedSpace(volumeBytes);
 }

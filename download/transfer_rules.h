@@ -35,12 +35,57 @@ SavedFileKind savedFileKind(const QString &fileName, const QString &changelistNa
 bool isInstallerRequest(SavedFileKind kind, const QString &installerBaseName);
 
 // The most bytes a download of this kind may have, or -1 for no cap. The
-// listing and the changelist are only read, so a larger body is no listing or
-// changelist; the installer may be any size.
+// listing, the changelist and the signature are only read, so a larger body is
+// none of them; the installer may be any size.
 qint64 sizeCapFor(SavedFileKind kind);
+
+// Whether a download runs under the total limit (transferRequestLimitMs): the
+// ones nothing on screen shows, so that a server sending a byte now and then
+// cannot keep a hidden run alive. The installer has its dialog and Cancel, and
+// a slow link must not cut it.
+bool hasTotalLimit(SavedFileKind kind, const QString &installerBaseName);
 
 // Whether a body announced (Content-Length, -1 when unknown) or received so
 // far is over the cap.
 bool exceedsSizeCap(qint64 cap, qint64 announced, qint64 received);
+
+// How a transfer was aborted by the program itself: not at all, by the idle
+// limit, or for another reason (size cap, write error, full disk, total limit).
+enum class ProgramAbort { None, Stalled, Other };
+
+// Tries of the installer transfer after the first that failed.
+constexpr int maxContinuations = 3;
+
+// The wait before the next try of a failed installer transfer (1, 3, then 9 s),
+// or -1 when it is not tried again: only a transfer that lost its connection or
+// stalled after bytes arrived is, never one the server answered with an error
+// or the program stopped for a reason of its own.
+int continuationDelayMs(int httpStatus, ProgramAbort abort, qint64 bytesInFile, int continuationsSoFar);
+
+// The validator a continuation sends in If-Range: the strong ETag, else the
+// Last-Modified date; none (empty) with a weak ETag and no date, or neither,
+// and then the file is fetched again from its start.
+struct RangeValidator
+{
+    enum class Kind { None, ETag, LastModified };
+    Kind kind = Kind::None;
+    QByteArray value;
+};
+RangeValidator rangeValidator(const QByteArray &etag, const QByteArray &lastModified);
+
+// What to do with the answer to a request for the bytes from offset on
+// ("Range: bytes=offset-"): append its body (206 with a Content-Range that
+// starts at offset and runs to the end), take its body as the whole file (200:
+// the file changed on the server), ask again from the start without a range
+// (416, or a Content-Range that does not fit; once per download, restartSpent),
+// or give up (an error status, or the one start-over spent).
+enum class RangeAnswer { Append, TakeWhole, Restart, GiveUp };
+RangeAnswer rangeAnswer(int httpStatus, const QByteArray &contentRange, qint64 offset, bool restartSpent);
+
+// Free space kept on the download volume: 512 MiB, or 5 % of a volume smaller
+// than 10 GiB, so the update never fills the disk the user works on.
+qint64 reservedSpace(qint64 volumeBytes);
+// Bytes a download may still write to a volume with available bytes free.
+qint64 writableSpace(qint64 availableBytes, qint64 volumeBytes);
 
 #endif

@@ -318,6 +318,30 @@ Ausgabe des Packprogramms:
         <source>The downloaded update did not pass the authenticity check, so it was not installed. Please try again later. If this keeps happening, contact the vendor.</source>
         <translation>Das heruntergeladene Update hat die Echtheitsprüfung nicht bestanden und wurde daher nicht installiert. Bitte versuchen Sie es später erneut. Wenn das Problem bestehen bleibt, wenden Sie sich an den Hersteller.</translation>
     </message>
+    <message>
+        <source>The server did not continue the download at byte %1 (HTTP %2, Content-Range %3)</source>
+        <translation>Der Server hat den Download nicht bei Byte %1 fortgesetzt (HTTP %2, Content-Range %3)</translation>
+    </message>
+    <message>
+        <source>The server&apos;s answer does not continue the download at byte %1 (Content-Range %2)</source>
+        <translation>Die Antwort des Servers setzt den Download nicht bei Byte %1 fort (Content-Range %2)</translation>
+    </message>
+    <message>
+        <source>The disk is full: there is not enough free space in %1 to download the update. Please free some space on that disk and try again.</source>
+        <translation>Der Datenträger ist voll: In %1 ist nicht genug freier Speicherplatz, um das Update herunterzuladen. Bitte schaffen Sie auf diesem Datenträger Platz und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>%1 bytes to write, %2 bytes may be written</source>
+        <translation>%1 Bytes zu schreiben, %2 Bytes dürfen geschrieben werden</translation>
+    </message>
+    <message>
+        <source>%1 more bytes would leave too little free space</source>
+        <translation>%1 weitere Bytes würden zu wenig freien Speicherplatz lassen</translation>
+    </message>
+    <message>
+        <source>Not complete %1 seconds after the request</source>
+        <translation>%1 Sekunden nach der Anfrage nicht vollständig</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

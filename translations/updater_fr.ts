@@ -318,6 +318,30 @@ Sortie de l&apos;archiveur :
         <source>The downloaded update did not pass the authenticity check, so it was not installed. Please try again later. If this keeps happening, contact the vendor.</source>
         <translation>La mise à jour téléchargée n&apos;a pas passé la vérification d&apos;authenticité, elle n&apos;a donc pas été installée. Réessayez plus tard. Si le problème persiste, contactez l&apos;éditeur.</translation>
     </message>
+    <message>
+        <source>The server did not continue the download at byte %1 (HTTP %2, Content-Range %3)</source>
+        <translation>Le serveur n&apos;a pas repris le téléchargement à l&apos;octet %1 (HTTP %2, Content-Range %3)</translation>
+    </message>
+    <message>
+        <source>The server&apos;s answer does not continue the download at byte %1 (Content-Range %2)</source>
+        <translation>La réponse du serveur ne reprend pas le téléchargement à l&apos;octet %1 (Content-Range %2)</translation>
+    </message>
+    <message>
+        <source>The disk is full: there is not enough free space in %1 to download the update. Please free some space on that disk and try again.</source>
+        <translation>Le disque est plein : il n&apos;y a pas assez d&apos;espace libre dans %1 pour télécharger la mise à jour. Veuillez libérer de l&apos;espace sur ce disque et réessayer.</translation>
+    </message>
+    <message>
+        <source>%1 bytes to write, %2 bytes may be written</source>
+        <translation>%1 octets à écrire, %2 octets peuvent être écrits</translation>
+    </message>
+    <message>
+        <source>%1 more bytes would leave too little free space</source>
+        <translation>%1 octets de plus laisseraient trop peu d&apos;espace libre</translation>
+    </message>
+    <message>
+        <source>Not complete %1 seconds after the request</source>
+        <translation>Incomplet %1 secondes après la requête</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

@@ -194,18 +194,24 @@ void DownloadEngineTest::failedInstallerTransferIsShownToUser()
     QString details;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     Qt::TextFormat format = Qt::AutoText;
-    whenModalShows([&](QWidget *widget) {
-        auto *box = static_cast<QMessageBox *>(widget);
-        title = box->windowTitle();
-        text = box->text();
-        details = box->detailedText();
-        icon = box->icon();
-        format = box->textFormat();
-        box->close();
-    });
+    // A cut is tried again three times, after 1, 3 and 9 s, before the box.
+    const int tries = answer == "cut" ? 4 : 1;
+    const int waitMs = answer == "cut" ? 30000 : 10000;
+    whenModalShows(
+        [&](QWidget *widget) {
+            auto *box = static_cast<QMessageBox *>(widget);
+            title = box->windowTitle();
+            text = box->text();
+            details = box->detailedText();
+            icon = box->icon();
+            format = box->textFormat();
+            box->close();
+        },
+        waitMs);
     run.access.download(server.url(QStringLiteral("/files/P_Installer_Ver_2.exe")),
                         QStringLiteral("P_Installer_Ver_2.zip"), downloads.path());
-    QTRY_VERIFY(run.runEnd.ended());
+    QTRY_VERIFY_WITH_TIMEOUT(run.runEnd.ended(), waitMs);
+    QCOMPARE(server.requestCount(), tries);
 
     QCOMPARE(title, QStringLiteral("Error"));
     QCOMPARE(icon, QMessageBox::Warning);

@@ -18,8 +18,9 @@ The rule, for every row:
   application-data location (data/, the run's XDG_DATA_HOME), which every run
   must write;
 - no product is started unless a verified archive unpacked fully: the control
-  row, a good signed update, must start the new product, and no other row may
-  start anything.
+  row, a good signed update, and the rows whose installer transfer is cut once
+  and then continued or started over must start the new product, and no other
+  row may start anything.
 A row whose run never made the request its fault sits on has tested nothing
 and counts as broken too. Exit status 1 when any row breaks the rule.
 """
@@ -102,7 +103,8 @@ class Fault:
     name: str
     # The request the fault sits on; the run must have made it.
     reaches: str = None
-    # "nginx", None (nothing listens), or a fault of fault_server.py, made on `reaches`.
+    # "nginx", None (nothing listens), or a fault of fault_server.py (or its
+    # words joined by "+"), made on `reaches`.
     server: str = "nginx"
     nginx_extra: str = ""
     archive: str = e2e.ARCHIVE_GOOD
@@ -129,7 +131,17 @@ ROWS = [
     Fault("redirect loop on the listing", reaches=LISTING,
           nginx_extra="location = /files/ { return 302 /files/; }\n"),
     Fault("installer stalls (no bytes for 120 s)", reaches=INSTALLER, server="stall"),
+    Fault("listing trickles (a byte every 2 s)", reaches=LISTING, server="trickle"),
+    Fault("installer cut once, continued (206)", reaches=INSTALLER, server="cut-once+ranges", succeeds=True),
+    Fault("installer cut once, ETag changed (200)", reaches=INSTALLER, server="cut-once+ranges+etag-changes",
+          succeeds=True),
+    Fault("installer cut once, 416 to the range", reaches=INSTALLER, server="cut-once+ranges+416", succeeds=True),
+    Fault("installer cut once, no range support", reaches=INSTALLER, server="cut-once", succeeds=True),
+    Fault("installer gzip-compressed unasked", reaches=INSTALLER, server="gzip"),
     Fault("download dir full (1 MiB tmpfs)", reaches=INSTALLER, downloads="tmpfs"),
+    # Nothing announced: the body itself crosses the line.
+    Fault("download dir full, installer of no length (1 MiB)", reaches=INSTALLER, server="no-length",
+          downloads="tmpfs"),
     # The archive and the archiver fit, the unpacked payload does not.
     Fault("download dir full in the unpack (3 MiB + archiver)", reaches=SIGNATURE, downloads="tmpfs",
           space=3 * SPACE_BYTES, space_for_archiver=True),

@@ -17,6 +17,7 @@ PROGRAM = SUPPORT_DIR = ARTIFACTS_DIR = None
 OLD, NEW = "3.1.0", "3.2.1"
 PRODUCT = e2e.KELVANTIR
 PROXY_PORT = int(os.environ.get("UPDATER_TEST_PROXY_PORT", "48340"))
+FAULT_SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "faults", "fault_server.py")
 PROXY = "http://127.0.0.1:%d" % PROXY_PORT
 SERVER = "http://updates.test:%d" % e2e.TEST_PORT
 HOSTS = {"updates.test": "127.0.0.1"}
@@ -97,6 +98,31 @@ class ProxyRun(e2e.RunCase):
         self.assertIsNone(e2e.read_marker(self.marker))
         self.assertEqual(self.h.requested_paths(), UPDATE_PATHS[:2])
         self.assertNotIn(BASE + ".zip", os.listdir(self.downloads))
+
+
+class ProxiedContinuation(e2e.RunCase):
+    def test_cut_installer_continued_through_the_proxy(self):
+        # The fault table's server behind the proxy cuts the first installer answer half way.
+        self.use_harness(e2e.Harness(PROGRAM, SUPPORT_DIR))
+        app_dir = e2e.make_app_dir(self.h.path("app"), PROGRAM, PRODUCT, OLD, self.marker)
+        installer = e2e.make_update_dir(self.h.path("server"), PRODUCT, NEW, self.marker, payload_bytes=1024 * 1024)
+        log = self.h.path("requests.log")
+        self.h.start_own_server([sys.executable, FAULT_SERVER, self.h.path("server"), str(e2e.TEST_PORT), log,
+                                 "cut-once+ranges", UPDATE_PATHS[2]], log)
+        self.h.start_display()
+        self.h.start_proxy(PROXY_PORT, HOSTS)
+        self.run_ = self.h.start_updater(app_dir, self.h.path("downloads"), proxy=PROXY)
+        self.h.answer_prompt(self.run_, yes=True)
+        self.assert_ended_cleanly()
+        record = e2e.wait_for_marker(self.marker)
+        self.assertIsNotNone(record, "the new product did not start; log:\n" + self.run_.log())
+        # The second request for the installer asked the proxy for the rest only.
+        with open(log) as f:
+            answers = [line.split('"')[2].split() for line in f if UPDATE_PATHS[2] + " " in line]
+        self.assertEqual([a[0] for a in answers], ["200", "206"])
+        self.assertEqual(int(answers[1][1]), os.path.getsize(installer) - int(answers[1][2][len("range=bytes="):-1]))
+        self.assertEqual([url for method, url, user in self.h.proxy_requests() if method == "GET"].count(
+            SERVER + UPDATE_PATHS[2]), 2)
 
 
 if __name__ == "__main__":

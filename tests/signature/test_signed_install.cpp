@@ -193,23 +193,20 @@ void SignedInstallTest::cancelDuringSignatureDownloadDiscardsArchive()
 void SignedInstallTest::verifiedArchiveIsInstalled_data()
 {
     QTest::addColumn<QString>("serverExtra");
-    QTest::addColumn<int>("progressDialogs"); // one for each request of the installer
     // clang-format off
-    QTest::newRow("served directly") << QString() << 1;
+    QTest::newRow("served directly") << QString();
     // The redirect's own body is written first and dropped when the file is
     // reopened for the next hop: the archive's digest must start over with it.
     QTest::newRow("through a redirect with a body")
         << QStringLiteral("location = /files/%1.exe { return 302 /moved/%1.exe; }\n"
                           "location /moved/ { alias {root}/files/; }\n")
-               .arg(base)
-        << 2;
+               .arg(base);
     // clang-format on
 }
 
 void SignedInstallTest::verifiedArchiveIsInstalled()
 {
     QFETCH(QString, serverExtra);
-    QFETCH(int, progressDialogs);
     QVERIFY(signServed(base + QStringLiteral(".exe")));
     NginxServer server(root->path(), testPort(), serverExtra.replace(QLatin1String("{root}"), root->path()));
     QVERIFY(server.start());
@@ -217,8 +214,8 @@ void SignedInstallTest::verifiedArchiveIsInstalled()
     const Outcome outcome = runInstallerDownload();
     QVERIFY(outcome.ended);
     QVERIFY2(outcome.boxText.isEmpty(), qPrintable(outcome.boxText));
-    // None for the signature fetched after the installer.
-    QCOMPARE(outcome.progressDialogs, progressDialogs);
+    // One for the installer, through its redirects; none for the signature fetched after it.
+    QCOMPARE(outcome.progressDialogs, 1);
     const QDir unpacked(downloads->filePath(base));
     QVERIFY(unpacked.exists(QStringLiteral("KELVANTIR.exe")));
     QTRY_VERIFY(unpacked.exists(QStringLiteral("started")));

@@ -1,0 +1,205 @@
+// The installer's partial file across tries and runs: continuing it from a
+// record left beside it, the answer to a range, the tries after a broken
+// transfer, and what is kept for the next run when they are spent.
+#include "app/build_config.h"
+#include "app/run_directory.h"
+#include "app/update.h"
+#include "download/partial_record.h"
+#include "download/transfer_rules.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkReply>
+
+namespace {
+
+// A record holds the URL without user name or password: they never reach the disk.
+QUrl recordedUrl(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemoveUserInfo);
+}
+
+} // namespace
+
+// The bytes of savedFile to continue from when its record says they are the
+// ones url gives; otherwise both files are removed and the download starts at 0.
+qint64 Update::partialToContinue(const QString &savedFile, const QUrl &url)
+{
+    const QString recordPath = partialRecordPath(savedFile);
+    const std::optional<PartialRecord> record = readPartialRecord(recordPath);
+    const QFileInfo file(savedFile);
+    fileValidator = RangeValidator();
+    if (record && record->url == recordedUrl(url) && file.isFile() && !file.isSymLink()
+        && file.size() == record->bytes) {
+        fileValidator.kind = record->validatorKind == PartialRecord::Validator::ETag
+            ? RangeValidator::Kind::ETag
+            : RangeValidator::Kind::LastModified;
+        fileValidator.value = record->validator;
+        qInfo().noquote() << "Continuing" << file.fileName() << "from byte" << record->bytes;
+        return record->bytes;
+    }
+    if (file.exists() || QFileInfo::exists(recordPath)) {
+        qInfo().noquote() << "Not continuing" << file.fileName() << ": its record does not fit; removed";
+        QFile::remove(savedFile);
+        QFile::remove(recordPath);
+    }
+    return 0;
+}
+
+// The hash of a signed build covers the file's first bytes before the body of
+// this request adds to them: kept when it has taken exactly those, else
+// taken again from the file (bytes written by an earlier run).
+void Update::hashFileStart(qint64 bytes)
+{
+    if (bytes > 0 && archiveHash.active() && hashedBytes == bytes)
+        return;
+    archiveHash.start();
+    hashedBytes = 0;
+    if (bytes <= 0)
+        return;
+    QFile file(installerPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        archiveHash.stop(); // no digest: the signature check refuses
+        return;
+    }
+    QByteArray chunk;
+    while (hashedBytes < bytes) {
+        chunk = file.read(qMin<qint64>(1024 * 1024, bytes - hashedBytes));
+        if (chunk.isEmpty()) {
+            archiveHash.stop();
+            return;
+        }
+        archiveHash.add(chunk);
+        hashedBytes += chunk.size();
+    }
+}
+
+// The installer's answer, seen before its body: a continuation appends, takes
+// the new whole file, or asks again from the start; a fresh answer's
+// validator is noted. False when the reply is being aborted.
+bool Update::takeRangeAnswer(int status)
+{
+    if (resumeOffset <= 0) {
+        if (status < 300)
+            fileValidator = rangeValidator(reply->rawHeader("ETag"), reply->rawHeader("Last-Modified"));
+        return true;
+    }
+    const QByteArray contentRange = reply->rawHeader("Content-Range");
+    switch (rangeAnswer(status, contentRange, resumeOffset, restartSpent)) {
+    case RangeAnswer::Append:
+        return true;
+    case RangeAnswer::TakeWhole:
+        qInfo() << "The installer changed on the server: downloading it again from its start";
+        outputFile->resize(0);
+        resumeOffset = 0;
+        progressBase = 0;
+        if (archiveHash.active())
+            hashFileStart(0);
+        fileValidator = rangeValidator(reply->rawHeader("ETag"), reply->rawHeader("Last-Modified"));
+        return true;
+    case RangeAnswer::Restart:
+        restartSpent = true;
+        restartDue = true;
+        abortTransfer(tr("The server did not continue the download at byte %1 (HTTP %2, Content-Range %3)")
+                          .arg(resumeOffset)
+                          .arg(status)
+                          .arg(QString::fromLatin1(contentRange.left(80))),
+                      ProgramAbort::Other);
+        return false;
+    case RangeAnswer::GiveUp:
+        break;
+    }
+    // An error status takes the usual way; an unusable range after the start-over is the server's fault.
+    if (status >= 400)
+        return true;
+    abortHasFailure = true;
+    abortFailure = DownloadFailure::ServerError;
+    abortTransfer(tr("The server's answer does not continue the download at byte %1 (Content-Range %2)")
+                      .arg(resumeOffset)
+                      .arg(QString::fromLatin1(contentRange.left(80))),
+                  ProgramAbort::Other);
+    return false;
+}
+
+// After a broken installer transfer: the next try is set for later while the
+// dialog stays up. False when no try is left or the failure is not one to try again.
+bool Update::scheduleContinuation(int httpStatus)
+{
+    const qint64 bytes = QFileInfo(installerPath).size();
+    const int delay = continuationDelayMs(httpStatus, programAbort, bytes, continuationsSpent);
+    if (delay < 0)
+        return false;
+    // True at every moment of the wait, so whatever ends the run finds a record that fits.
+    writeInstallerRecord();
+    qInfo() << "Trying the installer again in" << delay / 1000 << "s, from byte"
+            << (fileValidator.kind == RangeValidator::Kind::None ? 0 : bytes);
+    continuationTimer.start(delay);
+    return true;
+}
+
+void Update::continueInstaller()
+{
+    ++continuationsSpent;
+    redirectCount = 0;
+    // Without a validator the bytes there cannot be matched to the server's: start over.
+    const qint64 bytes = QFileInfo(installerPath).size();
+    resumeOffset = fileValidator.kind == RangeValidator::Kind::None ? 0 : bytes;
+    outputFile = openOutputFile(installerPath, resumeOffset > 0);
+    if (!outputFile) {
+        endProgress();
+        close();
+        return;
+    }
+    // To where the redirects led the last time: the bytes came from there.
+    beginRequest(bodyUrl.isValid() ? bodyUrl : requestedUrl);
+}
+
+// After a 416 or a range that does not fit: the whole file once more, at once.
+void Update::startInstallerOver()
+{
+    restartDue = false;
+    resumeOffset = 0;
+    qInfo() << "Downloading the installer again from its start";
+    outputFile = openOutputFile(installerPath);
+    if (!outputFile) {
+        endProgress();
+        close();
+        return;
+    }
+    beginRequest(currentUrl);
+}
+
+bool Update::writeInstallerRecord()
+{
+    const QString recordPath = partialRecordPath(installerPath);
+    PartialRecord record;
+    record.url = recordedUrl(requestedUrl);
+    record.validatorKind = fileValidator.kind == RangeValidator::Kind::ETag
+        ? PartialRecord::Validator::ETag
+        : PartialRecord::Validator::LastModified;
+    record.validator = fileValidator.value;
+    record.bytes = QFileInfo(installerPath).size();
+    if (fileValidator.kind != RangeValidator::Kind::None && writePartialRecord(recordPath, record))
+        return true;
+    QFile::remove(recordPath);
+    return false;
+}
+
+// The tries are spent: bytes that came over a connection that broke stay in
+// the run directory with their record, for the next run to continue. Nothing
+// is kept after the program stopped the transfer itself (full disk, write
+// error, an answer it could not use) or without a validator to continue with.
+void Update::keepOrRemovePartialInstaller()
+{
+    const bool broken = programAbort == ProgramAbort::None || programAbort == ProgramAbort::Stalled;
+    if (broken && runDirectory && QFileInfo(installerPath).size() > 0 && writeInstallerRecord()) {
+        runDirectory->keep(installerPath);
+        runDirectory->keep(partialRecordPath(installerPath));
+        qInfo().noquote() << "Kept" << QFileInfo(installerPath).size() << "bytes of"
+                          << QFileInfo(installerPath).fileName() << "for the next run";
+        return;
+    }
+    QFile::remove(installerPath);
+    QFile::remove(partialRecordPath(installerPath));
+}
