@@ -4,6 +4,7 @@
 #include "app/sweep_rules.h"
 #include "app/tree_removal.h"
 #include "app/user_ownership.h"
+#include "update/update_names.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -83,7 +84,7 @@ QStringList plainFileNames(const QString &directory)
 // alone would meet the overwrite question when the installer is fetched.
 bool movePartial(const Partial &partial, const QString &runDirectory)
 {
-    const QString record = partial.installer + partialRecordSuffix;
+    const QString record = partial.installer + UpdateNames::partialRecordSuffix;
     QDir from(partial.directory);
     QDir to(runDirectory);
     if (!from.rename(record, to.filePath(record)))
@@ -119,7 +120,8 @@ void sweepStaleRuns(const QString &downloadDirectory, const QString &runDirector
         if (!run.privateDirectory)
             continue;
         for (const QString &installer : partialInstallers(plainFileNames(run.path))) {
-            const QFileInfo record(run.path + QLatin1Char('/') + installer + partialRecordSuffix);
+            const QFileInfo record(run.path + QLatin1Char('/') + installer
+                                   + UpdateNames::partialRecordSuffix);
             partials.push_back({run.path, installer, record.lastModified()});
         }
     }

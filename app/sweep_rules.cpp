@@ -37,7 +37,7 @@ QStringList partialInstallers(const QStringList &plainFiles)
     for (const QString &name : plainFiles) {
         if (name.size() > UpdateNames::savedInstallerSuffix.size()
             && name.endsWith(UpdateNames::savedInstallerSuffix)
-            && plainFiles.contains(name + partialRecordSuffix))
+            && plainFiles.contains(name + UpdateNames::partialRecordSuffix))
             installers.append(name);
     }
     return installers;

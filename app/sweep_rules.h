@@ -31,9 +31,8 @@ SweepAction sweepDecision(const StaleRunFacts &facts);
 bool isRunDirectoryName(const QString &name);
 
 // A cut installer transfer is the saved installer "<X>.zip" with its record
-// "<X>.zip.record" beside it (whose content is the transfer's own).
-inline const QString partialRecordSuffix = QStringLiteral(".record");
-
+// "<X>.zip.record" beside it (UpdateNames::partialRecordSuffix; whose content
+// is the transfer's own).
 // The saved installers among plainFiles (names of plain files in one
 // directory) whose record is among them too.
 QStringList partialInstallers(const QStringList &plainFiles);

@@ -169,6 +169,8 @@ private:
     qint64 resumeOffset = 0;
     RangeValidator fileValidator;
     int continuationsSpent = 0;
+    // The file's size when its record was last written while the body came in.
+    qint64 recordedBytes = 0;
     bool restartSpent = false;
     bool restartDue = false;
     QTimer continuationTimer;

@@ -30,8 +30,11 @@ qint64 Update::partialToContinue(const QString &savedFile, const QUrl &url)
     const std::optional<PartialRecord> record = readPartialRecord(recordPath);
     const QFileInfo file(savedFile);
     fileValidator = RangeValidator();
+    // A run killed in the middle wrote on after its last record: those bytes
+    // are dropped, the recorded ones are known to be the validator's.
     if (record && record->url == recordedUrl(url) && file.isFile() && !file.isSymLink()
-        && file.size() == record->bytes) {
+        && file.size() >= record->bytes
+        && (file.size() == record->bytes || QFile::resize(savedFile, record->bytes))) {
         fileValidator.kind = record->validatorKind == PartialRecord::Validator::ETag
             ? RangeValidator::Kind::ETag
             : RangeValidator::Kind::LastModified;
@@ -93,6 +96,7 @@ bool Update::takeRangeAnswer(int status)
         qInfo() << "The installer changed on the server: downloading it again from its start";
         outputFile->resize(0);
         resumeOffset = 0;
+        recordedBytes = 0;
         progressBase = 0;
         if (archiveHash.active())
             hashFileStart(0);

@@ -1,5 +1,6 @@
 // The partial installer's record: format, reading and writing.
 #include "download/partial_record.h"
+#include "update/update_names.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -111,7 +112,7 @@ std::optional<PartialRecord> parsePartialRecord(const QByteArray &text)
 
 QString partialRecordPath(const QString &savedFile)
 {
-    return savedFile + QStringLiteral(".record");
+    return savedFile + UpdateNames::partialRecordSuffix;
 }
 
 bool writePartialRecord(const QString &path, const PartialRecord &record)

@@ -26,6 +26,10 @@ namespace {
 // The free space is looked at again after this many bytes at most, so another
 // program filling the disk meanwhile is noticed.
 constexpr qint64 spaceRecheckBytes = 16 * 1024 * 1024;
+// The installer's record is brought up to date after this many bytes, so a run
+// killed in the middle (task manager, logoff, power cut) leaves a partial the
+// next run can continue, losing at most these bytes.
+constexpr qint64 recordEveryBytes = 16 * 1024 * 1024;
 
 } // namespace
 
@@ -44,6 +48,7 @@ void Update::beginRequest(const QUrl &url)
     bodySizeCap = sizeCapFor(kind);
     writingInstaller = !installerPath.isEmpty()
         && QFileInfo(outputFile->fileName()).absoluteFilePath() == installerPath;
+    recordedBytes = resumeOffset;
     // A signed build hashes the archive from the bytes it writes, so the
     // signature check needs no second pass over the file; a continuation goes
     // on with the hash of the bytes already there.
@@ -191,6 +196,10 @@ void Update::httpReadyRead()
     }
     archiveHash.add(data);
     hashedBytes += data.size();
+    if (writingInstaller && outputFile->pos() - recordedBytes >= recordEveryBytes) {
+        writeInstallerRecord();
+        recordedBytes = outputFile->pos();
+    }
     idleTimer.start();
 }
 
@@ -286,6 +295,8 @@ void Update::httpFinished()
         checkVersion(path);
         break;
     case SavedFileKind::Installer:
+        // Whole now: nothing is left to continue.
+        QFile::remove(partialRecordPath(path));
         qDebug() << path;
         logStep(Step::InstallerSaved, path);
         handOverInstaller(path);

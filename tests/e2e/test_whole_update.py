@@ -337,32 +337,46 @@ class Signals(WholeUpdateCase):
                 self.assert_run_dir_removed()
                 self.assertIn("Ending the run on signal %d" % number, self.run_.log())
 
-    def test_a_killed_runs_directory_goes_with_the_next_run(self):
-        self.prepare(payload_bytes=2 * 1024 * 1024, rate_limit="256k")
+    def test_a_killed_run_is_continued_by_the_next(self):
+        # 24 MiB at 4 MiB/s: killed once the record was brought up to date at 16 MiB.
+        total = 24 * 1024 * 1024
+        self.prepare(payload_bytes=total, rate_limit="4m")
         self.start()
-        killed = self.wait_for_partial(256 * 1024)
+        killed = self.wait_for_partial(18 * 1024 * 1024)
         self.run_.process.kill()
         self.run_.process.wait()
         saved = os.path.join(killed, self.product.installer_base(NEW) + ".zip")
-        # What the transfer that continues a cut one writes beside it; its content is its own.
-        with open(saved + ".record", "w") as f:
-            f.write("record of the cut transfer\n")
-        with open(saved, "rb") as f:
-            partial = f.read()
+        self.assertTrue(os.path.isfile(saved + ".record"), os.listdir(killed))
+        archive_bytes = os.path.getsize(self.installer)
 
         self.start()
-        self.h.find_window(e2e.PROMPT_TITLE, self.run_)
-        # Before the first request the killed run's directory went; its cut
-        # transfer was moved into the new run's, as it was.
-        run_dir = e2e.wait_for_run_dir(self.download_dir, self.run_)
-        self.assertNotEqual(run_dir, killed)
-        moved = os.path.join(run_dir, os.path.basename(saved))
-        with open(moved, "rb") as f:
-            self.assertEqual(f.read(), partial)
-        self.assertTrue(os.path.isfile(moved + ".record"))
-        self.h.press(self.h.find_window(e2e.PROMPT_TITLE, self.run_), "Escape")
+        self.h.answer_prompt(self.run_, yes=True)
         self.assert_ended_cleanly()
-        self.assert_run_dir_removed()
+        self.assert_new_product_started(self.app_dir)
+        # The killed run's directory went before the first request; the new
+        # run keeps only the unpacked installer.
+        self.assertFalse(os.path.exists(killed))
+        self.assert_installed_files()
+        # The second run asked for the rest only: at most what came after the
+        # last record (16 MiB) and what the killed run wrote beyond it.
+        installer = "/files/" + os.path.basename(self.installer)
+        sent = [(status, int(size)) for path, status, size in nginx_requests(self.h.access_log)
+                if path == installer]
+        self.assertEqual(sent[-1][0], "206", sent)
+        self.assertLessEqual(sent[-1][1], archive_bytes - 16 * 1024 * 1024, sent)
+        self.assertIn("Continuing", self.run_.log())
+
+
+def nginx_requests(access_log):
+    """(path, status, body bytes sent) of each request in nginx's combined log."""
+    found = []
+    with open(access_log) as f:
+        for line in f:
+            pieces = line.split('"')
+            if len(pieces) >= 3 and len(pieces[1].split()) >= 2 and len(pieces[2].split()) >= 2:
+                status, size = pieces[2].split()[:2]
+                found.append((pieces[1].split()[1], status, size))
+    return found
 
 
 class Declined(WholeUpdateCase):
