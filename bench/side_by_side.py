@@ -33,6 +33,7 @@ import math
 import os
 import re
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -216,14 +217,17 @@ class Bench:
         if delay > 0:
             time.sleep(delay)
 
-    def run_updater(self, version, settle=True):
+    def run_updater(self, version, settle=True, kill_at=None, fresh=True):
         """One update from start to end. Returns the phase times (s) and peak RSS (KiB).
         The program starts at once (the prompt is timed from there); with settle,
-        Yes waits as the other side's work on the archive does."""
+        Yes waits as the other side's work on the archive does. With kill_at, the
+        program is killed once that share of the archive is saved (returns None);
+        without fresh, it starts where the last run left its temporary directory."""
         self.offer(version)
         tmp = os.path.join(self.scratch, "tmp")
-        shutil.rmtree(tmp, ignore_errors=True)
-        os.makedirs(tmp)
+        if fresh:
+            shutil.rmtree(tmp, ignore_errors=True)
+        os.makedirs(tmp, exist_ok=True)
         time_file = os.path.join(self.scratch, "time.txt")
         started = ProductStart(os.path.join(self.scratch, "started.fifo"))
         # English (the driver finds the prompt by its title); the support log in the scratch directory.
@@ -250,6 +254,9 @@ class Bench:
                 self.settle()
             yes = time.monotonic()
             self.xdotool("key", "space")
+            if kill_at is not None:
+                self.kill_when_saved(proc, tmp, version, kill_at)
+                return None
             proc.wait(timeout=600)
             product_started = started.wait(10)
         finally:
@@ -290,6 +297,45 @@ class Bench:
 
     def cleanup_run(self):
         shutil.rmtree(os.path.join(self.scratch, "tmp"), ignore_errors=True)
+
+    def kill_when_saved(self, proc, tmp, version, share):
+        """SIGKILL, as a task manager or a power cut ends a run, once share of the archive is saved."""
+        name = INSTALLER_STEM + version + ".zip"
+        want = share * os.path.getsize(os.path.join(self.files, INSTALLER_STEM + version + ".exe"))
+        deadline = time.monotonic() + 600
+        while time.monotonic() < deadline and proc.poll() is None:
+            runs = [d for d in os.listdir(tmp) if d.startswith("updater-")]
+            if any(os.path.getsize(p) >= want for p in (os.path.join(tmp, d, name) for d in runs)
+                   if os.path.exists(p)):
+                break
+            time.sleep(0.002)
+        # proc is /usr/bin/time; the program is its child.
+        with open("/proc/%d/task/%d/children" % (proc.pid, proc.pid)) as f:
+            for child in f.read().split():
+                os.kill(int(child), signal.SIGKILL)
+        proc.wait()
+
+    def installer_bytes_sent(self, version):
+        """Body bytes nginx sent for the last request of the archive (its combined log)."""
+        path = "/files/" + INSTALLER_STEM + version + ".exe"
+        sent = None
+        with open(self.h.access_log) as f:
+            for line in f:
+                pieces = line.split('"')
+                if len(pieces) >= 3 and pieces[1].split()[1:2] == [path]:
+                    sent = int(pieces[2].split()[1])
+        return sent
+
+    def resumed_update(self):
+        """The 1 GiB update killed at 90 %, then the next run: it continues the
+        partial the killed run left. Returns that run's phase times and the share
+        of the archive it fetched."""
+        self.settled(lambda: self.run_updater(LARGE[0], settle=False, kill_at=0.9))
+        result = self.settled(lambda: self.run_updater(LARGE[0], fresh=False))
+        self.cleanup_run()
+        size = os.path.getsize(os.path.join(self.files, INSTALLER_STEM + LARGE[0] + ".exe"))
+        result["fetched"] = self.installer_bytes_sent(LARGE[0]) / size
+        return result
 
     # ---- what a user would run instead -------------------------------------
 
@@ -374,7 +420,7 @@ class Bench:
         return result
 
     def groups(self):
-        return ("large", "small") if LOADED else ("prompt", "large", "unpack")
+        return ("large", "small") if LOADED else ("prompt", "large", "unpack", "resume")
 
     def run_group(self, group, index, keep):
         """One round's pairs of a group, the order alternating with index.
@@ -411,6 +457,13 @@ class Bench:
                     "  (1 GiB unpack %.3f/%.3f s)  rss %d KiB  signature check of 1 GiB %.3f s"
                     % (large["prompt"], large["download"], curl, large["started"], curl_7z, large["unpack"],
                        curl_7z - curl, large["rss"], large["verify"]))
+        if group == "resume":
+            resumed = self.resumed_update()
+            if keep:
+                self.record("resumed", resumed["started"])
+                self.record("fetched", resumed["fetched"])
+            return "after a kill at 90 %%: started %.3f s, fetched %.1f %%" % (resumed["started"],
+                                                                                100 * resumed["fetched"])
         # The unpack step is short next to the noise: several pairs, half of
         # them in the other order.
         many, direct = [], []
@@ -525,6 +578,13 @@ class Bench:
                 ("start to the prompt on screen (s)", med["prompt"], spread(res["prompt"]),
                  "bare toolkit message box + 3 curl fetches", med["bare"], spread(res["bare"]),
                  "ratio %.2f" % (med["prompt"] / med["bare"]), "ratio <= 1.5", med["prompt"] / med["bare"] <= 1.5),
+                ("the next run after one killed at 90 % of the 1 GiB archive: Yes to started (s)", med["resumed"],
+                 spread(res["resumed"]), "a whole update, Yes to started", med["started"], spread(res["started"]),
+                 "ratio %.2f" % (med["resumed"] / med["started"]), "ratio <= 0.25",
+                 med["resumed"] / med["started"] <= 0.25),
+                ("the same run: share of the archive fetched (%)", 100 * med["fetched"],
+                 spread(res["fetched"], 0.01, fmt="%.1f"), "the whole archive", 100.0, "-",
+                 "%.1f %%" % (100 * med["fetched"]), "<= 12 %", med["fetched"] <= 0.12),
             ]
         lines = ["| figure | updater median (min-max; IQR) | compared with | median (min-max; IQR) | result | target "
                  "| met |",
