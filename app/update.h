@@ -155,7 +155,8 @@ private:
     bool writesBody = false;
     // The current request saves into installerPath.
     bool writingInstaller = false;
-    // Bytes the installer may write before the free space is looked at again.
+    // Bytes the installer may write before the free space is looked at again
+    // and its record is brought up to date.
     qint64 spaceBudget = 0;
 
     // The installer's transfer across its tries (download/continuation.cpp):
@@ -169,8 +170,6 @@ private:
     qint64 resumeOffset = 0;
     RangeValidator fileValidator;
     int continuationsSpent = 0;
-    // The file's size when its record was last written while the body came in.
-    qint64 recordedBytes = 0;
     bool restartSpent = false;
     bool restartDue = false;
     QTimer continuationTimer;

@@ -96,7 +96,6 @@ bool Update::takeRangeAnswer(int status)
         qInfo() << "The installer changed on the server: downloading it again from its start";
         outputFile->resize(0);
         resumeOffset = 0;
-        recordedBytes = 0;
         progressBase = 0;
         if (archiveHash.active())
             hashFileStart(0);

@@ -23,13 +23,12 @@
 
 namespace {
 
-// The free space is looked at again after this many bytes at most, so another
-// program filling the disk meanwhile is noticed.
-constexpr qint64 spaceRecheckBytes = 16 * 1024 * 1024;
-// The installer's record is brought up to date after this many bytes, so a run
-// killed in the middle (task manager, logoff, power cut) leaves a partial the
-// next run can continue, losing at most these bytes.
-constexpr qint64 recordEveryBytes = 16 * 1024 * 1024;
+// After this many bytes at most the installer's free space is looked at
+// again, so another program filling the disk meanwhile is noticed, and its
+// record is brought up to date, so a run killed in the middle (task manager,
+// logoff, power cut) leaves a partial the next run continues, losing at most
+// these bytes.
+constexpr qint64 recheckBytes = 16 * 1024 * 1024;
 
 } // namespace
 
@@ -48,7 +47,6 @@ void Update::beginRequest(const QUrl &url)
     bodySizeCap = sizeCapFor(kind);
     writingInstaller = !installerPath.isEmpty()
         && QFileInfo(outputFile->fileName()).absoluteFilePath() == installerPath;
-    recordedBytes = resumeOffset;
     // A signed build hashes the archive from the bytes it writes, so the
     // signature check needs no second pass over the file; a continuation goes
     // on with the hash of the bytes already there.
@@ -178,7 +176,8 @@ void Update::httpReadyRead()
         return;
     }
     if (writingInstaller && data.size() > spaceBudget) {
-        spaceBudget = qMin(roomToWrite(), spaceRecheckBytes);
+        writeInstallerRecord();
+        spaceBudget = qMin(roomToWrite(), recheckBytes);
         if (data.size() > spaceBudget) {
             abortHasFailure = true;
             abortFailure = DownloadFailure::DiskFull;
@@ -196,10 +195,6 @@ void Update::httpReadyRead()
     }
     archiveHash.add(data);
     hashedBytes += data.size();
-    if (writingInstaller && outputFile->pos() - recordedBytes >= recordEveryBytes) {
-        writeInstallerRecord();
-        recordedBytes = outputFile->pos();
-    }
     idleTimer.start();
 }
 
