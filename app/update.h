@@ -95,6 +95,7 @@ private:
     qint64 partialToContinue(const QString &savedFile, const QUrl &url);
     bool takeRangeAnswer(int status);
     void hashFileStart(qint64 bytes);
+    bool hashFileSlice(qint64 limit);
     bool scheduleContinuation(int httpStatus);
     void continueInstaller();
     void startInstallerOver();
@@ -111,6 +112,7 @@ private:
     void discardUnverifiedArchive();
     void failTransfer(const QString &reason, DownloadFailure failure, const QString &answer);
     void transferStalled();
+    void hashCatchUp();
     void transferOverdue();
     void showError(const QString &text);
     void proxyAuthenticationRequired(const QNetworkProxy &proxy, QAuthenticator *authenticator);
@@ -182,8 +184,10 @@ private:
     QString unverifiedArchive;
     QByteArray unverifiedDigest;
     ArchiveHash archiveHash;
-    // How many bytes of the file the hash has taken.
+    // How many bytes of the file the hash has taken: behind its end while the
+    // bytes of an earlier try or run are taken in slices between events.
     qint64 hashedBytes = 0;
+    QTimer hashCatchUpTimer;
 
     friend class UpdateTestAccess;
 };

@@ -187,14 +187,18 @@ void Update::httpReadyRead()
         }
     }
     spaceBudget -= data.size();
+    const qint64 writtenBefore = outputFile->pos();
     if (outputFile->write(data) != data.size() || !outputFile->flush()) {
         abortTransfer(tr("Unable to write %1: %2")
                           .arg(QDir::toNativeSeparators(outputFile->fileName()), outputFile->errorString()),
                       ProgramAbort::Other);
         return;
     }
-    archiveHash.add(data);
-    hashedBytes += data.size();
+    // Behind the file, the hash takes these bytes from it when it catches up.
+    if (archiveHash.active() && hashedBytes == writtenBefore) {
+        archiveHash.add(data);
+        hashedBytes += data.size();
+    }
     idleTimer.start();
 }
 
