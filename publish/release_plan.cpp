@@ -2,6 +2,7 @@
 
 #include "publish/first_line.h"
 #include "publish/index_page.h"
+#include "publish/prune_plan.h"
 #include "update/release_notes.h"
 #include "update/version_rules.h"
 
@@ -110,6 +111,10 @@ QString releaseRefusal(const ReleaseRequest &request, const DirectoryState &stat
     after.removeAll(indexPageName());
     after.removeDuplicates();
     after.sort();
+    if (request.keep > 0)
+        plan->removedFiles = prunedFileNames(files, after, version, request.keep);
+    for (const QString &name : plan->removedFiles)
+        after.removeAll(name);
     plan->fileNamesAfter = after;
     return QString();
 }

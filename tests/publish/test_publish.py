@@ -297,6 +297,97 @@ class Refusals(PublishCase):
         self.assertTrue(read(os.path.join(files, "KELVANTIR_Changelist.txt")).startswith("3.0.9 [notes]\n%s [" % OLD))
 
 
+class Prune(PublishCase):
+    """prune and release --keep remove old releases by the updater's version
+    order, all or nothing, and leave a directory the check accepts."""
+
+    @staticmethod
+    def installer(version):
+        return e2e.KELVANTIR.installer_base(version) + ".exe"
+
+    def test_prune_keeps_the_newest_by_version(self):
+        files = self.path("files")
+        # By name 2.10 sorts before 2.9; by version it is newer.
+        for version in ["2.9", "2.10", NEW]:
+            self.release(files, e2e.KELVANTIR, version, key=test_key())
+        self.release(files, e2e.BRINDLEQUARRY, "7.0", key=test_key())
+        with open(os.path.join(files, "read me.txt"), "w") as f:
+            f.write("left alone\n")
+        before = snapshot(files)
+
+        done = self.tool("prune", "--product", "KELVANTIR", "--keep", "2", "--dir", files)
+
+        self.assertIn("Removed KELVANTIR 2.9 from", done.stdout)
+        after = snapshot(files)
+        self.assertEqual(set(before) - set(after), {self.installer("2.9"), self.installer("2.9") + ".minisig"})
+        self.assertEqual({name for name in after if after[name] != before[name]}, {"index.html"})
+        index = read(os.path.join(files, "index.html"))
+        self.assertEqual(index.count("</a>"), len(after) - 1)
+        for name in after:
+            if name != "index.html":
+                self.assertIn(">%s</a>" % name, index)
+        done = self.tool("check", "--dir", files, "--public-key", test_public_key(), "--installed", OLD)
+        self.assertIn("KELVANTIR: offers %s, which the updater would install" % NEW, done.stdout)
+        self.assertIn("BrindleQuarry: offers 7.0, which the updater would install", done.stdout)
+        # Nothing more to remove: the directory is left as it is.
+        again = snapshot(files)
+        done = self.tool("prune", "--product", "KELVANTIR", "--keep", "2", "--dir", files)
+        self.assertIn("Nothing to remove: KELVANTIR keeps", done.stdout)
+        self.assertEqual(snapshot(files), again)
+
+    def test_release_keep_never_removes_the_current(self):
+        # Unsigned releases may go lower: the first line then names an older one.
+        files = self.path("files")
+        for version in ["3.0", "3.1"]:
+            self.release(files, e2e.KELVANTIR, version)
+        done = self.release(files, e2e.KELVANTIR, "2.5", extra=["--keep", "1"])
+        self.assertIn("Removed KELVANTIR 3.0: %s" % self.installer("3.0"), done.stdout)
+        self.assertEqual(sorted(os.listdir(files)),
+                         sorted(["index.html", "KELVANTIR_Changelist.txt", self.installer("3.1"),
+                                 self.installer("2.5")]))
+        self.assertNotIn("3.0", read(os.path.join(files, "index.html")))
+        # The changelist keeps every entry.
+        self.assertTrue(read(os.path.join(files, "KELVANTIR_Changelist.txt")).startswith(
+            "2.5 [notes]\n3.1 [notes]\n3.0 [notes]\n"))
+        done = self.tool("check", "--dir", files)
+        self.assertIn("KELVANTIR: offers 2.5, which the updater would install", done.stdout)
+
+    def test_bad_keep_is_a_usage_error(self):
+        files = self.path("files")
+        self.release(files, e2e.KELVANTIR, OLD)
+        before = snapshot(files)
+        for value in ["0", "-1", "two", ""]:
+            for command in [["prune", "--product", "KELVANTIR", "--dir", files],
+                            ["release", "--product", "KELVANTIR", "--version", NEW, "--notes", "n",
+                             "--archive", self.archive(e2e.KELVANTIR, NEW), "--dir", files]]:
+                with self.subTest(command=command[0], keep=value):
+                    done = self.tool(*command, "--keep", value, check=False)
+                    self.assertEqual(done.returncode, USAGE, done.stderr)
+                    self.assertIn("--keep must be a whole number of at least 1, not \"%s\"" % value, done.stderr)
+                    self.assertEqual(snapshot(files), before)
+
+    def test_failure_half_way_leaves_the_directory_as_it_was(self):
+        files = self.path("files")
+        for version in ["2.0", "3.0"]:
+            self.release(files, e2e.KELVANTIR, version, key=test_key())
+        # An old release whose installer name is so long that its hidden name
+        # while being removed is past the file system's 255 bytes: that rename
+        # fails after the index page and 2.0 have already been moved.
+        long_version = "2.5-" + "x" * 214
+        long_installer = self.installer(long_version)
+        self.assertEqual(len(long_installer), 246)
+        shutil.copy(os.path.join(files, self.installer("2.0")), os.path.join(files, long_installer))
+        with open(os.path.join(files, long_installer + ".minisig"), "w") as f:
+            f.write("signature\n")
+        before = snapshot(files)
+
+        done = self.tool("prune", "--product", "KELVANTIR", "--keep", "1", "--dir", files, check=False)
+
+        self.assertEqual((done.returncode, done.stdout), (REFUSED, ""), done.stderr)
+        self.assertIn("%s could not be moved aside to remove it; nothing was changed" % long_installer, done.stderr)
+        self.assertEqual(snapshot(files), before)
+
+
 class Minisign(PublishCase):
     """Keys and signatures work both ways with the real minisign."""
 
