@@ -59,6 +59,7 @@ void Update::beginRequest(const QUrl &url)
     // Bodies as stored: the toolkit would inflate a compressed one without
     // bound, and a range counts stored bytes.
     request.setRawHeader("Accept-Encoding", "identity");
+    addConditionalHeaders(request, kind);
     if (resumeOffset > 0) {
         request.setRawHeader("Range", "bytes=" + QByteArray::number(resumeOffset) + '-');
         request.setRawHeader("If-Range", fileValidator.value);
@@ -264,6 +265,9 @@ void Update::httpFinished()
     }
 
     const QVariant redirectionTarget = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const SavedFileKind kind = savedFileKind(fi.fileName(), UpdateNames::changelistName);
+    noteCheckAnswer(kind, status);
     reply->deleteLater();
     reply = nullptr;
 
@@ -271,6 +275,8 @@ void Update::httpFinished()
         followRedirect(redirectionTarget.toUrl(), fi.absoluteFilePath());
         return;
     }
+    if (!takeNotModified(kind, status, fi.absoluteFilePath()))
+        return;
 
     totalTimer.stop();
     if (installer) {
@@ -286,7 +292,7 @@ void Update::httpFinished()
     downloadButton->setEnabled(true);
 
     const QString path = fi.absoluteFilePath();
-    switch (savedFileKind(fi.fileName(), UpdateNames::changelistName)) {
+    switch (kind) {
     case SavedFileKind::Listing:
         scanListing(path);
         break;
