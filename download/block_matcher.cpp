@@ -1,0 +1,163 @@
+#include "download/block_matcher.h"
+
+#include "download/rolling_checksum.h"
+
+#include <QIODevice>
+
+#include <cstring>
+
+#include <sodium.h>
+
+namespace {
+
+// 2^20 bits, 128 KiB: stays in cache, and with 16384 blocks (1 GiB) about
+// one offset in 64 goes on to the map.
+constexpr int filterBits = 20;
+// Seed bytes read at a time.
+constexpr qint64 readChunk = 8 * 1024 * 1024;
+
+} // namespace
+
+size_t BlockMatcher::ContentHash::operator()(const Content &content) const
+{
+    quint64 head;
+    std::memcpy(&head, content.strong.data(), sizeof head);
+    return size_t(head ^ content.weak);
+}
+
+size_t BlockMatcher::filterBit(quint64 weak)
+{
+    return size_t((weak * 0x9E3779B97F4A7C15ull) >> (64 - filterBits));
+}
+
+BlockMatcher::BlockMatcher(const BlockIndex &index)
+    : index(index),
+      sources(index.blocks.size()),
+      weakFilter((size_t(1) << filterBits) / 64),
+      hashReady(sodium_init() >= 0)
+{
+    for (int block = 0; block < index.blockCount(); ++block) {
+        const BlockEntry &entry = index.blocks[size_t(block)];
+        if (index.blockLength(block) < index.blockSize) {
+            tailBlock = block;
+            continue;
+        }
+        const size_t bit = filterBit(entry.weak);
+        weakFilter[bit / 64] |= quint64(1) << (bit % 64);
+        ++unfoundByWeak[entry.weak];
+        unfoundByContent[{entry.weak, entry.strong}].push_back(block);
+        ++unfoundFull;
+    }
+}
+
+void BlockMatcher::tryFullWindow(quint64 weak, const uchar *window, qint64 offset, int seedNumber)
+{
+    const size_t bit = filterBit(weak);
+    if (!(weakFilter[bit / 64] >> (bit % 64) & 1))
+        return;
+    const auto byWeak = unfoundByWeak.find(weak);
+    if (byWeak == unfoundByWeak.end())
+        return;
+    const auto byContent = unfoundByContent.find({weak, strongHash(window, index.blockSize)});
+    if (byContent == unfoundByContent.end())
+        return;
+    for (int block : byContent->second) {
+        sources[size_t(block)] = {seedNumber, offset};
+        reused += index.blockSize;
+    }
+    const int found = int(byContent->second.size());
+    unfoundFull -= found;
+    if ((byWeak->second -= found) == 0)
+        unfoundByWeak.erase(byWeak);
+    unfoundByContent.erase(byContent);
+}
+
+void BlockMatcher::tryTailWindow(quint64 weak, const uchar *window, qint64 offset, int seedNumber)
+{
+    const BlockEntry &entry = index.blocks[size_t(tailBlock)];
+    const quint32 length = index.blockLength(tailBlock);
+    if (weak != entry.weak || strongHash(window, length) != entry.strong)
+        return;
+    sources[size_t(tailBlock)] = {seedNumber, offset};
+    reused += length;
+    tailBlock = -1;
+}
+
+QString BlockMatcher::scan(QIODevice &seed, int seedNumber)
+{
+    if (!hashReady)
+        return QStringLiteral("the hash library could not be started");
+    const quint32 fullSize = index.blockSize;
+    const quint32 tailSize = tailBlock < 0 ? 0 : index.blockLength(tailBlock);
+    std::vector<uchar> buffer(size_t(qMax<qint64>(readChunk, 4 * qint64(fullSize))));
+    const qint64 capacity = qint64(buffer.size());
+    uchar *const data = buffer.data();
+    qint64 filled = 0;
+    qint64 at = 0;   // the windows' start in the buffer
+    qint64 base = 0; // the seed offset of the buffer's first byte
+    bool ended = false;
+    QString failure;
+    // Keeps the bytes from the windows' start, reads as many more as fit.
+    auto refill = [&]() {
+        std::memmove(data, data + at, size_t(filled - at));
+        base += at;
+        filled -= at;
+        at = 0;
+        while (!ended && filled < capacity) {
+            const qint64 got = seed.read(reinterpret_cast<char *>(data + filled), capacity - filled);
+            if (got < 0)
+                failure = QStringLiteral("the seed could not be read: %1").arg(seed.errorString());
+            ended = got <= 0;
+            filled += qMax<qint64>(got, 0);
+        }
+    };
+
+    refill();
+    bool full = unfoundFull > 0 && filled >= fullSize;
+    bool tail = tailBlock >= 0 && filled >= tailSize;
+    RollingChecksum fullSum(data, full ? fullSize : 0);
+    RollingChecksum tailSum(data, tail ? tailSize : 0);
+    while (full || tail) {
+        // A window rolls on while the byte after it is there.
+        const bool fullWidest = full;
+        const quint32 widest = full ? fullSize : tailSize;
+        if (at + widest >= filled && !ended)
+            refill();
+        const qint64 rollable = filled - widest;
+        if (full && !tail) {
+            // The common case, kept tight: every full window but the buffer's last.
+            for (; at < rollable && unfoundFull > 0; ++at) {
+                tryFullWindow(fullSum.value(), data + at, base + at, seedNumber);
+                fullSum.roll(data[at], data[at + fullSize]);
+            }
+        } else {
+            for (; at < rollable && (full || tail); ++at) {
+                if (full)
+                    tryFullWindow(fullSum.value(), data + at, base + at, seedNumber);
+                if (tail && tailBlock >= 0)
+                    tryTailWindow(tailSum.value(), data + at, base + at, seedNumber);
+                if (full)
+                    fullSum.roll(data[at], data[at + fullSize]);
+                if (tail)
+                    tailSum.roll(data[at], data[at + tailSize]);
+                full = full && unfoundFull > 0;
+                tail = tail && tailBlock >= 0;
+            }
+        }
+        full = full && unfoundFull > 0;
+        tail = tail && tailBlock >= 0;
+        if (!ended || at < rollable)
+            continue;
+        // The seed's last window of the widest size; a narrower one goes on.
+        if (fullWidest) {
+            if (full)
+                tryFullWindow(fullSum.value(), data + at, base + at, seedNumber);
+            full = false;
+        } else {
+            if (tail)
+                tryTailWindow(tailSum.value(), data + at, base + at, seedNumber);
+            tail = false;
+        }
+    }
+    return failure;
+}
