@@ -14,7 +14,7 @@
 //   archive BLAKE2b-512        64 bytes
 //   per block, in order:
 //     weak checksum            u64 (RollingChecksum::value)
-//     strong hash              16 bytes (BLAKE2b with a 16-byte digest)
+//     strong hash              16 bytes (BLAKE2b-512, its first 16 bytes)
 // The last block is shorter when the length is not a multiple of the block
 // size; an empty archive has no blocks.
 

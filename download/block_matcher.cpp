@@ -6,13 +6,8 @@
 
 #include <cstring>
 
-#include <sodium.h>
-
 namespace {
 
-// 2^20 bits, 128 KiB: stays in cache, and with 16384 blocks (1 GiB) about
-// one offset in 64 goes on to the map.
-constexpr int filterBits = 20;
 // Seed bytes read at a time.
 constexpr qint64 readChunk = 8 * 1024 * 1024;
 
@@ -25,16 +20,10 @@ size_t BlockMatcher::ContentHash::operator()(const Content &content) const
     return size_t(head ^ content.weak);
 }
 
-size_t BlockMatcher::filterBit(quint64 weak)
-{
-    return size_t((weak * 0x9E3779B97F4A7C15ull) >> (64 - filterBits));
-}
-
 BlockMatcher::BlockMatcher(const BlockIndex &index)
     : index(index),
       sources(index.blocks.size()),
-      weakFilter((size_t(1) << filterBits) / 64),
-      hashReady(sodium_init() >= 0)
+      weakFilter((size_t(1) << weakFilterBits) / 64)
 {
     for (int block = 0; block < index.blockCount(); ++block) {
         const BlockEntry &entry = index.blocks[size_t(block)];
@@ -42,8 +31,8 @@ BlockMatcher::BlockMatcher(const BlockIndex &index)
             tailBlock = block;
             continue;
         }
-        const size_t bit = filterBit(entry.weak);
-        weakFilter[bit / 64] |= quint64(1) << (bit % 64);
+        for (const size_t bit : filterBits(entry.weak))
+            weakFilter[bit / 64] |= quint64(1) << (bit % 64);
         ++unfoundByWeak[entry.weak];
         unfoundByContent[{entry.weak, entry.strong}].push_back(block);
         ++unfoundFull;
@@ -52,9 +41,6 @@ BlockMatcher::BlockMatcher(const BlockIndex &index)
 
 void BlockMatcher::tryFullWindow(quint64 weak, const uchar *window, qint64 offset, int seedNumber)
 {
-    const size_t bit = filterBit(weak);
-    if (!(weakFilter[bit / 64] >> (bit % 64) & 1))
-        return;
     const auto byWeak = unfoundByWeak.find(weak);
     if (byWeak == unfoundByWeak.end())
         return;
@@ -72,11 +58,10 @@ void BlockMatcher::tryFullWindow(quint64 weak, const uchar *window, qint64 offse
     unfoundByContent.erase(byContent);
 }
 
-void BlockMatcher::tryTailWindow(quint64 weak, const uchar *window, qint64 offset, int seedNumber)
+void BlockMatcher::tryTailWindow(const uchar *window, qint64 offset, int seedNumber)
 {
-    const BlockEntry &entry = index.blocks[size_t(tailBlock)];
     const quint32 length = index.blockLength(tailBlock);
-    if (weak != entry.weak || strongHash(window, length) != entry.strong)
+    if (strongHash(window, length) != index.blocks[size_t(tailBlock)].strong)
         return;
     sources[size_t(tailBlock)] = {seedNumber, offset};
     reused += length;
@@ -85,10 +70,9 @@ void BlockMatcher::tryTailWindow(quint64 weak, const uchar *window, qint64 offse
 
 QString BlockMatcher::scan(QIODevice &seed, int seedNumber)
 {
-    if (!hashReady)
-        return QStringLiteral("the hash library could not be started");
     const quint32 fullSize = index.blockSize;
     const quint32 tailSize = tailBlock < 0 ? 0 : index.blockLength(tailBlock);
+    const quint64 tailWeak = tailBlock < 0 ? 0 : index.blocks[size_t(tailBlock)].weak;
     std::vector<uchar> buffer(size_t(qMax<qint64>(readChunk, 4 * qint64(fullSize))));
     const qint64 capacity = qint64(buffer.size());
     uchar *const data = buffer.data();
@@ -124,38 +108,46 @@ QString BlockMatcher::scan(QIODevice &seed, int seedNumber)
         if (at + widest >= filled && !ended)
             refill();
         const qint64 rollable = filled - widest;
-        if (full && !tail) {
-            // The common case, kept tight: every full window but the buffer's last.
-            for (; at < rollable && unfoundFull > 0; ++at) {
-                tryFullWindow(fullSum.value(), data + at, base + at, seedNumber);
-                fullSum.roll(data[at], data[at + fullSize]);
+        // The loops run at every byte: the position is kept in a register
+        // rather than in refill's reach, and each stops once its blocks are found.
+        qint64 i = at;
+        if (full && tail) {
+            for (; i < rollable && unfoundFull > 0 && tailBlock >= 0; ++i) {
+                const quint64 weak = fullSum.value();
+                if (Q_UNLIKELY(mayBeFull(weak)))
+                    tryFullWindow(weak, data + i, base + i, seedNumber);
+                if (Q_UNLIKELY(tailSum.value() == tailWeak))
+                    tryTailWindow(data + i, base + i, seedNumber);
+                fullSum.roll(data[i], data[i + fullSize]);
+                tailSum.roll(data[i], data[i + tailSize]);
+            }
+        } else if (full) {
+            for (; i < rollable && unfoundFull > 0; ++i) {
+                const quint64 weak = fullSum.value();
+                if (Q_UNLIKELY(mayBeFull(weak)))
+                    tryFullWindow(weak, data + i, base + i, seedNumber);
+                fullSum.roll(data[i], data[i + fullSize]);
             }
         } else {
-            for (; at < rollable && (full || tail); ++at) {
-                if (full)
-                    tryFullWindow(fullSum.value(), data + at, base + at, seedNumber);
-                if (tail && tailBlock >= 0)
-                    tryTailWindow(tailSum.value(), data + at, base + at, seedNumber);
-                if (full)
-                    fullSum.roll(data[at], data[at + fullSize]);
-                if (tail)
-                    tailSum.roll(data[at], data[at + tailSize]);
-                full = full && unfoundFull > 0;
-                tail = tail && tailBlock >= 0;
+            for (; i < rollable && tailBlock >= 0; ++i) {
+                if (Q_UNLIKELY(tailSum.value() == tailWeak))
+                    tryTailWindow(data + i, base + i, seedNumber);
+                tailSum.roll(data[i], data[i + tailSize]);
             }
         }
+        at = i;
         full = full && unfoundFull > 0;
         tail = tail && tailBlock >= 0;
         if (!ended || at < rollable)
             continue;
         // The seed's last window of the widest size; a narrower one goes on.
         if (fullWidest) {
-            if (full)
+            if (full && mayBeFull(fullSum.value()))
                 tryFullWindow(fullSum.value(), data + at, base + at, seedNumber);
             full = false;
         } else {
-            if (tail)
-                tryTailWindow(tailSum.value(), data + at, base + at, seedNumber);
+            if (tail && tailSum.value() == tailWeak)
+                tryTailWindow(data + at, base + at, seedNumber);
             tail = false;
         }
     }

@@ -9,6 +9,7 @@
 
 #include "download/block_index.h"
 
+#include <array>
 #include <unordered_map>
 #include <vector>
 
@@ -50,17 +51,35 @@ private:
         size_t operator()(const Content &content) const;
     };
 
-    static size_t filterBit(quint64 weak);
+    // Tested at every offset of a seed, so inline. Two bits a checksum, both
+    // from one multiplication: fewer offsets go on to the map than with one.
+    static std::array<size_t, 2> filterBits(quint64 weak)
+    {
+        const quint64 mixed = weak * 0x9E3779B97F4A7C15ull;
+        return {size_t(mixed >> (64 - weakFilterBits)),
+                size_t(mixed >> (64 - 2 * weakFilterBits)) & weakFilterMask};
+    }
+    bool mayBeFull(quint64 weak) const
+    {
+        const std::array<size_t, 2> bits = filterBits(weak);
+        return (weakFilter[bits[0] / 64] >> (bits[0] % 64) & weakFilter[bits[1] / 64] >> (bits[1] % 64) & 1)
+            != 0;
+    }
     void tryFullWindow(quint64 weak, const uchar *window, qint64 offset, int seedNumber);
-    void tryTailWindow(quint64 weak, const uchar *window, qint64 offset, int seedNumber);
+    // After a weak match.
+    void tryTailWindow(const uchar *window, qint64 offset, int seedNumber);
 
     const BlockIndex &index;
     std::vector<BlockSource> sources;
     qint64 reused = 0;
 
-    // Blocks of the whole block size not found yet: a bit per weak checksum
-    // (cheap to test at every offset), their number per weak checksum, and
-    // the blocks by content, so that equal blocks are found all at once.
+    // Blocks of the whole block size not found yet: two bits per weak
+    // checksum (cheap to test at every offset), their number per weak
+    // checksum, and the blocks by content, so that equal blocks are found all
+    // at once. 2^20 bits, 128 KiB: stays in cache, and with 16384 blocks
+    // (1 GiB) about one offset in 1000 goes on to the map.
+    static constexpr int weakFilterBits = 20;
+    static constexpr size_t weakFilterMask = (size_t(1) << weakFilterBits) - 1;
     std::vector<quint64> weakFilter;
     std::unordered_map<quint64, int> unfoundByWeak;
     std::unordered_map<Content, std::vector<int>, ContentHash> unfoundByContent;
@@ -68,7 +87,6 @@ private:
 
     // The last block when it is shorter: a window of its own length.
     int tailBlock = -1;
-    bool hashReady;
 };
 
 #endif
