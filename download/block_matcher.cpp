@@ -23,7 +23,7 @@ size_t BlockMatcher::ContentHash::operator()(const Content &content) const
 BlockMatcher::BlockMatcher(const BlockIndex &index)
     : index(index),
       sources(index.blocks.size()),
-      weakFilter((size_t(1) << weakFilterBits) / 64)
+      weakFilter(size_t(1) << weakFilterWordBits)
 {
     for (int block = 0; block < index.blockCount(); ++block) {
         const BlockEntry &entry = index.blocks[size_t(block)];
@@ -31,8 +31,8 @@ BlockMatcher::BlockMatcher(const BlockIndex &index)
             tailBlock = block;
             continue;
         }
-        for (const size_t bit : filterBits(entry.weak))
-            weakFilter[bit / 64] |= quint64(1) << (bit % 64);
+        const FilterProbe probe = filterProbe(entry.weak);
+        weakFilter[probe.word] |= probe.bits;
         ++unfoundByWeak[entry.weak];
         unfoundByContent[{entry.weak, entry.strong}].push_back(block);
         ++unfoundFull;
@@ -73,6 +73,7 @@ QString BlockMatcher::scan(QIODevice &seed, int seedNumber)
     const quint32 fullSize = index.blockSize;
     const quint32 tailSize = tailBlock < 0 ? 0 : index.blockLength(tailBlock);
     const quint64 tailWeak = tailBlock < 0 ? 0 : index.blocks[size_t(tailBlock)].weak;
+    const quint64 *const filter = weakFilter.data();
     std::vector<uchar> buffer(size_t(qMax<qint64>(readChunk, 4 * qint64(fullSize))));
     const qint64 capacity = qint64(buffer.size());
     uchar *const data = buffer.data();
@@ -114,7 +115,7 @@ QString BlockMatcher::scan(QIODevice &seed, int seedNumber)
         if (full && tail) {
             for (; i < rollable && unfoundFull > 0 && tailBlock >= 0; ++i) {
                 const quint64 weak = fullSum.value();
-                if (Q_UNLIKELY(mayBeFull(weak)))
+                if (Q_UNLIKELY(mayBeFull(filter, weak)))
                     tryFullWindow(weak, data + i, base + i, seedNumber);
                 if (Q_UNLIKELY(tailSum.value() == tailWeak))
                     tryTailWindow(data + i, base + i, seedNumber);
@@ -124,7 +125,7 @@ QString BlockMatcher::scan(QIODevice &seed, int seedNumber)
         } else if (full) {
             for (; i < rollable && unfoundFull > 0; ++i) {
                 const quint64 weak = fullSum.value();
-                if (Q_UNLIKELY(mayBeFull(weak)))
+                if (Q_UNLIKELY(mayBeFull(filter, weak)))
                     tryFullWindow(weak, data + i, base + i, seedNumber);
                 fullSum.roll(data[i], data[i + fullSize]);
             }
@@ -142,7 +143,7 @@ QString BlockMatcher::scan(QIODevice &seed, int seedNumber)
             continue;
         // The seed's last window of the widest size; a narrower one goes on.
         if (fullWidest) {
-            if (full && mayBeFull(fullSum.value()))
+            if (full && mayBeFull(filter, fullSum.value()))
                 tryFullWindow(fullSum.value(), data + at, base + at, seedNumber);
             full = false;
         } else {

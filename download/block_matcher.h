@@ -51,19 +51,23 @@ private:
         size_t operator()(const Content &content) const;
     };
 
-    // Tested at every offset of a seed, so inline. Two bits a checksum, both
-    // from one multiplication: fewer offsets go on to the map than with one.
-    static std::array<size_t, 2> filterBits(quint64 weak)
+    // Tested at every offset of a seed, so inline and with one load: two bits
+    // of one word a checksum, from one multiplication (a blocked Bloom filter).
+    struct FilterProbe
+    {
+        size_t word;
+        quint64 bits;
+    };
+    static FilterProbe filterProbe(quint64 weak)
     {
         const quint64 mixed = weak * 0x9E3779B97F4A7C15ull;
-        return {size_t(mixed >> (64 - weakFilterBits)),
-                size_t(mixed >> (64 - 2 * weakFilterBits)) & weakFilterMask};
+        return {size_t(mixed >> (64 - weakFilterWordBits)),
+                quint64(1) << (mixed >> 44 & 63) | quint64(1) << (mixed >> 38 & 63)};
     }
-    bool mayBeFull(quint64 weak) const
+    static bool mayBeFull(const quint64 *filter, quint64 weak)
     {
-        const std::array<size_t, 2> bits = filterBits(weak);
-        return (weakFilter[bits[0] / 64] >> (bits[0] % 64) & weakFilter[bits[1] / 64] >> (bits[1] % 64) & 1)
-            != 0;
+        const FilterProbe probe = filterProbe(weak);
+        return (filter[probe.word] & probe.bits) == probe.bits;
     }
     void tryFullWindow(quint64 weak, const uchar *window, qint64 offset, int seedNumber);
     // After a weak match.
@@ -76,10 +80,9 @@ private:
     // Blocks of the whole block size not found yet: two bits per weak
     // checksum (cheap to test at every offset), their number per weak
     // checksum, and the blocks by content, so that equal blocks are found all
-    // at once. 2^20 bits, 128 KiB: stays in cache, and with 16384 blocks
-    // (1 GiB) about one offset in 1000 goes on to the map.
-    static constexpr int weakFilterBits = 20;
-    static constexpr size_t weakFilterMask = (size_t(1) << weakFilterBits) - 1;
+    // at once. 2^14 words, 128 KiB: stays in cache, and with 16384 blocks
+    // (1 GiB) about one offset in 500 goes on to the map.
+    static constexpr int weakFilterWordBits = 14;
     std::vector<quint64> weakFilter;
     std::unordered_map<quint64, int> unfoundByWeak;
     std::unordered_map<Content, std::vector<int>, ContentHash> unfoundByContent;
