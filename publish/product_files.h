@@ -23,6 +23,10 @@ struct ProductFiles
     {
         return installerName(version) + UpdateNames::signatureSuffix;
     }
+    QString blockIndexName(const QString &version) const
+    {
+        return installerName(version) + UpdateNames::blockIndexSuffix;
+    }
 };
 
 // The products the updater knows, in the order it tests them.
