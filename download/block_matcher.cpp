@@ -70,6 +70,8 @@ void BlockMatcher::tryTailWindow(const uchar *window, qint64 offset, int seedNum
 
 QString BlockMatcher::scan(QIODevice &seed, int seedNumber)
 {
+    if (unfoundFull == 0 && tailBlock < 0)
+        return QString(); // not a byte read when earlier seeds held everything
     const quint32 fullSize = index.blockSize;
     const quint32 tailSize = tailBlock < 0 ? 0 : index.blockLength(tailBlock);
     const quint64 tailWeak = tailBlock < 0 ? 0 : index.blocks[size_t(tailBlock)].weak;

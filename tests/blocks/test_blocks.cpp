@@ -27,6 +27,7 @@ private slots:
     void matching_data();
     void matching();
     void matchesAcrossReads();
+    void unreadableSeed();
     void fetchRanges_data();
     void fetchRanges();
     void assembly_data();
@@ -291,6 +292,21 @@ void BlocksTest::matchesAcrossReads()
         expected.push_back({0, offset});
     expected.push_back({0, seedSize - 1000});
     QVERIFY(matcher.plan() == expected);
+}
+
+void BlocksTest::unreadableSeed()
+{
+    const BlockIndex index = indexOf(fixture(QStringLiteral("AB")));
+    BlockMatcher matcher(index);
+    QFile unopened(dir.filePath(QStringLiteral("unopened")));
+    QVERIFY(matcher.scan(unopened, 0).startsWith(QStringLiteral("the seed could not be read")));
+    QCOMPARE(planText(matcher.plan()), QStringLiteral("FF"));
+    QFile seed(writeSeed(1, fixture(QStringLiteral("BA"))));
+    QVERIFY(seed.open(QIODevice::ReadOnly));
+    QCOMPARE(matcher.scan(seed, 1), QString());
+    QCOMPARE(planText(matcher.plan()), QStringLiteral("11"));
+    // Everything found: a further seed is not read at all.
+    QCOMPARE(matcher.scan(unopened, 2), QString());
 }
 
 void BlocksTest::fetchRanges_data()
