@@ -23,11 +23,15 @@ struct ProductFiles
     {
         return installerName(version) + UpdateNames::signatureSuffix;
     }
+    QString blockIndexName(const QString &version) const
+    {
+        return installerName(version) + UpdateNames::blockIndexSuffix;
+    }
     // Everything one release puts beside the changelist, installer first: what
     // a prune removes together. A file added to releases belongs here too.
     QStringList releaseFileNames(const QString &version) const
     {
-        return {installerName(version), signatureName(version)};
+        return {installerName(version), signatureName(version), blockIndexName(version)};
     }
 };
 

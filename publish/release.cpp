@@ -4,6 +4,7 @@
 #include "publish/archive_check.h"
 #include "publish/command_line.h"
 #include "publish/index_page.h"
+#include "publish/installer_blocks.h"
 #include "publish/password.h"
 #include "publish/prune_plan.h"
 #include "publish/release_lock.h"
@@ -171,6 +172,14 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
         return refused(QStringLiteral("the updater would not install the result: %1")
                            .arg(verdictText(request.files, verdict)));
 
+    QByteArray blockIndex;
+    QByteArray indexedDigest;
+    failure = installerBlockIndex(paths.archive, &blockIndex, &indexedDigest);
+    if (failure.isEmpty() && indexedDigest != archiveDigest)
+        failure = QStringLiteral("the archive changed while it was being published");
+    if (!failure.isEmpty())
+        return refused(failure);
+
     const QDir files(filesDir);
     StagedWrites writes;
     // Renamed in this order: the update is offered only once the changelist
@@ -182,6 +191,9 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
         failure = QStringLiteral("the archive changed while it was being published");
     if (failure.isEmpty() && request.signing)
         failure = writes.addNew(files.filePath(plan.signatureName), signature, StagedWrites::readableByAll());
+    if (failure.isEmpty())
+        failure = writes.addNew(files.filePath(plan.blockIndexName), blockIndex,
+                                StagedWrites::readableByAll());
     if (failure.isEmpty())
         failure = writes.addReplacement(files.filePath(indexPageName()), page);
     if (failure.isEmpty())
@@ -195,11 +207,11 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
     if (code != ExitDone)
         return code;
 
-    printOut(QStringLiteral("Published %1 %2 in %3: %4%5, %6, %7")
+    printOut(QStringLiteral("Published %1 %2 in %3: %4%5, %6, %7, %8")
                  .arg(request.files.product, request.version, QDir::toNativeSeparators(filesDir),
                       plan.installerName,
                       request.signing ? QStringLiteral(" (signed)") : QStringLiteral(" (not signed)"),
-                      request.files.changelist, indexPageName()));
+                      plan.blockIndexName, request.files.changelist, indexPageName()));
     if (!plan.removedFiles.isEmpty())
         printOut(QStringLiteral("Removed %1 %2: %3")
                      .arg(request.files.product,
@@ -215,7 +227,8 @@ int runRelease(const QStringList &arguments, const QString &archiver)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Publishes one installer archive into the update server's files directory: "
-        "<Product>_Installer_Ver_<V>.exe, its signature .exe.minisig (with --key), the new first line "
+        "<Product>_Installer_Ver_<V>.exe, its signature .exe.minisig (with --key), its block index "
+        ".exe.blocks, the new first line "
         "\"V [notes]\" on top of <Product>_Changelist.txt, and index.html linking every file. "
         "Refuses, changing nothing, what the updater would not take."));
     const QCommandLineOption product(QStringLiteral("product"), QStringLiteral("KELVANTIR or BrindleQuarry."),

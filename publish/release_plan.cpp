@@ -82,7 +82,7 @@ QString releaseRefusal(const ReleaseRequest &request, const DirectoryState &stat
 
     const ProductFiles &files = request.files;
     const QString installer = files.installerName(version);
-    for (const QString &name : {installer, files.signatureName(version)}) {
+    for (const QString &name : {installer, files.signatureName(version), files.blockIndexName(version)}) {
         if (state.fileNames.contains(name))
             return QStringLiteral("%1 %2 is already published: %3 is in the directory")
                 .arg(files.product, version, name);
@@ -102,10 +102,11 @@ QString releaseRefusal(const ReleaseRequest &request, const DirectoryState &stat
 
     plan->installerName = installer;
     plan->signatureName = request.signing ? files.signatureName(version) : QString();
+    plan->blockIndexName = files.blockIndexName(version);
     plan->changelist = changelist;
     plan->currentVersion = current;
     QStringList after = state.fileNames;
-    after << installer << files.changelist;
+    after << installer << plan->blockIndexName << files.changelist;
     if (request.signing)
         after << plan->signatureName;
     after.removeAll(indexPageName());

@@ -29,6 +29,7 @@ struct ReleasePlan
 {
     QString installerName;
     QString signatureName;      // empty when not signing
+    QString blockIndexName;     // "<installer>.blocks"
     QByteArray changelist;      // the new changelist, whole
     QString currentVersion;     // the version of the changelist's first line before, or empty
     QStringList fileNamesAfter; // sorted, as the index page lists them

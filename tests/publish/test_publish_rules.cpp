@@ -101,6 +101,8 @@ void PublishRulesTest::releaseRefusal_data()
     QTest::newRow("installer already there") << QByteArray() << published << "3.1.0" << true << "already published: KELVANTIR_Installer_Ver_3.1.0.exe";
     const QStringList straySignature{QStringLiteral("KELVANTIR_Installer_Ver_3.2.1.exe.minisig")};
     QTest::newRow("stray signature already there") << current << straySignature << "3.2.1" << false << "already published: KELVANTIR_Installer_Ver_3.2.1.exe.minisig";
+    const QStringList strayBlockIndex{QStringLiteral("KELVANTIR_Installer_Ver_3.2.1.exe.blocks")};
+    QTest::newRow("stray block index already there") << current << strayBlockIndex << "3.2.1" << false << "already published: KELVANTIR_Installer_Ver_3.2.1.exe.blocks";
     QTest::newRow("path in the version") << current << published << "../3.2" << true << "refuses the version";
     QTest::newRow("slash") << current << published << "3/2" << true << "refuses the version";
     QTest::newRow("percent") << current << published << "3.2%2e1" << true << "refuses the version";
@@ -130,6 +132,7 @@ void PublishRulesTest::releaseRefusal()
         QCOMPARE(plan.signatureName.isEmpty(), !signing);
         QCOMPARE(offeredVersion(plan.changelist), version);
         QVERIFY(plan.fileNamesAfter.contains(plan.installerName));
+        QVERIFY(plan.fileNamesAfter.contains(kelvantir.blockIndexName(version)));
         QVERIFY(plan.fileNamesAfter.contains(kelvantir.changelist));
     } else {
         QVERIFY2(reason.contains(refusal), qPrintable(reason));
