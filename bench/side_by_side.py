@@ -606,16 +606,7 @@ class Bench:
                  spread(res["fetched"], 0.01, fmt="%.1f"), "the whole archive", 100.0, "-",
                  "%.1f %%" % (100 * med["fetched"]), "<= 12 %", med["fetched"] <= 0.12),
             ]
-        lines = ["| figure | updater median (min-max; IQR) | compared with | median (min-max; IQR) | result | target "
-                 "| met |",
-                 "|---|---|---|---|---|---|---|"]
-        if LOADED:
-            lines[0] = lines[0].replace("updater median", "updater figure")
-        for name, mine, mine_spread, other, base, base_spread, result, target, met in rows:
-            lines.append("| %s | %.3f (%s) | %s | %.3f (%s) | %s | %s | %s |"
-                         % (name, mine, mine_spread, other, base, base_spread, result, target,
-                            "yes" if met else "NO"))
-        lines.append("")
+        lines = table_lines(rows, "updater figure" if LOADED else "updater median")
         overran = sum(1 for t in self.lead_ins if t > SETTLE)
         settle = ("Each side's work on an archive started %.1f s after the previous side ended; the program's start "
                   "and prompt took a median %.3f s (max %.3f s) of that wait%s."
@@ -645,18 +636,23 @@ class Bench:
              spread(res["line_fetched"], 0.01, fmt="%.1f"), "the whole archive", 100.0, "-",
              "%.1f %%" % (100 * med["line_fetched"]), "<= 12 %", med["line_fetched"] <= 0.12),
         ]
-        lines = ["| figure | updater median (min-max; IQR) | compared with | median (min-max; IQR) | result | target "
-                 "| met |",
-                 "|---|---|---|---|---|---|---|"]
-        for name, mine, mine_spread, other, base, base_spread, result, target, met in rows:
-            lines.append("| %s | %.3f (%s) | %s | %.3f (%s) | %s | %s | %s |"
-                         % (name, mine, mine_spread, other, base, base_spread, result, target,
-                            "yes" if met else "NO"))
-        lines.append("")
+        lines = table_lines(rows, "updater median")
         lines.append("Medians of %d round(s), no warm-up; each round one whole update and one killed-then-continued "
                      "update, the order alternating; nginx's limit_rate %s on the installer only."
                      % (len(res["line_started"]), LINE))
         return "\n".join(lines), all(r[-1] for r in rows)
+
+
+def table_lines(rows, mine_heading):
+    """The markdown table of rows (figure, mine, its spread, compared with, theirs,
+    its spread, result, target, met), then an empty line."""
+    lines = ["| figure | %s (min-max; IQR) | compared with | median (min-max; IQR) | result | target | met |"
+             % mine_heading, "|---|---|---|---|---|---|---|"]
+    for name, mine, mine_spread, other, base, base_spread, result, target, met in rows:
+        lines.append("| %s | %.3f (%s) | %s | %.3f (%s) | %s | %s | %s |"
+                     % (name, mine, mine_spread, other, base, base_spread, result, target, "yes" if met else "NO"))
+    lines.append("")
+    return lines
 
 
 def quartiles(values):
