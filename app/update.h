@@ -115,7 +115,7 @@ private:
     void detectProduct();
     void scanListing(const QString &path);
     void checkVersion(const QString &path);
-    void installUpdate(const QString &archivePath);
+    void installUpdate(const QString &archivePath, const QByteArray &digest);
     void handOverInstaller(const QString &path);
     void checkSignature(const QString &path);
     void refuseInstaller(const QString &reason, bool checked);

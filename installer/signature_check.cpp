@@ -13,7 +13,7 @@
 void Update::handOverInstaller(const QString &path)
 {
     if (*updatePublicKey == '\0') {
-        installUpdate(path);
+        installUpdate(path, QByteArray());
         return;
     }
 
@@ -41,6 +41,7 @@ void Update::checkSignature(const QString &path)
         return;
     }
     const QString archive = unverifiedArchive;
+    const QByteArray digest = unverifiedDigest;
     const QString refusal = verifyDigestSignature(unverifiedDigest, path, QByteArray(updatePublicKey),
                                                   installerBaseName + UpdateNames::exeSuffix);
     if (!refusal.isEmpty()) {
@@ -51,7 +52,7 @@ void Update::checkSignature(const QString &path)
     logStep(Step::SignatureVerified);
     unverifiedArchive.clear();
     unverifiedDigest.clear();
-    installUpdate(archive);
+    installUpdate(archive, digest);
 }
 
 // An archive that was never verified is not kept, whatever ended its check.
