@@ -4,6 +4,7 @@
 #include "app/error_box.h"
 #include "app/run_directory.h"
 #include "app/stale_runs.h"
+#include "download/block_fetch.h"
 #include "update/update_names.h"
 
 #include <QCheckBox>
@@ -123,6 +124,7 @@ Update::~Update()
         reply->abort();
     }
     outputFile.reset();
+    blockFetch.reset();
     runDirectory.reset();
 }
 

@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <memory>
@@ -27,6 +28,7 @@ class QPushButton;
 class QSslError;
 QT_END_NAMESPACE
 
+class BlockFetch;
 class ProgressDialog;
 class RunDirectory;
 
@@ -53,7 +55,12 @@ class RunDirectory;
 //                                                      done: dispatched by savedFileKind to
 //  3 scanListing        update/listing_scan.cpp        Listing: keepForNextCheck, fetchServerFile(changelist)
 //  4 checkVersion       update/version_check.cpp       Changelist: keepForNextCheck, compares, asks the user;
-//                                                      Yes: fetchServerFile(installer), which
+//                                                      Yes: fetchInstaller
+//    fetchInstaller     download/block_update.cpp      from blocks (BlockFetch, download/block_fetch.h)
+//                                                      when the listing names the installer's index
+//                                                      and there are seeds: blockFetchFinished
+//                                                      hands over to 5; else or on failure
+//                                                      fetchServerFile(installer), which
 //                                                      goes on from a partial file left with its
 //                                                      record (partialToContinue)
 //  5 handOverInstaller  installer/signature_check.cpp  Installer: unsigned build: installUpdate;
@@ -115,8 +122,11 @@ private:
     void detectProduct();
     void scanListing(const QString &path);
     void checkVersion(const QString &path);
-    void installUpdate(const QString &archivePath);
-    void handOverInstaller(const QString &path);
+    QStringList seedFiles() const;
+    void fetchInstaller();
+    void blockFetchFinished(const QString &failure);
+    void installUpdate(const QString &archivePath, const QByteArray &digest);
+    void handOverInstaller(const QString &path, const QByteArray &digest);
     void checkSignature(const QString &path);
     void refuseInstaller(const QString &reason, bool checked);
     void discardUnverifiedArchive();
@@ -143,6 +153,9 @@ private:
     std::unique_ptr<RunDirectory> runDirectory;
     QNetworkAccessManager network;
     QNetworkReply *reply = nullptr;
+    // The installer put together from blocks (download/block_update.cpp), before
+    // any whole download; gone once it has ended.
+    std::unique_ptr<BlockFetch> blockFetch;
     std::unique_ptr<QFile> outputFile;
     // The user cancelled the transfer (cancelDownload).
     bool requestAborted = false;

@@ -12,7 +12,13 @@ BENCH_RUNS defaults to 10 there.
 --line=RATE (or BENCH_LINE=RATE, nginx's limit_rate syntax, e.g. 12500k for
 100 Mbit/s): the installer is served on a line held to that rate, and only the
 rows that are about what a line costs are taken: the next run after one killed
-at 90 %, against a whole update on the same line. BENCH_RUNS defaults to 3.
+at 90 %, and an update from blocks, each against a whole update on the same
+line. BENCH_RUNS defaults to 3.
+
+The update from blocks: a 1 GiB zip of 100 entries and its next release with 2
+entries changed, each with its block index; the program holds the first as its
+seed (placed in its cache before the run, as an install leaves it) and fetches
+the second, against a whole update of the second with no seed.
 
 Whole-program runs: updater-bench (base URL http://127.0.0.1:<port>/files/)
 under Xvfb, served by nginx, both started and stopped by the whole-program
@@ -34,6 +40,7 @@ gets its pairs run again, a round at a time, up to BENCH_EXTRA more rounds
 (default BENCH_RUNS).
 """
 
+import hashlib
 import math
 import os
 import re
@@ -57,6 +64,13 @@ SMALL = ("9.10", 10 * MIB)
 LARGE = ("9.1024", 1024 * MIB)
 MANY = ("9.200", 200 * MIB)
 MANY_FILE_SIZE = 64 * 1024
+# The release a seed holds, and the next one with BLOCK_CHANGED of its BLOCK_ENTRIES entries changed.
+BLOCK_OLD = ("9.1100", 1024 * MIB)
+BLOCK_NEW = ("9.1101", 1024 * MIB)
+BLOCK_ENTRIES = 100
+BLOCK_CHANGED = (17, 63)
+# The seed's name in the program's cache (cache/seed_cache.h) and its facts beside it.
+SEED_NAME = "seed-KELVANTIR_Installer_Ver"
 UNPACK_PAIRS = 4
 # Between the host's passes over freed memory here (2 s after a free, then
 # every 2 s), so a side does not start on one side of a pass or the other by chance.
@@ -132,6 +146,10 @@ class Bench:
         self.files = os.path.join(self.www, "files")
         self.app = os.path.join(self.data, "app")
         self.scratch = os.path.join(self.data, "scratch")
+        # The program's per-user cache: the kept listing and changelist, and the seed.
+        self.cache = os.path.join(self.scratch, "cache")
+        # Named after the program, as the toolkit names the cache location.
+        self.seed_cache = os.path.join(self.cache, "updater-bench")
         self.port = int(self._cache_value("UPDATER_BENCH_PORT"))
         # The archiver compiled into the program, which places it only in its own run directory.
         self.archiver = os.path.join(self._cache_value("UPDATER_ARCHIVER_DIR"), "7z")
@@ -152,13 +170,18 @@ class Bench:
 
     # ---- files -------------------------------------------------------------
 
-    def make_archive(self, version, payload_files, payload_size):
+    def make_archive(self, version, payload_files, payload_size, changed=None):
+        """Signed archive of the product and payload_files random files; with
+        changed, the stage of the previous call is kept and only the files
+        numbered in it are written anew (a next release)."""
         target = os.path.join(self.files, INSTALLER_STEM + version + ".exe")
-        stage = os.path.join(self.data, "stage-" + version)
-        os.makedirs(stage)
-        write_product_exe(os.path.join(stage, "KELVANTIR.exe"))
+        stage = os.path.join(self.data, "stage")
+        if changed is None:
+            shutil.rmtree(stage, ignore_errors=True)
+            os.makedirs(stage)
+            write_product_exe(os.path.join(stage, "KELVANTIR.exe"))
         per_file = payload_size // payload_files
-        for i in range(payload_files):
+        for i in range(payload_files) if changed is None else changed:
             sub = os.path.join(stage, "data", "d%02d" % (i % 32)) if payload_files > 1 else stage
             os.makedirs(sub, exist_ok=True)
             with open(os.path.join(sub, "f%05d.bin" % i), "wb") as out:
@@ -170,10 +193,38 @@ class Bench:
         zip_path = os.path.join(self.data, "stage-%s.zip" % version)
         subprocess.run(["7z", "a", "-tzip", "-mx0", zip_path, "."], cwd=stage, check=True,
                        stdout=subprocess.DEVNULL)
-        shutil.rmtree(stage)
         os.replace(zip_path, target)
         subprocess.run(["minisign", "-S", "-s", os.path.join(self.build, "bench", "signing", "bench.key"),
                         "-m", target], check=True, stdout=subprocess.DEVNULL)
+        return target
+
+    def make_block_releases(self):
+        """The seed's release (kept beside files/, as an install leaves it) and the
+        next one with its block index on the server."""
+        old = self.make_archive(BLOCK_OLD[0], BLOCK_ENTRIES, BLOCK_OLD[1])
+        new = self.make_archive(BLOCK_NEW[0], BLOCK_ENTRIES, BLOCK_NEW[1], changed=BLOCK_CHANGED)
+        shutil.rmtree(os.path.join(self.data, "stage"))
+        self.seed_source = os.path.join(self.data, "seed.zip")
+        os.replace(old, self.seed_source)
+        os.remove(old + ".minisig")
+        digest = hashlib.blake2b()
+        with open(self.seed_source, "rb") as f:
+            for chunk in iter(lambda: f.read(16 * MIB), b""):
+                digest.update(chunk)
+        self.seed_facts = "length %d\nblake2b %s\n" % (os.path.getsize(self.seed_source), digest.hexdigest())
+        subprocess.run([os.path.join(self.build, "bench", "block-index-file"), new], check=True)
+
+    def place_seed(self, present):
+        """The program's seed: the older release with its facts, or none."""
+        for name in (SEED_NAME, SEED_NAME + "-facts"):
+            path = os.path.join(self.seed_cache, name)
+            if os.path.exists(path):
+                os.remove(path)
+        if present:
+            os.makedirs(self.seed_cache, mode=0o700, exist_ok=True)
+            shutil.copyfile(self.seed_source, os.path.join(self.seed_cache, SEED_NAME))
+            with open(os.path.join(self.seed_cache, SEED_NAME + "-facts"), "w") as f:
+                f.write(self.seed_facts)
 
     def prepare(self):
         shutil.rmtree(self.data, ignore_errors=True)
@@ -184,6 +235,8 @@ class Bench:
         self.make_archive(SMALL[0], 1, SMALL[1])
         self.make_archive(LARGE[0], 1, LARGE[1])
         self.make_archive(MANY[0], MANY[1] // MANY_FILE_SIZE, MANY[1])
+        if not LOADED:
+            self.make_block_releases()
         # The app directory: the program (copied, its directory is where it
         # looks), the product it updates and the installed version.
         shutil.copy2(os.path.join(self.build, "bench", "updater-bench"), self.app)
@@ -238,7 +291,8 @@ class Bench:
         started = ProductStart(os.path.join(self.scratch, "started.fifo"))
         # English (the driver finds the prompt by its title); the support log in the scratch directory.
         env = dict(self.env, TMPDIR=tmp, QT_MESSAGE_PATTERN="%{time boot} %{message}", LANG="C.UTF-8",
-                   XDG_DATA_HOME=os.path.join(self.scratch, "data"), BENCH_STARTED=started.path)
+                   XDG_DATA_HOME=os.path.join(self.scratch, "data"), XDG_CACHE_HOME=self.cache,
+                   BENCH_STARTED=started.path)
         for name in ("LANGUAGE", "LC_ALL", "LC_MESSAGES"):
             env.pop(name, None)
         self.maps.drain()
@@ -320,6 +374,31 @@ class Bench:
             for child in f.read().split():
                 os.kill(int(child), signal.SIGKILL)
         proc.wait()
+
+    def log_lines(self):
+        with open(self.h.access_log) as f:
+            return sum(1 for _ in f)
+
+    def block_update(self, seeded):
+        """An update of the next release from blocks (seeded) or whole (no seed).
+        Returns the phase times and the share of the archive nginx sent for it,
+        the index included."""
+        self.place_seed(seeded)
+        os.sync()
+        self.mark = time.monotonic()
+        before = self.log_lines()
+        result = self.run_updater(BLOCK_NEW[0])
+        self.cleanup_run()
+        self.place_seed(False)
+        installer = "/files/" + INSTALLER_STEM + BLOCK_NEW[0] + ".exe"
+        sent = 0
+        with open(self.h.access_log) as f:
+            for line in list(f)[before:]:
+                pieces = line.split('"')
+                if len(pieces) >= 3 and pieces[1].split()[1:2] in ([installer], [installer + ".blocks"]):
+                    sent += int(pieces[2].split()[1])
+        result["fetched"] = sent / os.path.getsize(os.path.join(self.files, INSTALLER_STEM + BLOCK_NEW[0] + ".exe"))
+        return result
 
     def installer_bytes_sent(self, version):
         """Body bytes nginx sent for the last request of the archive (its combined log)."""
@@ -427,8 +506,8 @@ class Bench:
 
     def groups(self):
         if LINE:
-            return ("line",)
-        return ("large", "small") if LOADED else ("prompt", "large", "unpack", "resume")
+            return ("line", "blocks")
+        return ("large", "small") if LOADED else ("prompt", "large", "unpack", "resume", "blocks")
 
     def run_group(self, group, index, keep):
         """One round's pairs of a group, the order alternating with index.
@@ -473,6 +552,14 @@ class Bench:
                 self.record("line_fetched", resumed["fetched"])
             return "whole update: started %.3f s  |  after a kill at 90 %%: started %.3f s, fetched %.1f %%" % (
                 full["started"], resumed["started"], 100 * resumed["fetched"])
+        if group == "blocks":
+            blocks, whole = self.pair(first, lambda: self.block_update(True), lambda: self.block_update(False))
+            if keep:
+                self.record("blocks_started", blocks["started"])
+                self.record("blocks_whole", whole["started"])
+                self.record("blocks_fetched", blocks["fetched"])
+            return "from blocks: started %.3f s, fetched %.2f %%  |  whole: started %.3f s" % (
+                blocks["started"], 100 * blocks["fetched"], whole["started"])
         if group == "resume":
             resumed = self.resumed_update()
             if keep:
@@ -501,7 +588,8 @@ class Bench:
     # The timed rows of the quiet mode: the keys of both sides and the group
     # of pairs behind them.
     TIMED_ROWS = (("download", "curl", "large"), ("started", "curl_7z", "large"),
-                  ("unpack", "direct", "unpack"), ("prompt", "bare", "prompt"))
+                  ("unpack", "direct", "unpack"), ("prompt", "bare", "prompt"),
+                  ("blocks_started", "blocks_whole", "blocks"))
 
     def noisy_groups(self):
         noisy = []
@@ -605,7 +693,7 @@ class Bench:
                 ("the same run: share of the archive fetched (%)", 100 * med["fetched"],
                  spread(res["fetched"], 0.01, fmt="%.1f"), "the whole archive", 100.0, "-",
                  "%.1f %%" % (100 * med["fetched"]), "<= 12 %", med["fetched"] <= 0.12),
-            ]
+            ] + self.block_rows(res, med, 1.1)
         lines = table_lines(rows, "updater figure" if LOADED else "updater median")
         overran = sum(1 for t in self.lead_ins if t > SETTLE)
         settle = ("Each side's work on an archive started %.1f s after the previous side ended; the program's start "
@@ -626,6 +714,21 @@ class Bench:
         return "\n".join(lines), all(r[-1] for r in rows)
 
 
+    def block_rows(self, res, med, target):
+        """The update from blocks against a whole one, Yes to started, and its
+        share of the archive fetched."""
+        ratio = med["blocks_started"] / med["blocks_whole"]
+        where = "on a line held to %s/s" % LINE if LINE else "at loopback speed"
+        return [
+            ("%s: update from blocks, 1 GiB zip of %d entries with %d changed, the older one the seed: Yes to "
+             "started (s)" % (where, BLOCK_ENTRIES, len(BLOCK_CHANGED)), med["blocks_started"],
+             spread(res["blocks_started"]), "a whole update of the same release", med["blocks_whole"],
+             spread(res["blocks_whole"]), "ratio %.2f" % ratio, "ratio <= %.2f" % target, ratio <= target),
+            ("the same run: share of the archive fetched, index included (%)", 100 * med["blocks_fetched"],
+             spread(res["blocks_fetched"], 0.01, fmt="%.2f"), "the whole archive", 100.0, "-",
+             "%.2f %%" % (100 * med["blocks_fetched"]), "<= 5 %", med["blocks_fetched"] <= 0.05),
+        ]
+
     def line_table(self, res, med):
         ratio = med["line_resumed"] / med["line_started"]
         rows = [
@@ -635,10 +738,11 @@ class Bench:
             ("the same run: share of the archive fetched (%)", 100 * med["line_fetched"],
              spread(res["line_fetched"], 0.01, fmt="%.1f"), "the whole archive", 100.0, "-",
              "%.1f %%" % (100 * med["line_fetched"]), "<= 12 %", med["line_fetched"] <= 0.12),
-        ]
+        ] + self.block_rows(res, med, 0.15)
         lines = table_lines(rows, "updater median")
         lines.append("Medians of %d round(s), no warm-up; each round one whole update and one killed-then-continued "
-                     "update, the order alternating; nginx's limit_rate %s on the installer only."
+                     "update, then one update from blocks and one whole update of its release, each pair's order "
+                     "alternating; nginx's limit_rate %s on the installer and its index only."
                      % (len(res["line_started"]), LINE))
         return "\n".join(lines), all(r[-1] for r in rows)
 

@@ -2,6 +2,7 @@
 #include "app/error_box.h"
 #include "app/step_log.h"
 #include "app/update.h"
+#include "download/block_fetch.h"
 #include "download/network_thread_hold.h"
 #include "download/partial_record.h"
 #include "download/progress_dialog.h"
@@ -304,7 +305,7 @@ void Update::httpFinished()
         QFile::remove(partialRecordPath(path));
         qDebug() << path;
         logStep(Step::InstallerSaved, path);
-        handOverInstaller(path);
+        handOverInstaller(path, QByteArray());
         break;
     case SavedFileKind::Signature:
         qDebug() << path;
@@ -365,6 +366,7 @@ void Update::cancelDownload()
     requestAborted = true;
     continuationTimer.stop();
     totalTimer.stop();
+    blockFetch.reset();
     if (reply)
         reply->abort();
     discardUnverifiedArchive();

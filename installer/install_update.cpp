@@ -1,6 +1,7 @@
 #include "app/error_box.h"
 #include "app/run_directory.h"
 #include "app/update.h"
+#include "cache/seed_cache.h"
 #include "installer/install_plan.h"
 #include "installer/zip7z.h"
 #include "update/update_names.h"
@@ -10,7 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
-void Update::installUpdate(const QString &archivePath)
+void Update::installUpdate(const QString &archivePath, const QByteArray &digest)
 {
     const InstallPlan plan = installPlanFor(archivePath, UpdateNames::productExe);
     QString outputText;
@@ -25,8 +26,12 @@ void Update::installUpdate(const QString &archivePath)
             failure = tr("The installer does not contain %1.").arg(UpdateNames::productExe);
         else if (!QProcess::startDetached(plan.productPath, QStringList()))
             failure = tr("%1 could not be started.").arg(QDir::toNativeSeparators(plan.productPath));
-        else if (runDirectory)
-            runDirectory->keep(plan.destinationDir); // the product runs from there
+        else {
+            if (runDirectory)
+                runDirectory->keep(plan.destinationDir); // the product runs from there
+            // The unpacked copy is what runs, so the archive itself can go.
+            SeedCache::keepSeed(archivePath, UpdateNames::installerStem, digest);
+        }
     }
     if (!failure.isEmpty()) {
         QString details = failure;

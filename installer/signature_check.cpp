@@ -9,11 +9,13 @@
 
 // A downloaded installer archive arrives here. With a public key compiled in,
 // it waits for its signature (fetched next, saved beside it) and is only
-// unpacked once that verifies against the key.
-void Update::handOverInstaller(const QString &path)
+// unpacked once that verifies against the key. digest: the archive's
+// BLAKE2b-512 taken as it was put together from blocks; empty when it was
+// downloaded whole (then the transfer's own hash gives it).
+void Update::handOverInstaller(const QString &path, const QByteArray &digest)
 {
     if (*updatePublicKey == '\0') {
-        installUpdate(path);
+        installUpdate(path, digest);
         return;
     }
 
@@ -21,7 +23,7 @@ void Update::handOverInstaller(const QString &path)
     // Whatever of the file the hash has not caught up with yet is taken now.
     hashCatchUpTimer.stop();
     while (archiveHash.active() && hashFileSlice(4 * 1024 * 1024)) { }
-    unverifiedDigest = archiveHash.finish();
+    unverifiedDigest = digest.isEmpty() ? archiveHash.finish() : digest;
     // A signature left from an earlier run proves nothing about this archive.
     QFile::remove(path + UpdateNames::signatureSuffix);
     fetchServerFile(installerBaseName + UpdateNames::exeSuffix + UpdateNames::signatureSuffix,
@@ -41,6 +43,7 @@ void Update::checkSignature(const QString &path)
         return;
     }
     const QString archive = unverifiedArchive;
+    const QByteArray digest = unverifiedDigest;
     const QString refusal = verifyDigestSignature(unverifiedDigest, path, QByteArray(updatePublicKey),
                                                   installerBaseName + UpdateNames::exeSuffix);
     if (!refusal.isEmpty()) {
@@ -51,7 +54,7 @@ void Update::checkSignature(const QString &path)
     logStep(Step::SignatureVerified);
     unverifiedArchive.clear();
     unverifiedDigest.clear();
-    installUpdate(archive);
+    installUpdate(archive, digest);
 }
 
 // An archive that was never verified is not kept, whatever ended its check.

@@ -109,6 +109,5 @@ void Update::checkVersion(const QString &path)
         close();
         return;
     }
-    fetchServerFile(installerBaseName + UpdateNames::exeSuffix,
-                    installerBaseName + UpdateNames::savedInstallerSuffix);
+    fetchInstaller();
 }

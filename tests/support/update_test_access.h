@@ -37,7 +37,7 @@ public:
     void cancelDownload() { w.cancelDownload(); }
     void scanListing(const QString &path) { w.scanListing(path); }
     void checkVersion(const QString &path) { w.checkVersion(path); }
-    void installUpdate(const QString &path) { w.installUpdate(path); }
+    void installUpdate(const QString &path) { w.installUpdate(path, QByteArray()); }
 
     // Starts a download of url saved as fileName into dir.
     void download(const QString &url, const QString &fileName, const QString &dir)

@@ -1,0 +1,125 @@
+#include "cache/seed_cache.h"
+#include "cache/user_cache.h"
+#include "download/block_index.h"
+#include "installer/archive_hash.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+
+namespace SeedCache {
+
+namespace {
+
+constexpr qint64 factsCap = 256;
+constexpr int hashSize = 64;
+
+QString factsName(const QString &seed)
+{
+    return seed + QStringLiteral("-facts");
+}
+
+QByteArray fileDigest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    ArchiveHash hash;
+    if (!hash.start())
+        return QByteArray();
+    QByteArray buffer(1024 * 1024, '\0');
+    qint64 got;
+    while ((got = file.read(buffer.data(), buffer.size())) > 0)
+        hash.add(buffer.constData(), got);
+    return got < 0 ? QByteArray() : hash.finish();
+}
+
+} // namespace
+
+QByteArray serializeSeedFacts(const SeedFacts &facts)
+{
+    return "length " + QByteArray::number(facts.length) + "\nblake2b " + facts.hash.toHex() + '\n';
+}
+
+std::optional<SeedFacts> parseSeedFacts(const QByteArray &bytes)
+{
+    const QList<QByteArray> lines = bytes.split('\n');
+    if (lines.size() != 3 || !lines[2].isEmpty() || !lines[0].startsWith("length ")
+        || !lines[1].startsWith("blake2b "))
+        return std::nullopt;
+    const QByteArray number = lines[0].mid(7);
+    const QByteArray hex = lines[1].mid(8);
+    bool ok = false;
+    SeedFacts facts;
+    facts.length = number.toLongLong(&ok);
+    // Digits only: toLongLong takes a sign and surrounding space too.
+    for (const char c : number)
+        ok = ok && c >= '0' && c <= '9';
+    for (const char c : hex)
+        ok = ok && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+    if (!ok || facts.length > maxIndexedArchiveLength || hex.size() != 2 * hashSize)
+        return std::nullopt;
+    facts.hash = QByteArray::fromHex(hex);
+    return facts;
+}
+
+QString seedName(const QString &installerStem)
+{
+    QString stem = installerStem;
+    while (stem.endsWith(QLatin1Char('_')))
+        stem.chop(1);
+    const QString name = QStringLiteral("seed-") + stem;
+    return UserCache::isPlainName(stem) ? name : QString();
+}
+
+bool keepSeed(const QString &archivePath, const QString &installerStem, const QByteArray &digest)
+{
+    const QString dir = UserCache::directory();
+    const QString name = seedName(installerStem);
+    if (dir.isEmpty() || name.isEmpty())
+        return false;
+    SeedFacts facts{QFileInfo(archivePath).size(),
+                    digest.size() == hashSize ? digest : fileDigest(archivePath)};
+    if (facts.hash.size() != hashSize)
+        return false;
+    const QString seed = dir + QLatin1Char('/') + name;
+    const QString incoming = seed + QStringLiteral("-new");
+    // The facts go first: a seed without its own facts beside it is never used.
+    QFile::remove(dir + QLatin1Char('/') + factsName(name));
+    QFile::remove(incoming);
+    if (!QFile::rename(archivePath, incoming)) {
+        qInfo().noquote() << "No seed kept: could not move" << QDir::toNativeSeparators(archivePath);
+        return false;
+    }
+    QFile::setPermissions(incoming, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::remove(seed);
+    if (!QFile::rename(incoming, seed)
+        || !UserCache::write(factsName(name), serializeSeedFacts(facts), factsCap)) {
+        QFile::remove(incoming);
+        QFile::remove(seed);
+        return false;
+    }
+    qInfo().noquote() << "Kept the installed archive as the seed of the next update:" << facts.length
+                      << "bytes";
+    return true;
+}
+
+QString usableSeed(const QString &installerStem)
+{
+    const QString dir = UserCache::directory();
+    const QString name = seedName(installerStem);
+    if (dir.isEmpty() || name.isEmpty())
+        return QString();
+    const std::optional<QByteArray> bytes = UserCache::read(factsName(name), factsCap);
+    const std::optional<SeedFacts> facts = bytes ? parseSeedFacts(*bytes) : std::nullopt;
+    const QString seed = dir + QLatin1Char('/') + name;
+    const QFileInfo info(seed);
+    if (!facts || !UserCache::isUsableFile(info, maxIndexedArchiveLength) || info.size() != facts->length) {
+        if (info.exists())
+            qInfo().noquote() << "Not using the seed" << name << ": its facts are missing or do not fit it";
+        return QString();
+    }
+    return seed;
+}
+
+} // namespace SeedCache

@@ -1,0 +1,87 @@
+#ifndef BLOCK_FETCH_H
+#define BLOCK_FETCH_H
+
+// A new installer archive put together from blocks: its block index fetched
+// first, the seeds searched for the blocks they hold, the rest fetched with
+// Range requests one after another, and the archive written in order and
+// hashed as it is written. It ends with finished: empty when the file holds
+// the archive of the index's length and BLAKE2b-512, else why not, and the
+// file is gone.
+
+#include "download/block_assembly.h"
+#include "download/block_index.h"
+#include "download/block_matcher.h"
+#include "download/fetch_ranges.h"
+
+#include <QFile>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <QVector>
+#include <memory>
+#include <vector>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+class BlockFetch : public QObject
+{
+    Q_OBJECT
+
+public:
+    BlockFetch(QNetworkAccessManager &network, const QUrl &indexUrl, const QUrl &archiveUrl,
+               const QStringList &seeds, const QString &outputPath);
+    ~BlockFetch() override;
+
+    void start();
+
+    // The archive's BLAKE2b-512, once finished without failure.
+    QByteArray digest() const { return index.archiveHash; }
+    qint64 reusedBytes() const { return reused; }
+    // Every body byte received, the index's included.
+    qint64 fetchedBytes() const { return received; }
+
+signals:
+    // Bytes of the ranges received, of total.
+    void progress(qint64 done, qint64 total);
+    void finished(const QString &failure);
+
+private:
+    QNetworkReply *get(const QUrl &url, const QByteArray &range);
+    void indexReadyRead();
+    void indexFinished();
+    void planAndStart();
+    void requestRange();
+    bool takeRangeAnswer();
+    void rangeReadyRead();
+    void rangeFinished();
+    void fail(const QString &reason);
+    void dropReply();
+
+    QNetworkAccessManager &network;
+    const QUrl indexUrl;
+    const QUrl archiveUrl;
+    const QStringList seedPaths;
+    QFile output;
+    QNetworkReply *reply = nullptr;
+    QTimer idleTimer;
+    bool done = false;
+
+    QByteArray indexBytes;
+    qint64 indexSize = -1;
+    BlockIndex index;
+    std::vector<BlockSource> plan;
+    QVector<ByteRange> ranges;
+    std::vector<std::unique_ptr<QFile>> seedFiles;
+    std::unique_ptr<BlockAssembly> assembly;
+    int range = 0;
+    bool rangeAnswerTaken = false;
+    qint64 rangeReceived = 0; // of the current range
+    qint64 rangesDone = 0;    // of the ranges before it
+    qint64 rangesTotal = 0;
+    qint64 reused = 0;
+    qint64 received = 0;
+};
+
+#endif

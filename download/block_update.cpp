@@ -1,0 +1,128 @@
+// The installer of an update put together from the blocks of older archives
+// on this machine (the product's seed, cut transfers in the run directory)
+// and the rest fetched by range; on any failure the whole archive is
+// downloaded as before, with no word to the user of its own.
+#include "app/build_config.h"
+#include "app/run_directory.h"
+#include "app/step_log.h"
+#include "app/update.h"
+#include "app/user_ownership.h"
+#include "cache/seed_cache.h"
+#include "download/block_fetch.h"
+#include "download/block_rules.h"
+#include "download/partial_record.h"
+#include "download/progress_dialog.h"
+#include "update/update_names.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+bool listingNamesBlockIndex(const QString &listingPath, const QString &indexName)
+{
+    QFile listing(listingPath);
+    if (!listing.open(QIODevice::ReadOnly))
+        return false;
+    while (!listing.atEnd()) {
+        if (isBlockIndexLine(QString::fromUtf8(listing.readLine()), indexName))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Older archives of this product that this run may read: the seed kept at the
+// last install, and the installers of cut transfers in the run directory
+// (the sweep moved the newest one in; it may be this version's own).
+QStringList Update::seedFiles() const
+{
+    QStringList seeds;
+    const QString seed = SeedCache::usableSeed(UpdateNames::installerStem);
+    if (!seed.isEmpty())
+        seeds.append(seed);
+    if (!runDirectory)
+        return seeds;
+    const QDir run(runDirectory->path());
+    const QStringList names = run.entryList(
+        {UpdateNames::installerStem + QLatin1Char('*') + UpdateNames::savedInstallerSuffix},
+        QDir::Files | QDir::NoSymLinks, QDir::Name);
+    for (const QString &name : names) {
+        const QFileInfo partial(run.filePath(name));
+        if (ownedByCurrentUser(partial))
+            seeds.append(partial.absoluteFilePath());
+    }
+    return seeds;
+}
+
+// On Yes: from blocks when the listing names the installer's block index and
+// there are seeds, else (and after any failure on the way) the whole archive.
+void Update::fetchInstaller()
+{
+    const QString serverName = installerBaseName + UpdateNames::exeSuffix;
+    const QString indexName = serverName + UpdateNames::blockIndexSuffix;
+    const QStringList seeds = seedFiles();
+    const bool indexListed = listingNamesBlockIndex(listingPath, indexName);
+    if (!runDirectory || !useBlockIndex(indexListed, seeds.size())) {
+        qDebug().noquote() << "The whole installer:" << (indexListed ? "no seed" : "no block index listed");
+        fetchServerFile(serverName, installerBaseName + UpdateNames::savedInstallerSuffix);
+        return;
+    }
+    const QString base = QString::fromUtf8(updateBaseUrl);
+    const QString assembled = runDirectory->path() + QLatin1Char('/') + installerBaseName
+        + QStringLiteral(".assembling");
+    blockFetch = std::make_unique<BlockFetch>(network, QUrl(base + indexName), QUrl(base + serverName), seeds,
+                                              assembled);
+    // Queued: a failure may come from inside start or a reply's signal, and
+    // the whole download starts another transfer.
+    connect(blockFetch.get(), &BlockFetch::finished, this, &Update::blockFetchFinished, Qt::QueuedConnection);
+    connect(blockFetch.get(), &BlockFetch::progress, this, [this](qint64 done, qint64 total) {
+        if (!progressDialog) {
+            progressDialog = new ProgressDialog(installerBaseName, this);
+            progressDialog->setAttribute(Qt::WA_DeleteOnClose);
+            progressDialog->setMinimumDuration(500);
+            connect(progressDialog, &QProgressDialog::canceled, this, &Update::cancelDownload);
+            progressDialog->show();
+        }
+        progressDialog->networkReplyProgress(done, total);
+    });
+    qInfo().noquote() << "Fetching the changed blocks of" << serverName << "with" << seeds.size() << "seeds";
+    blockFetch->start();
+}
+
+void Update::blockFetchFinished(const QString &failure)
+{
+    if (!blockFetch)
+        return; // cancelled meanwhile
+    const QString savedName = installerBaseName + UpdateNames::savedInstallerSuffix;
+    if (!failure.isEmpty()) {
+        qInfo().noquote() << "Fetching the whole installer instead of its blocks:" << failure;
+        blockFetch.reset();
+        fetchServerFile(installerBaseName + UpdateNames::exeSuffix, savedName);
+        return;
+    }
+    qInfo().noquote() << QStringLiteral("Installer from blocks: %1 bytes reused from seeds, %2 bytes fetched")
+                             .arg(blockFetch->reusedBytes())
+                             .arg(blockFetch->fetchedBytes());
+    const QByteArray digest = blockFetch->digest();
+    const QString assembled = runDirectory->path() + QLatin1Char('/') + installerBaseName
+        + QStringLiteral(".assembling");
+    blockFetch.reset();
+    endProgress();
+    // A cut transfer of this version is not needed any more.
+    const QString path = runDirectory->path() + QLatin1Char('/') + savedName;
+    QFile::remove(partialRecordPath(path));
+    QFile::remove(path);
+    if (!QFile::rename(assembled, path)) {
+        qInfo().noquote() << "Fetching the whole installer instead of its blocks: could not rename"
+                          << QDir::toNativeSeparators(assembled);
+        QFile::remove(assembled);
+        fetchServerFile(installerBaseName + UpdateNames::exeSuffix, savedName);
+        return;
+    }
+    logStep(Step::InstallerSaved, path);
+    handOverInstaller(path, digest);
+}
