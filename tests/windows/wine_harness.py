@@ -160,9 +160,9 @@ class WineHarness(e2e.Harness):
         self._spawn(["wineserver", "--foreground", "--persistent"], self.path("wineserver.log"), env=env)
 
     def _set_up_fonts(self):
-        for name in UI_FONT_NAMES:
-            self.reg_add("HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes", name, UI_FONT)
-            self.reg_add("HKCU\\Software\\Wine\\Fonts\\Replacements", name, UI_FONT)
+        self.reg_set([(key, name, UI_FONT) for name in UI_FONT_NAMES
+                      for key in ("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes",
+                                  "HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements")])
 
     def stop_all(self):
         # Wine's service processes (services.exe, rpcss.exe, ...) are started
@@ -178,8 +178,19 @@ class WineHarness(e2e.Harness):
         return subprocess.run(["wine", *argv], env=wine_env(self.display), check=True, timeout=timeout,
                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    def reg_add(self, key, name, value, kind="REG_SZ"):
-        self.wine("reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f")
+    def reg_set(self, values):
+        """Sets string values, (key, name, value) each, in Wine's registry with
+        one program start (a .reg file, UTF-16 as regedit reads it)."""
+        lines = ["Windows Registry Editor Version 5.00", ""]
+        for key in dict.fromkeys(key for key, _, _ in values):
+            lines.append("[%s]" % key)
+            lines += ['"%s"="%s"' % (name, value.replace("\\", "\\\\").replace('"', '\\"'))
+                      for k, name, value in values if k == key]
+            lines.append("")
+        path = self.path("settings.reg")
+        with open(path, "w", encoding="utf-16") as f:
+            f.write("\r\n".join(lines) + "\r\n")
+        self.wine("regedit", "/S", windows_path(path))
 
     def set_environment(self, temp_dir, data_dir=None):
         """Makes temp_dir Wine's TEMP and TMP and data_dir (by default one of the
@@ -190,11 +201,11 @@ class WineHarness(e2e.Harness):
         for path in (temp_dir, data_dir):
             os.makedirs(path, exist_ok=True)
         self.data_home = data_dir
-        for name, value in {"TEMP": windows_path(temp_dir), "TMP": windows_path(temp_dir),
-                            "QT_FORCE_STDERR_LOGGING": "1"}.items():
-            self.reg_add("HKCU\\Environment", name, value)
-        self.reg_add("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
-                     "Local AppData", windows_path(data_dir), "REG_EXPAND_SZ")
+        environment = "HKEY_CURRENT_USER\\Environment"
+        self.reg_set([(environment, "TEMP", windows_path(temp_dir)), (environment, "TMP", windows_path(temp_dir)),
+                      (environment, "QT_FORCE_STDERR_LOGGING", "1"),
+                      ("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+                       "Local AppData", windows_path(data_dir))])
 
     def start_updater(self, app_dir, download_dir, cwd=None, language=None, preexec_fn=None, extra_env=None, **_):
         cwd = cwd or app_dir
