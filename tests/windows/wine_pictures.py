@@ -5,6 +5,7 @@ window and frame. scripts/screenshots runs only these, into docs/.
 """
 
 import os
+import shutil
 
 import updater_harness as e2e
 import wine_harness as wh
@@ -27,7 +28,7 @@ class Pictures(wh.WineRun):
 
         # The installer gone from the server: the box, then its details.
         os.remove(self.installer)
-        e2e.shutil.rmtree(self.run_dir())
+        shutil.rmtree(self.run_dir())
         self.start()
         self.h.answer_prompt(self.run_, yes=True)
         box = self.h.find_window(e2e.ERROR_TITLE, self.run_, timeout=wh.EXIT_BOUND_S)

@@ -15,6 +15,7 @@ of the modules. Prints "N passed, M failed"; exits 1 on a failure.
 
 import importlib
 import os
+import subprocess
 import sys
 import time
 import unittest
@@ -87,7 +88,7 @@ class Refusals(WineRun):
 
 
 class Languages(WineRun):
-    def test_german_prompt_progress_and_error_box(self):
+    def test_german_prompt_and_progress_dialog_yes_installs(self):
         # 2 MiB at 1 MiB/s keeps the progress dialog up for a moment.
         self.prepare(payload_bytes=2 * 1024 * 1024, rate_limit="1m")
         self.start(language="de_DE")
@@ -127,8 +128,8 @@ class Tls(WineRun):
         work = h.path("nginx")
         os.makedirs(work, exist_ok=True)
         cert, key = os.path.join(work, "cert.pem"), os.path.join(work, "key.pem")
-        e2e.subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                            "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", cert], check=True, capture_output=True)
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                        "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", cert], check=True, capture_output=True)
         h.access_log = os.path.join(work, "access.log")
         self.tls_access_log = os.path.join(work, "tls-access.log")
         server_extra = os.path.join(work, "server-extra.conf")
