@@ -7,10 +7,10 @@ configure() names the build and dist directories, the support directory and
 where screenshots go; every run module reads them from here.
 
 Wine's prefix lives in BUILD/wine-prefix and is made on the first run, with a
-sans-serif UI font. Each run gets its own temporary directory (Wine's TEMP,
-where the updater makes its run directory) and its own application-data
-directory (where the support log goes), and a window manager (openbox) frames
-its windows.
+sans-serif UI font. The runs share one display with a window manager and one
+Wine server (WineSession); each run gets its own temporary directory (Wine's
+TEMP, where the updater makes its run directory) and its own application-data
+directory (where the support log goes).
 """
 
 import os
@@ -130,48 +130,15 @@ UI_FONT_NAMES = ("MS Shell Dlg", "MS Shell Dlg 2", "Tahoma", "Segoe UI", "Arial"
 
 
 class WineHarness(e2e.Harness):
-    """The shared harness with the updater run by Wine."""
+    """The shared harness with the updater run by Wine, on the display and
+    with the Wine server of the session (WineSession)."""
 
     def start_display(self, size="1024x768x24", dpi=None):
-        display = super().start_display(size, dpi)
-        # Frames and focus as on a desktop.
-        self._spawn(["openbox", "--sm-disable"], self.path("openbox.log"), env=self._x_env())
-        deadline = time.monotonic() + 20
-        while "window id #" not in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self._x_env(),
-                                                  capture_output=True, text=True).stdout:
-            if time.monotonic() > deadline:
-                raise e2e.HarnessError("the window manager did not start")
-            time.sleep(0.1)
-        return display
+        self.display = WineSession.get().display
+        return self.display
 
     def start_wine(self):
-        # One persistent wineserver for the run, stopped with everything else.
-        env = wine_env(self.display)
-        if not os.path.exists(os.path.join(env["WINEPREFIX"], "system.reg")):
-            subprocess.run(["wineboot", "--init"], env=env, check=True, timeout=600,
-                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        stamp = os.path.join(env["WINEPREFIX"], "updater-fonts-set")
-        if not os.path.exists(stamp):
-            self._set_up_fonts()
-            open(stamp, "w").close()
-        # A server left from the prefix set-up or an earlier run goes first.
-        subprocess.run(["wineserver", "--kill"], env=env, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "--wait"], env=env, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self._spawn(["wineserver", "--foreground", "--persistent"], self.path("wineserver.log"), env=env)
-
-    def _set_up_fonts(self):
-        self.reg_set([(key, name, UI_FONT) for name in UI_FONT_NAMES
-                      for key in ("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes",
-                                  "HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements")])
-
-    def stop_all(self):
-        # Wine's service processes (services.exe, rpcss.exe, ...) are started
-        # outside the updater's process group and outlive a stopped server, so
-        # the server ends them while it still knows them.
-        if any(p.args[:1] == ["wineserver"] and p.poll() is None for p in self._processes):
-            subprocess.run(["wineserver", "--kill"], env=wine_env(self.display), timeout=60,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        super().stop_all()
+        WineSession.get()
 
     def wine(self, *argv, timeout=120):
         # No pipes: the Wine services it starts would hold them open.
@@ -272,6 +239,69 @@ class WineHarness(e2e.Harness):
         self.show_details(box)
         self.window_screenshot(box, picture[:-len(".png")] + "-details.png")
         self.press(box, "Escape")
+
+
+class WineSession(WineHarness):
+    """The display (Xvfb with openbox, so windows have frames and take focus as
+    on a desktop) and the Wine server that every run of the process shares:
+    started by the first run that needs them, stopped by stop() at the end.
+    A server of each run's own would start Wine's services anew, seconds a run.
+    The Wine server ends its processes, Wine's own services included, before
+    it stops."""
+
+    current = None
+
+    @classmethod
+    def get(cls):
+        if cls.current is None:
+            session = cls(None, SUPPORT_DIR, work_dir=os.path.join(BUILD, "runs", "session"))
+            session.__enter__()
+            cls.current = session
+            try:
+                session._start()
+            except BaseException:
+                cls.stop()
+                raise
+        return cls.current
+
+    @classmethod
+    def stop(cls):
+        if cls.current is not None:
+            session, cls.current = cls.current, None
+            session.__exit__(None, None, None)
+
+    def _start(self):
+        self.display = e2e.Harness.start_display(self)
+        self._spawn(["openbox", "--sm-disable"], self.path("openbox.log"), env=self._x_env())
+        deadline = time.monotonic() + 20
+        while "window id #" not in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self._x_env(),
+                                                  capture_output=True, text=True).stdout:
+            if time.monotonic() > deadline:
+                raise e2e.HarnessError("the window manager did not start")
+            time.sleep(0.1)
+        env = wine_env(self.display)
+        if not os.path.exists(os.path.join(env["WINEPREFIX"], "system.reg")):
+            subprocess.run(["wineboot", "--init"], env=env, check=True, timeout=600,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        stamp = os.path.join(env["WINEPREFIX"], "updater-fonts-set")
+        if not os.path.exists(stamp):
+            self.reg_set([(key, name, UI_FONT) for name in UI_FONT_NAMES
+                          for key in ("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes",
+                                      "HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements")])
+            open(stamp, "w").close()
+        # A server left from the prefix set-up or an earlier session goes first.
+        for argv in (["wineserver", "--kill"], ["wineserver", "--wait"]):
+            subprocess.run(argv, env=env, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._spawn(["wineserver", "--foreground", "--persistent"], self.path("wineserver.log"), env=env)
+
+    def stop_all(self):
+        # Wine's service processes (services.exe, rpcss.exe, ...) are started
+        # outside any run's process group and outlive a stopped server, so the
+        # server ends them while it still knows them.
+        if any(p.args[:1] == ["wineserver"] and p.poll() is None for p in self._processes):
+            subprocess.run(["wineserver", "--kill"], env=wine_env(self.display), timeout=60,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        super().stop_all()
 
 
 class WineRun(e2e.RunCase):

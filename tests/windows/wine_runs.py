@@ -163,7 +163,10 @@ def load(names):
 def main():
     wh.configure(*sys.argv[1:5])
     started = time.monotonic()
-    result = unittest.TextTestRunner(verbosity=2).run(load(sys.argv[5:]))
+    try:
+        result = unittest.TextTestRunner(verbosity=2).run(load(sys.argv[5:]))
+    finally:
+        wh.WineSession.stop()
     failed = len(result.failures) + len(result.errors)
     print("Runs took %d s" % (time.monotonic() - started))
     print("%d passed, %d failed" % (result.testsRun - failed - len(result.skipped), failed))
