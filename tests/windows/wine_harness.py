@@ -216,9 +216,12 @@ class WineHarness(e2e.Harness):
 
     def press(self, window, *keys):
         # Wine takes keys once the window is activated, not merely focused.
-        activated = subprocess.run(["xdotool", "windowactivate", "--sync", window], env=self._x_env(),
-                                   capture_output=True, timeout=10)
-        if activated.returncode != 0:
+        try:
+            activated = subprocess.run(["xdotool", "windowactivate", "--sync", window], env=self._x_env(),
+                                       capture_output=True, timeout=10).returncode == 0
+        except subprocess.TimeoutExpired:
+            activated = False
+        if not activated:
             self._xdotool("windowfocus", "--sync", window)
         time.sleep(0.3)
         for key in keys:
