@@ -24,9 +24,10 @@ import updater_harness as e2e
 import wine_harness as wh
 from wine_harness import WineRun
 
-# Signing first: the runs after it use the program it signed.
-MODULES = ("wine_signing", "wine_runs", "wine_faults", "wine_hardening", "wine_transfer", "wine_publish",
-           "wine_pictures")
+# Signing first: the runs after it use the program it signed. The fault table,
+# the longest, last.
+MODULES = ("wine_signing", "wine_pictures", "wine_runs", "wine_transfer", "wine_publish", "wine_hardening",
+           "wine_faults")
 # The HTTPS server of the redirect run listens on the port after the test port.
 TLS_PORT = e2e.TEST_PORT + 1
 
