@@ -54,6 +54,7 @@ Update::Update(QWidget *parent)
     connect(&totalTimer, &QTimer::timeout, this, &Update::transferOverdue);
     continuationTimer.setSingleShot(true);
     connect(&continuationTimer, &QTimer::timeout, this, &Update::continueInstaller);
+    connect(&hashCatchUpTimer, &QTimer::timeout, this, &Update::hashCatchUp);
 
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(tr("HTTP"));

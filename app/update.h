@@ -1,6 +1,7 @@
 #ifndef UPDATE_H
 #define UPDATE_H
 
+#include "cache/check_cache.h"
 #include "download/download_failure.h"
 #include "download/transfer_rules.h"
 #include "installer/archive_hash.h"
@@ -21,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QNetworkProxy;
 class QNetworkReply;
+class QNetworkRequest;
 class QPushButton;
 class QSslError;
 QT_END_NAMESPACE
@@ -39,14 +41,18 @@ class RunDirectory;
 //                                                      cut installer transfer into this run
 //    downloadFile       download/download_start.cpp    fetches the listing as "download.txt"
 //  2 beginRequest       download/transfer.cpp          every GET; takeAnswer reads the head,
-//                                                      httpReadyRead writes the body
+//                                                      httpReadyRead writes the body; the listing
+//                                                      and changelist ask whether the copy kept from
+//                                                      the last check changed (addConditionalHeaders,
+//                                                      download/conditional_check.cpp)
 //    httpFinished       download/transfer.cpp          cancelled, failed (failTransfer),
 //                                                      redirected (followRedirect, same file),
+//                                                      unchanged (takeNotModified: the kept copy),
 //                                                      an installer to continue (scheduleContinuation,
 //                                                      download/continuation.cpp) or
 //                                                      done: dispatched by savedFileKind to
-//  3 scanListing        update/listing_scan.cpp        Listing: fetchServerFile(changelist)
-//  4 checkVersion       update/version_check.cpp       Changelist: compares, asks the user;
+//  3 scanListing        update/listing_scan.cpp        Listing: keepForNextCheck, fetchServerFile(changelist)
+//  4 checkVersion       update/version_check.cpp       Changelist: keepForNextCheck, compares, asks the user;
 //                                                      Yes: fetchServerFile(installer), which
 //                                                      goes on from a partial file left with its
 //                                                      record (partialToContinue)
@@ -87,6 +93,10 @@ private slots:
 private:
     void beginRequest(const QUrl &url);
     bool takeAnswer();
+    void addConditionalHeaders(QNetworkRequest &request, SavedFileKind kind) const;
+    void noteCheckAnswer(SavedFileKind kind, int httpStatus);
+    bool takeNotModified(SavedFileKind kind, int httpStatus, const QString &path);
+    void keepForNextCheck(SavedFileKind kind, const QString &path);
     void abortTransfer(const QString &reason, ProgramAbort abort);
     qint64 roomToWrite() const;
     void followRedirect(const QUrl &target, const QString &filePath);
@@ -95,6 +105,7 @@ private:
     qint64 partialToContinue(const QString &savedFile, const QUrl &url);
     bool takeRangeAnswer(int status);
     void hashFileStart(qint64 bytes);
+    bool hashFileSlice(qint64 limit);
     bool scheduleContinuation(int httpStatus);
     void continueInstaller();
     void startInstallerOver();
@@ -111,6 +122,7 @@ private:
     void discardUnverifiedArchive();
     void failTransfer(const QString &reason, DownloadFailure failure, const QString &answer);
     void transferStalled();
+    void hashCatchUp();
     void transferOverdue();
     void showError(const QString &text);
     void proxyAuthenticationRequired(const QNetworkProxy &proxy, QAuthenticator *authenticator);
@@ -177,13 +189,23 @@ private:
     QPointer<ProgressDialog> progressDialog;
     qint64 progressBase = 0;
 
+    // The listing's or changelist's answer (download/conditional_check.cpp):
+    // what it was, where it came from and its validators, kept for the next
+    // check once its body has passed its checks if the answer allows.
+    SavedFileKind checkAnswerKind = SavedFileKind::Listing;
+    QUrl checkAnswerUrl;
+    CheckCache::Validators checkAnswerValidators;
+    bool checkAnswerKeepable = false;
+
     // The installer archive while its signature downloads, and its digest
     // taken as it was written; empty otherwise.
     QString unverifiedArchive;
     QByteArray unverifiedDigest;
     ArchiveHash archiveHash;
-    // How many bytes of the file the hash has taken.
+    // How many bytes of the file the hash has taken: behind its end while the
+    // bytes of an earlier try or run are taken in slices between events.
     qint64 hashedBytes = 0;
+    QTimer hashCatchUpTimer;
 
     friend class UpdateTestAccess;
 };

@@ -9,6 +9,11 @@ the whole run, and only the download rows are taken (p90 time against curl's
 p90 in the same rounds, the largest peak-memory growth in any round);
 BENCH_RUNS defaults to 10 there.
 
+--line=RATE (or BENCH_LINE=RATE, nginx's limit_rate syntax, e.g. 12500k for
+100 Mbit/s): the installer is served on a line held to that rate, and only the
+rows that are about what a line costs are taken: the next run after one killed
+at 90 %, against a whole update on the same line. BENCH_RUNS defaults to 3.
+
 Whole-program runs: updater-bench (base URL http://127.0.0.1:<port>/files/)
 under Xvfb, served by nginx, both started and stopped by the whole-program
 test harness (tests/support/updater_harness.py, found through PYTHONPATH),
@@ -44,7 +49,8 @@ import time
 from updater_harness import Harness
 
 LOADED = "--loaded" in sys.argv[1:] or os.environ.get("BENCH_LOADED", "") not in ("", "0")
-RUNS = int(os.environ.get("BENCH_RUNS", "10" if LOADED else "7"))
+LINE = next((a.split("=", 1)[1] for a in sys.argv[1:] if a.startswith("--line=")), os.environ.get("BENCH_LINE", ""))
+RUNS = int(os.environ.get("BENCH_RUNS", "10" if LOADED else "3" if LINE else "7"))
 MIB = 1024 * 1024
 
 SMALL = ("9.10", 10 * MIB)
@@ -193,7 +199,7 @@ class Bench:
 
     def start_servers(self, harness):
         self.h = harness
-        self.h.start_server(self.www, port=self.port)
+        self.h.start_server(self.www, rate_limit=LINE or None, port=self.port)
         if not LOADED:
             # The server is not what is measured. Left to the scheduler, where
             # it ran moved curl's own 1 GiB download between 1.1 and 1.7 s here;
@@ -420,6 +426,8 @@ class Bench:
         return result
 
     def groups(self):
+        if LINE:
+            return ("line",)
         return ("large", "small") if LOADED else ("prompt", "large", "unpack", "resume")
 
     def run_group(self, group, index, keep):
@@ -457,6 +465,14 @@ class Bench:
                     "  (1 GiB unpack %.3f/%.3f s)  rss %d KiB  signature check of 1 GiB %.3f s"
                     % (large["prompt"], large["download"], curl, large["started"], curl_7z, large["unpack"],
                        curl_7z - curl, large["rss"], large["verify"]))
+        if group == "line":
+            full, resumed = self.pair(first, lambda: self.updater(LARGE[0]), self.resumed_update)
+            if keep:
+                self.record("line_started", full["started"])
+                self.record("line_resumed", resumed["started"])
+                self.record("line_fetched", resumed["fetched"])
+            return "whole update: started %.3f s  |  after a kill at 90 %%: started %.3f s, fetched %.1f %%" % (
+                full["started"], resumed["started"], 100 * resumed["fetched"])
         if group == "resume":
             resumed = self.resumed_update()
             if keep:
@@ -510,14 +526,16 @@ class Bench:
                 try:
                     if LOADED:
                         self.start_load()
-                    log("warm-up")
-                    self.round(0, False)
+                    # On a held line the line is what is measured, and a round is minutes long.
+                    if not LINE:
+                        log("warm-up")
+                        self.round(0, False)
                     for i in range(RUNS):
                         log("round %d of %d" % (i + 1, RUNS))
                         self.round(i + 1, True)
                     # The loaded rows are tail percentiles of a fixed number of rounds.
                     index = RUNS
-                    while not LOADED and index < RUNS + EXTRA:
+                    while not LOADED and not LINE and index < RUNS + EXTRA:
                         noisy = self.noisy_groups()
                         if not noisy:
                             break
@@ -536,6 +554,8 @@ class Bench:
     def table(self):
         res = self.results
         med = {k: statistics.median(v) for k, v in res.items()}
+        if LINE:
+            return self.line_table(res, med)
         rss_small = list(self.rss["small"].values())
         rss_large = list(self.rss["large"].values())
         med["rss_small"] = statistics.median(rss_small)
@@ -586,16 +606,7 @@ class Bench:
                  spread(res["fetched"], 0.01, fmt="%.1f"), "the whole archive", 100.0, "-",
                  "%.1f %%" % (100 * med["fetched"]), "<= 12 %", med["fetched"] <= 0.12),
             ]
-        lines = ["| figure | updater median (min-max; IQR) | compared with | median (min-max; IQR) | result | target "
-                 "| met |",
-                 "|---|---|---|---|---|---|---|"]
-        if LOADED:
-            lines[0] = lines[0].replace("updater median", "updater figure")
-        for name, mine, mine_spread, other, base, base_spread, result, target, met in rows:
-            lines.append("| %s | %.3f (%s) | %s | %.3f (%s) | %s | %s | %s |"
-                         % (name, mine, mine_spread, other, base, base_spread, result, target,
-                            "yes" if met else "NO"))
-        lines.append("")
+        lines = table_lines(rows, "updater figure" if LOADED else "updater median")
         overran = sum(1 for t in self.lead_ins if t > SETTLE)
         settle = ("Each side's work on an archive started %.1f s after the previous side ended; the program's start "
                   "and prompt took a median %.3f s (max %.3f s) of that wait%s."
@@ -613,6 +624,35 @@ class Bench:
                          "signature saved to the archiver check (not a target): median %.3f s."
                          % (RUNS, UNPACK_PAIRS, NOISY * 100, extra, settle, med["verify"]))
         return "\n".join(lines), all(r[-1] for r in rows)
+
+
+    def line_table(self, res, med):
+        ratio = med["line_resumed"] / med["line_started"]
+        rows = [
+            ("on a line held to %s/s: the next run after one killed at 90 %% of the 1 GiB archive, Yes to started "
+             "(s)" % LINE, med["line_resumed"], spread(res["line_resumed"]), "a whole update on the same line",
+             med["line_started"], spread(res["line_started"]), "ratio %.2f" % ratio, "ratio <= 0.25", ratio <= 0.25),
+            ("the same run: share of the archive fetched (%)", 100 * med["line_fetched"],
+             spread(res["line_fetched"], 0.01, fmt="%.1f"), "the whole archive", 100.0, "-",
+             "%.1f %%" % (100 * med["line_fetched"]), "<= 12 %", med["line_fetched"] <= 0.12),
+        ]
+        lines = table_lines(rows, "updater median")
+        lines.append("Medians of %d round(s), no warm-up; each round one whole update and one killed-then-continued "
+                     "update, the order alternating; nginx's limit_rate %s on the installer only."
+                     % (len(res["line_started"]), LINE))
+        return "\n".join(lines), all(r[-1] for r in rows)
+
+
+def table_lines(rows, mine_heading):
+    """The markdown table of rows (figure, mine, its spread, compared with, theirs,
+    its spread, result, target, met), then an empty line."""
+    lines = ["| figure | %s (min-max; IQR) | compared with | median (min-max; IQR) | result | target | met |"
+             % mine_heading, "|---|---|---|---|---|---|---|"]
+    for name, mine, mine_spread, other, base, base_spread, result, target, met in rows:
+        lines.append("| %s | %.3f (%s) | %s | %.3f (%s) | %s | %s | %s |"
+                     % (name, mine, mine_spread, other, base, base_spread, result, target, "yes" if met else "NO"))
+    lines.append("")
+    return lines
 
 
 def quartiles(values):
@@ -681,7 +721,7 @@ def write_product_exe(path):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if a != "--loaded"]
+    args = [a for a in sys.argv[1:] if a != "--loaded" and not a.startswith("--line=")]
     if len(args) != 2:
         sys.exit(__doc__)
     table, met = Bench(args[0], args[1]).run()

@@ -50,32 +50,49 @@ qint64 Update::partialToContinue(const QString &savedFile, const QUrl &url)
     return 0;
 }
 
-// The hash of a signed build covers the file's first bytes before the body of
-// this request adds to them: kept when it has taken exactly those, else
-// taken again from the file (bytes written by an earlier run).
+// The hash of a signed build covers the file from its first byte. The bytes
+// already there (an earlier try's or run's) are taken from the file a slice
+// at a time between events, so a large partial neither holds up the request
+// nor freezes the dialog; the body's own bytes join once the hash has caught up.
 void Update::hashFileStart(qint64 bytes)
 {
-    if (bytes > 0 && archiveHash.active() && hashedBytes == bytes)
-        return;
-    archiveHash.start();
-    hashedBytes = 0;
-    if (bytes <= 0)
-        return;
+    // Kept while it has taken no more than the bytes this request continues.
+    if (bytes <= 0 || !archiveHash.active() || hashedBytes > bytes) {
+        archiveHash.start();
+        hashedBytes = 0;
+    }
+    if (hashedBytes < bytes)
+        hashCatchUpTimer.start(0);
+    else
+        hashCatchUpTimer.stop();
+}
+
+// Takes up to limit more bytes of the installer file into the hash. False
+// once it has caught up with the file, or could not read it: then the hash
+// stops, and with no digest the signature check refuses.
+bool Update::hashFileSlice(qint64 limit)
+{
     QFile file(installerPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        archiveHash.stop(); // no digest: the signature check refuses
-        return;
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(hashedBytes)) {
+        archiveHash.stop();
+        return false;
     }
-    QByteArray chunk;
-    while (hashedBytes < bytes) {
-        chunk = file.read(qMin<qint64>(1024 * 1024, bytes - hashedBytes));
-        if (chunk.isEmpty()) {
+    const QByteArray chunk = file.read(limit);
+    if (chunk.isEmpty()) {
+        if (file.error() != QFileDevice::NoError)
             archiveHash.stop();
-            return;
-        }
-        archiveHash.add(chunk);
-        hashedBytes += chunk.size();
+        return false;
     }
+    archiveHash.add(chunk);
+    hashedBytes += chunk.size();
+    return true;
+}
+
+void Update::hashCatchUp()
+{
+    // A few milliseconds of work a slice: the dialog and the transfer go on between them.
+    if (!archiveHash.active() || !hashFileSlice(4 * 1024 * 1024))
+        hashCatchUpTimer.stop();
 }
 
 // The installer's answer, seen before its body: a continuation appends, takes

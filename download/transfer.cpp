@@ -59,6 +59,7 @@ void Update::beginRequest(const QUrl &url)
     // Bodies as stored: the toolkit would inflate a compressed one without
     // bound, and a range counts stored bytes.
     request.setRawHeader("Accept-Encoding", "identity");
+    addConditionalHeaders(request, kind);
     if (resumeOffset > 0) {
         request.setRawHeader("Range", "bytes=" + QByteArray::number(resumeOffset) + '-');
         request.setRawHeader("If-Range", fileValidator.value);
@@ -187,14 +188,18 @@ void Update::httpReadyRead()
         }
     }
     spaceBudget -= data.size();
+    const qint64 writtenBefore = outputFile->pos();
     if (outputFile->write(data) != data.size() || !outputFile->flush()) {
         abortTransfer(tr("Unable to write %1: %2")
                           .arg(QDir::toNativeSeparators(outputFile->fileName()), outputFile->errorString()),
                       ProgramAbort::Other);
         return;
     }
-    archiveHash.add(data);
-    hashedBytes += data.size();
+    // Behind the file, the hash takes these bytes from it when it catches up.
+    if (archiveHash.active() && hashedBytes == writtenBefore) {
+        archiveHash.add(data);
+        hashedBytes += data.size();
+    }
     idleTimer.start();
 }
 
@@ -260,6 +265,9 @@ void Update::httpFinished()
     }
 
     const QVariant redirectionTarget = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const SavedFileKind kind = savedFileKind(fi.fileName(), UpdateNames::changelistName);
+    noteCheckAnswer(kind, status);
     reply->deleteLater();
     reply = nullptr;
 
@@ -267,6 +275,8 @@ void Update::httpFinished()
         followRedirect(redirectionTarget.toUrl(), fi.absoluteFilePath());
         return;
     }
+    if (!takeNotModified(kind, status, fi.absoluteFilePath()))
+        return;
 
     totalTimer.stop();
     if (installer) {
@@ -282,7 +292,7 @@ void Update::httpFinished()
     downloadButton->setEnabled(true);
 
     const QString path = fi.absoluteFilePath();
-    switch (savedFileKind(fi.fileName(), UpdateNames::changelistName)) {
+    switch (kind) {
     case SavedFileKind::Listing:
         scanListing(path);
         break;

@@ -18,6 +18,9 @@ void Update::handOverInstaller(const QString &path)
     }
 
     unverifiedArchive = path;
+    // Whatever of the file the hash has not caught up with yet is taken now.
+    hashCatchUpTimer.stop();
+    while (archiveHash.active() && hashFileSlice(4 * 1024 * 1024)) { }
     unverifiedDigest = archiveHash.finish();
     // A signature left from an earlier run proves nothing about this archive.
     QFile::remove(path + UpdateNames::signatureSuffix);

@@ -1,6 +1,7 @@
 #include "publish/check.h"
 
 #include "publish/command_line.h"
+#include "publish/installer_blocks.h"
 #include "publish/release_plan.h"
 #include "publish/server_view.h"
 #include "publish/url_view.h"
@@ -151,6 +152,14 @@ int runCheck(const QStringList &arguments, const QString &archiver)
         const Verdict verdict = checkProduct(*server, files, settings);
         printOut(verdictText(files, verdict));
         allInstalled = allInstalled && verdict.outcome == Outcome::Installed;
+        if (verdict.outcome != Outcome::Installed)
+            continue;
+        // A missing index only costs the users a whole download; a wrong one is a broken upload.
+        const QString installer = files.installerName(verdict.version);
+        const BlockIndexFinding blocks = checkInstallerBlockIndex(*server, installer, verdict.archivePath);
+        if (blocks.state != BlockIndexFinding::State::Matches)
+            printOut(blockIndexFindingText(files.product, files.blockIndexName(verdict.version), blocks));
+        allInstalled = allInstalled && blocks.state != BlockIndexFinding::State::Wrong;
     }
     return allInstalled ? ExitDone : ExitRefused;
 }

@@ -1,5 +1,7 @@
 #include "publish/command_line.h"
 
+#include "publish/staged_writes.h"
+
 #include <cstdio>
 
 void printOut(const QString &text)
@@ -12,6 +14,35 @@ void printError(const QString &text)
 {
     std::fprintf(stderr, "%s\n", qUtf8Printable(text));
     std::fflush(stderr);
+}
+
+int refused(const QString &reason)
+{
+    printError(QStringLiteral("refused: %1; nothing was changed").arg(reason));
+    return ExitRefused;
+}
+
+int commitWrites(StagedWrites *writes, QString failure)
+{
+    QStringList notPutBack;
+    if (failure.isEmpty())
+        failure = writes->commit(&notPutBack);
+    else
+        writes->discard();
+    if (!notPutBack.isEmpty()) {
+        printError(
+            QStringLiteral("failed: %1; these could not be put back and stay as this run left them: %2")
+                .arg(failure, notPutBack.join(QStringLiteral(", "))));
+        return ExitRefused;
+    }
+    if (!failure.isEmpty())
+        return refused(failure);
+    const QStringList notDeleted = writes->notDeleted();
+    if (!notDeleted.isEmpty())
+        printError(
+            QStringLiteral("note: removed from the listing but not deleted (hidden, so not served): %1")
+                .arg(notDeleted.join(QStringLiteral(", "))));
+    return ExitDone;
 }
 
 int usageError(const QString &subcommand, const QString &message)

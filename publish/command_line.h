@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class StagedWrites;
+
 // How a run of the tool ends.
 enum ExitCode { ExitDone = 0, ExitRefused = 1, ExitUsage = 2 };
 
@@ -17,6 +19,13 @@ void printError(const QString &text);
 // printed (2). requiredOptions must all be given.
 int parseSubcommand(QCommandLineParser &parser, const QStringList &arguments, const QString &usage,
                     const QStringList &requiredOptions);
+
+// A refusal: the reason, that nothing was changed, then ExitRefused.
+int refused(const QString &reason);
+
+// Commits writes unless failure is set already, and tells how it ended: 0 when
+// committed, else the refusal, or what could not be put back.
+int commitWrites(StagedWrites *writes, QString failure);
 
 // A usage error: the message and a pointer to --help, then ExitUsage.
 int usageError(const QString &subcommand, const QString &message);

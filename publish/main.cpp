@@ -1,10 +1,12 @@
 // updater-publish: the vendor's side of the updater. Makes the signing keys,
-// turns an installer archive into a ready files directory, and checks a
-// directory or a live server the way the updater reads it.
+// turns an installer archive into a ready files directory, removes old
+// releases from it, and checks a directory or a live server the way the
+// updater reads it.
 
 #include "publish/check.h"
 #include "publish/command_line.h"
 #include "publish/keygen.h"
+#include "publish/prune.h"
 #include "publish/release.h"
 #include "publish/staged_writes.h"
 
@@ -18,6 +20,7 @@ const char *const overview = "Usage: updater-publish SUBCOMMAND [options]\n"
                              "\n"
                              "  keygen   make a minisign key pair for signed updates\n"
                              "  release  publish an installer archive into a files directory\n"
+                             "  prune    remove a product's releases older than the last N\n"
                              "  check    what the updater would be offered by a files directory or a server\n"
                              "\n"
                              "updater-publish SUBCOMMAND --help describes each one.\n"
@@ -43,6 +46,10 @@ int main(int argc, char *argv[])
     if (subcommand == QLatin1String("release")) {
         stopStagingOnTerminationSignals();
         return runRelease(arguments, QStringLiteral(UPDATER_PUBLISH_ARCHIVER));
+    }
+    if (subcommand == QLatin1String("prune")) {
+        stopStagingOnTerminationSignals();
+        return runPrune(arguments);
     }
     if (subcommand == QLatin1String("check"))
         return runCheck(arguments, QStringLiteral(UPDATER_PUBLISH_ARCHIVER));

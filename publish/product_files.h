@@ -23,6 +23,16 @@ struct ProductFiles
     {
         return installerName(version) + UpdateNames::signatureSuffix;
     }
+    QString blockIndexName(const QString &version) const
+    {
+        return installerName(version) + UpdateNames::blockIndexSuffix;
+    }
+    // Everything one release puts beside the changelist, installer first: what
+    // a prune removes together. A file added to releases belongs here too.
+    QStringList releaseFileNames(const QString &version) const
+    {
+        return {installerName(version), signatureName(version), blockIndexName(version)};
+    }
 };
 
 // The products the updater knows, in the order it tests them.

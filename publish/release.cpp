@@ -4,7 +4,9 @@
 #include "publish/archive_check.h"
 #include "publish/command_line.h"
 #include "publish/index_page.h"
+#include "publish/installer_blocks.h"
 #include "publish/password.h"
+#include "publish/prune_plan.h"
 #include "publish/release_lock.h"
 #include "publish/release_plan.h"
 #include "publish/secret_key.h"
@@ -73,16 +75,6 @@ private:
     QByteArray signature;
 };
 
-// The files a server would serve from dir: regular, not hidden, not the index
-// page or the lock (which Windows does not hide).
-QStringList servedFiles(const QString &dir)
-{
-    QStringList names = QDir(dir).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-    names.removeAll(indexPageName());
-    names.removeAll(ReleaseLock::fileName());
-    return names;
-}
-
 QString readNotes(const QString &textOrFile, QString *notes)
 {
     const QFileInfo info(textOrFile);
@@ -120,18 +112,12 @@ struct ReleasePaths
     QString filesDir;
 };
 
-int refused(const QString &reason)
-{
-    printError(QStringLiteral("refused: %1; nothing was changed").arg(reason));
-    return ExitRefused;
-}
-
 // The files directory's lock is held for all of it.
 int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, const QString &archiver)
 {
     const QString &filesDir = paths.filesDir;
     DirectoryState state;
-    state.fileNames = servedFiles(filesDir);
+    state.fileNames = servedFileNames(filesDir);
     if (state.fileNames.contains(request.files.changelist)) {
         QFile changelist(QDir(filesDir).filePath(request.files.changelist));
         if (!changelist.open(QIODevice::ReadOnly))
@@ -186,6 +172,14 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
         return refused(QStringLiteral("the updater would not install the result: %1")
                            .arg(verdictText(request.files, verdict)));
 
+    QByteArray blockIndex;
+    QByteArray indexedDigest;
+    failure = installerBlockIndex(paths.archive, &blockIndex, &indexedDigest);
+    if (failure.isEmpty() && indexedDigest != archiveDigest)
+        failure = QStringLiteral("the archive changed while it was being published");
+    if (!failure.isEmpty())
+        return refused(failure);
+
     const QDir files(filesDir);
     StagedWrites writes;
     // Renamed in this order: the update is offered only once the changelist
@@ -198,26 +192,31 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
     if (failure.isEmpty() && request.signing)
         failure = writes.addNew(files.filePath(plan.signatureName), signature, StagedWrites::readableByAll());
     if (failure.isEmpty())
+        failure = writes.addNew(files.filePath(plan.blockIndexName), blockIndex,
+                                StagedWrites::readableByAll());
+    if (failure.isEmpty())
         failure = writes.addReplacement(files.filePath(indexPageName()), page);
     if (failure.isEmpty())
         failure = writes.addReplacement(files.filePath(request.files.changelist), plan.changelist);
-    QStringList notPutBack;
-    if (failure.isEmpty())
-        failure = writes.commit(&notPutBack);
-    if (!notPutBack.isEmpty()) {
-        printError(
-            QStringLiteral("failed: %1; these could not be put back and stay as this run left them: %2")
-                .arg(failure, notPutBack.join(QStringLiteral(", "))));
-        return ExitRefused;
+    // Unlinked by the page above before they go.
+    for (const QString &name : plan.removedFiles) {
+        if (failure.isEmpty())
+            failure = writes.addRemoval(files.filePath(name));
     }
-    if (!failure.isEmpty())
-        return refused(failure);
+    const int code = commitWrites(&writes, failure);
+    if (code != ExitDone)
+        return code;
 
-    printOut(QStringLiteral("Published %1 %2 in %3: %4%5, %6, %7")
+    printOut(QStringLiteral("Published %1 %2 in %3: %4%5, %6, %7, %8")
                  .arg(request.files.product, request.version, QDir::toNativeSeparators(filesDir),
                       plan.installerName,
                       request.signing ? QStringLiteral(" (signed)") : QStringLiteral(" (not signed)"),
-                      request.files.changelist, indexPageName()));
+                      plan.blockIndexName, request.files.changelist, indexPageName()));
+    if (!plan.removedFiles.isEmpty())
+        printOut(QStringLiteral("Removed %1 %2: %3")
+                     .arg(request.files.product,
+                          publishedVersions(request.files, plan.removedFiles).join(QStringLiteral(", ")),
+                          plan.removedFiles.join(QStringLiteral(", "))));
     return ExitDone;
 }
 
@@ -228,7 +227,8 @@ int runRelease(const QStringList &arguments, const QString &archiver)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Publishes one installer archive into the update server's files directory: "
-        "<Product>_Installer_Ver_<V>.exe, its signature .exe.minisig (with --key), the new first line "
+        "<Product>_Installer_Ver_<V>.exe, its signature .exe.minisig (with --key), its block index "
+        ".exe.blocks, the new first line "
         "\"V [notes]\" on top of <Product>_Changelist.txt, and index.html linking every file. "
         "Refuses, changing nothing, what the updater would not take."));
     const QCommandLineOption product(QStringLiteral("product"), QStringLiteral("KELVANTIR or BrindleQuarry."),
@@ -258,11 +258,16 @@ int runRelease(const QStringList &arguments, const QString &archiver)
     const QCommandLineOption dir(QStringLiteral("dir"),
                                  QStringLiteral("The files directory (made if missing)."),
                                  QStringLiteral("FILES_DIR"));
-    parser.addOptions({product, version, archive, notes, key, passwordFile, dir});
+    const QCommandLineOption keep(
+        QStringLiteral("keep"),
+        QStringLiteral("Then remove the product's releases older than the newest N, as "
+                       "updater-publish prune does, in the same all-or-nothing step."),
+        QStringLiteral("N"));
+    parser.addOptions({product, version, archive, notes, key, passwordFile, dir, keep});
     const int parsed = parseSubcommand(
         parser, arguments,
         QStringLiteral("--product KELVANTIR|BrindleQuarry --version V --archive FILE --notes TEXT_OR_FILE "
-                       "[--key SECRET_KEY [--password-file FILE]] --dir FILES_DIR"),
+                       "[--key SECRET_KEY [--password-file FILE]] --dir FILES_DIR [--keep N]"),
         {QStringLiteral("product"), QStringLiteral("version"), QStringLiteral("archive"),
          QStringLiteral("notes"), QStringLiteral("dir")});
     if (parsed >= 0)
@@ -278,6 +283,11 @@ int runRelease(const QStringList &arguments, const QString &archiver)
         return usageError(sub, QStringLiteral("--password-file needs --key"));
     request.version = parser.value(version);
     request.signing = parser.isSet(key);
+    if (parser.isSet(keep)) {
+        const QString badKeep = keepRefusal(parser.value(keep), &request.keep);
+        if (!badKeep.isEmpty())
+            return usageError(sub, badKeep);
+    }
     QString failure = readNotes(parser.value(notes), &request.notes);
     if (!failure.isEmpty())
         return refused(failure);

@@ -2,6 +2,7 @@
 
 #include "publish/first_line.h"
 #include "publish/index_page.h"
+#include "publish/prune_plan.h"
 #include "update/release_notes.h"
 #include "update/version_rules.h"
 
@@ -81,7 +82,7 @@ QString releaseRefusal(const ReleaseRequest &request, const DirectoryState &stat
 
     const ProductFiles &files = request.files;
     const QString installer = files.installerName(version);
-    for (const QString &name : {installer, files.signatureName(version)}) {
+    for (const QString &name : {installer, files.signatureName(version), files.blockIndexName(version)}) {
         if (state.fileNames.contains(name))
             return QStringLiteral("%1 %2 is already published: %3 is in the directory")
                 .arg(files.product, version, name);
@@ -101,15 +102,20 @@ QString releaseRefusal(const ReleaseRequest &request, const DirectoryState &stat
 
     plan->installerName = installer;
     plan->signatureName = request.signing ? files.signatureName(version) : QString();
+    plan->blockIndexName = files.blockIndexName(version);
     plan->changelist = changelist;
     plan->currentVersion = current;
     QStringList after = state.fileNames;
-    after << installer << files.changelist;
+    after << installer << plan->blockIndexName << files.changelist;
     if (request.signing)
         after << plan->signatureName;
     after.removeAll(indexPageName());
     after.removeDuplicates();
     after.sort();
+    if (request.keep > 0)
+        plan->removedFiles = prunedFileNames(files, after, version, request.keep);
+    for (const QString &name : plan->removedFiles)
+        after.removeAll(name);
     plan->fileNamesAfter = after;
     return QString();
 }

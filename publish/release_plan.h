@@ -14,6 +14,7 @@ struct ReleaseRequest
     QString version;
     QString notes; // first line in the brackets, further lines below it
     bool signing = false;
+    int keep = 0; // with --keep: how many of the newest releases stay; 0 removes none
 };
 
 // The files directory as it is.
@@ -28,9 +29,11 @@ struct ReleasePlan
 {
     QString installerName;
     QString signatureName;      // empty when not signing
+    QString blockIndexName;     // "<installer>.blocks"
     QByteArray changelist;      // the new changelist, whole
     QString currentVersion;     // the version of the changelist's first line before, or empty
     QStringList fileNamesAfter; // sorted, as the index page lists them
+    QStringList removedFiles;   // the older releases' files --keep removes
 };
 
 // The changelist with the new entry on top: "V [first notes line]" and the

@@ -1,6 +1,7 @@
 #include "publish/server_view.h"
 
 #include "publish/index_page.h"
+#include "publish/release_lock.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,4 +31,12 @@ QString DirectoryView::localCopy(const QString &name, QString *path)
         return QStringLiteral("%1 is not in the directory").arg(name);
     *path = info.filePath();
     return QString();
+}
+
+QStringList servedFileNames(const QString &dir)
+{
+    QStringList names = QDir(dir).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    names.removeAll(indexPageName());
+    names.removeAll(ReleaseLock::fileName());
+    return names;
 }

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // An update server's files directory as the updater sees it: the listing (the
 // page served for the directory itself) and files by name. Each returns an
@@ -32,5 +33,9 @@ public:
 private:
     QString dir;
 };
+
+// The files a server would serve from dir, sorted: regular, not hidden, not
+// the index page or the release lock (which Windows does not hide).
+QStringList servedFileNames(const QString &dir);
 
 #endif

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <sodium.h>
 
@@ -154,6 +155,18 @@ QString StagedWrites::addNewCopy(const QString &path, const QString &sourcePath,
     return QString();
 }
 
+QString StagedWrites::addRemoval(const QString &path)
+{
+    if (!QFileInfo(path).isFile()) {
+        files.clear();
+        return QStringLiteral("%1 is not a file to remove").arg(path);
+    }
+    files.emplace_back();
+    files.back().target = path;
+    files.back().removal = true;
+    return QString();
+}
+
 QString StagedWrites::keepPrevious(Staged *staged)
 {
     QFile current(staged->target);
@@ -176,6 +189,18 @@ QString StagedWrites::keepPrevious(Staged *staged)
 
 QString StagedWrites::place(Staged *staged)
 {
+    if (staged->removal) {
+        // Hidden like a staged file; the rename never replaces a file.
+        const QFileInfo info(staged->target);
+        const QString aside = info.dir().filePath(
+            QStringLiteral(".%1.%2")
+                .arg(info.fileName())
+                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        if (!info.isFile() || QFileInfo::exists(aside) || !QDir().rename(staged->target, aside))
+            return QStringLiteral("%1 could not be moved aside to remove it").arg(staged->target);
+        staged->aside = aside;
+        return QString();
+    }
     if (staged->replacement) {
         if (staged->replacement->commit())
             return QString();
@@ -198,7 +223,11 @@ QStringList StagedWrites::putBack(size_t placed)
     QStringList notPutBack;
     while (placed > 0) {
         Staged &staged = files[--placed];
-        if (staged.previous) {
+        if (staged.removal) {
+            if (!QDir().rename(staged.aside, staged.target))
+                notPutBack << QStringLiteral("%1 (removed, could not be put back from %2)")
+                                  .arg(staged.target, staged.aside);
+        } else if (staged.previous) {
             if (!staged.previous->commit())
                 notPutBack << QStringLiteral("%1 (its previous version could not be put back: %2)")
                                   .arg(staged.target, staged.previous->errorString());
@@ -212,9 +241,21 @@ QStringList StagedWrites::putBack(size_t placed)
     return notPutBack;
 }
 
+void StagedWrites::deleteRemoved()
+{
+    for (const Staged &staged : files) {
+        if (!staged.removal)
+            continue;
+        QFile removed(staged.aside);
+        if (!removed.remove())
+            undeleted << QStringLiteral("%1 (%2)").arg(staged.aside, removed.errorString());
+    }
+}
+
 QString StagedWrites::commit(QStringList *notPutBack)
 {
     notPutBack->clear();
+    undeleted.clear();
     if (interrupted()) {
         files.clear();
         return interruptedText();
@@ -237,6 +278,7 @@ QString StagedWrites::commit(QStringList *notPutBack)
             return failure;
         }
     }
+    deleteRemoved();
     files.clear();
     return QString();
 }

@@ -11,8 +11,8 @@
 #include <vector>
 
 // Files written under temporary names in their directory first and renamed into
-// place together at the end, so a refused, failed or interrupted run leaves
-// the directory as it was. Renames go in the order the files were added.
+// place together at the end, and files removed with them, so a refused, failed
+// or interrupted run leaves the directory as it was. Renames go in the order the files were added.
 class StagedWrites
 {
 public:
@@ -30,11 +30,17 @@ public:
                        QByteArray *digest);
     // Takes the place of the file of that name, if any, keeping its permissions.
     QString addReplacement(const QString &path, const QByteArray &bytes);
+    // Removes the file: the commit renames it aside under a hidden name, so it
+    // can be put back, and deletes it once every rename has succeeded.
+    QString addRemoval(const QString &path);
 
     // When a rename fails, the files renamed before it are put back: replaced
     // ones from copies of their previous bytes kept until the end, new ones
     // removed. Whatever could not be put back is named in notPutBack, with why.
     QString commit(QStringList *notPutBack);
+    // After a commit that succeeded: files moved aside for removal that could
+    // not be deleted, with why. They stay hidden, so they are not served.
+    QStringList notDeleted() const { return undeleted; }
     // Drops everything staged; nothing is renamed.
     void discard() { files.clear(); }
 
@@ -49,6 +55,8 @@ private:
         std::unique_ptr<QTemporaryFile> newFile; // for addNew and addNewCopy
         std::unique_ptr<QSaveFile> replacement;  // for addReplacement
         std::unique_ptr<QSaveFile> previous;     // the replaced file's bytes, to put back
+        bool removal = false;                    // for addRemoval
+        QString aside;                           // where a removed file waits until the end
         QFileDevice *device() const;
     };
 
@@ -56,8 +64,10 @@ private:
     QString keepPrevious(Staged *staged);
     static QString place(Staged *staged);
     QStringList putBack(size_t placed);
+    void deleteRemoved();
 
     std::vector<Staged> files;
+    QStringList undeleted;
 };
 
 // SIGINT, SIGTERM and SIGHUP only set the flag above from now on.

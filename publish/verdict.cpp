@@ -13,12 +13,12 @@ namespace {
 
 Verdict notOffered(const QString &reason)
 {
-    return {Outcome::NotOffered, QString(), reason};
+    return {Outcome::NotOffered, QString(), reason, QString()};
 }
 
 Verdict notInstalled(const QString &version, const QString &reason)
 {
-    return {Outcome::OfferedNotInstalled, version, reason};
+    return {Outcome::OfferedNotInstalled, version, reason, QString()};
 }
 
 // The updater stops a listing or changelist download past its cap.
@@ -138,7 +138,7 @@ Verdict checkProduct(ServerView &server, const ProductFiles &files, const CheckS
         failure = archiveRefusal(settings.archiver, archivePath, files.exe);
     if (!failure.isEmpty())
         return notInstalled(version, failure);
-    return {Outcome::Installed, version, QString()};
+    return {Outcome::Installed, version, QString(), archivePath};
 }
 
 QString verdictText(const ProductFiles &files, const Verdict &verdict)

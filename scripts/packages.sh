@@ -4,7 +4,7 @@ UPDATER_PACKAGES=(
     build-essential cmake ninja-build
     qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools qttranslations5-l10n
     p7zip-full
-    nginx-light openssl squid
+    nginx-light openssl squid varnish
     xvfb xdotool x11-utils imagemagick
     python3
     minisign libsodium-dev libssl-dev clang libclang-rt-dev

@@ -342,6 +342,10 @@ Ausgabe des Packprogramms:
         <source>Not complete %1 seconds after the request</source>
         <translation>%1 Sekunden nach der Anfrage nicht vollständig</translation>
     </message>
+    <message>
+        <source>The server answered that %1 is unchanged, but no copy of it is kept</source>
+        <translation>Der Server hat geantwortet, dass %1 unverändert ist, aber davon ist keine Kopie vorhanden</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

@@ -342,6 +342,10 @@ Sortie de l&apos;archiveur :
         <source>Not complete %1 seconds after the request</source>
         <translation>Incomplet %1 secondes après la requête</translation>
     </message>
+    <message>
+        <source>The server answered that %1 is unchanged, but no copy of it is kept</source>
+        <translation>Le serveur a répondu que %1 n&apos;a pas changé, mais aucune copie n&apos;en est conservée</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

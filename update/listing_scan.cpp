@@ -1,5 +1,6 @@
 #include "app/support_log.h"
 #include "app/update.h"
+#include "download/transfer_rules.h"
 #include "update/listing_match.h"
 #include "update/update_names.h"
 
@@ -50,6 +51,8 @@ void Update::scanListing(const QString &path)
             // Only the first matching line starts the changelist transfer.
             if (!requested && kind == ListingLineKind::Changelist) {
                 requested = true;
+                // A listing that names the changelist is one worth asking about next time.
+                keepForNextCheck(SavedFileKind::Listing, path);
                 fetchServerFile(UpdateNames::changelistName, UpdateNames::changelistName);
             }
         } while (!listing.atEnd());

@@ -25,6 +25,7 @@ inline const QString localChangelistName = QStringLiteral("changelist.txt"); // 
 inline const QString exeSuffix = QStringLiteral(".exe"); // the products, and the installer on the server
 inline const QString savedInstallerSuffix = QStringLiteral(".zip"); // the installer as saved
 inline const QString signatureSuffix = QStringLiteral(".minisig");  // after the installer's name
+inline const QString blockIndexSuffix = QStringLiteral(".blocks");  // after the installer's name
 // After a saved installer's name: the record of a cut transfer, kept for the next run.
 inline const QString partialRecordSuffix = QStringLiteral(".record");
 

@@ -68,6 +68,12 @@ QString versionText(const QString &downloadedFirstLine)
         .remove(QLatin1Char(' '), Qt::CaseSensitive);
 }
 
+bool isChangelistFirstLine(const QString &downloadedFirstLine)
+{
+    return beginsWithDigit(downloadedFirstLine)
+        && unsafeVersionReason(versionText(downloadedFirstLine)).isEmpty();
+}
+
 QString unsafeVersionReason(const QString &version)
 {
     // The version becomes part of a file name in the run directory, of the

@@ -11,6 +11,10 @@ QString withoutLineEnd(const QString &line);
 // decimal digit and they differ (case included). Takes lines without line end.
 bool offersUpdate(const QString &downloadedFirstLine, const QString &localFirstLine);
 
+// Whether a downloaded changelist's first line (without line end) is one the
+// updater can use: it begins with a decimal digit and its version text is safe.
+bool isChangelistFirstLine(const QString &downloadedFirstLine);
+
 // The version text: the first line up to its first "[", spaces removed.
 QString versionText(const QString &downloadedFirstLine);
 

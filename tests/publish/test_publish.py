@@ -8,6 +8,7 @@ secret key; its public half lies beside it as test.pub.
 """
 
 import contextlib
+import hashlib
 import http.server
 import os
 import pty
@@ -179,7 +180,8 @@ class Releases(PublishCase):
         self.assertIn("Published KELVANTIR %s" % NEW, done.stdout)
         base = e2e.KELVANTIR.installer_base(NEW)
         self.assertEqual(sorted(os.listdir(files)),
-                         sorted(["KELVANTIR_Changelist.txt", base + ".exe", base + ".exe.minisig", "index.html"]))
+                         sorted(["KELVANTIR_Changelist.txt", base + ".exe", base + ".exe.minisig", base + ".exe.blocks",
+                                 "index.html"]))
         self.assertEqual(read(os.path.join(files, "KELVANTIR_Changelist.txt")), "%s [first release]\n" % NEW)
         # Files a web server running as another user can read.
         for name in os.listdir(files):
@@ -204,7 +206,8 @@ class Releases(PublishCase):
         after = snapshot(files)
         changed = {name for name in after if before.get(name) != after[name]}
         base = e2e.KELVANTIR.installer_base(NEW)
-        self.assertEqual(changed, {"KELVANTIR_Changelist.txt", "index.html", base + ".exe", base + ".exe.minisig"})
+        self.assertEqual(changed, {"KELVANTIR_Changelist.txt", "index.html", base + ".exe", base + ".exe.minisig",
+                                   base + ".exe.blocks"})
         self.assertEqual(read(os.path.join(files, "KELVANTIR_Changelist.txt"), "rb"),
                          b"3.2.1 [Faster start]\n- starts in half the time\n- fixes the crash on exit\n"
                          + before["KELVANTIR_Changelist.txt"][0])
@@ -295,6 +298,174 @@ class Refusals(PublishCase):
         self.release(files, e2e.KELVANTIR, OLD)
         self.release(files, e2e.KELVANTIR, "3.0.9")
         self.assertTrue(read(os.path.join(files, "KELVANTIR_Changelist.txt")).startswith("3.0.9 [notes]\n%s [" % OLD))
+
+
+class Prune(PublishCase):
+    """prune and release --keep remove old releases by the updater's version
+    order, all or nothing, and leave a directory the check accepts."""
+
+    @staticmethod
+    def installer(version):
+        return e2e.KELVANTIR.installer_base(version) + ".exe"
+
+    def test_prune_keeps_the_newest_by_version(self):
+        files = self.path("files")
+        # By name 2.10 sorts before 2.9; by version it is newer.
+        for version in ["2.9", "2.10", NEW]:
+            self.release(files, e2e.KELVANTIR, version, key=test_key())
+        self.release(files, e2e.BRINDLEQUARRY, "7.0", key=test_key())
+        with open(os.path.join(files, "read me.txt"), "w") as f:
+            f.write("left alone\n")
+        before = snapshot(files)
+
+        done = self.tool("prune", "--product", "KELVANTIR", "--keep", "2", "--dir", files)
+
+        self.assertIn("Removed KELVANTIR 2.9 from", done.stdout)
+        after = snapshot(files)
+        self.assertEqual(set(before) - set(after),
+                         {self.installer("2.9") + suffix for suffix in ("", ".minisig", ".blocks")})
+        self.assertEqual({name for name in after if after[name] != before[name]}, {"index.html"})
+        index = read(os.path.join(files, "index.html"))
+        self.assertEqual(index.count("</a>"), len(after) - 1)
+        for name in after:
+            if name != "index.html":
+                self.assertIn(">%s</a>" % name, index)
+        done = self.tool("check", "--dir", files, "--public-key", test_public_key(), "--installed", OLD)
+        self.assertIn("KELVANTIR: offers %s, which the updater would install" % NEW, done.stdout)
+        self.assertIn("BrindleQuarry: offers 7.0, which the updater would install", done.stdout)
+        # Nothing more to remove: the directory is left as it is.
+        again = snapshot(files)
+        done = self.tool("prune", "--product", "KELVANTIR", "--keep", "2", "--dir", files)
+        self.assertIn("Nothing to remove: KELVANTIR keeps", done.stdout)
+        self.assertEqual(snapshot(files), again)
+
+    def test_release_keep_never_removes_the_current(self):
+        # Unsigned releases may go lower: the first line then names an older one.
+        files = self.path("files")
+        for version in ["3.0", "3.1"]:
+            self.release(files, e2e.KELVANTIR, version)
+        done = self.release(files, e2e.KELVANTIR, "2.5", extra=["--keep", "1"])
+        self.assertIn("Removed KELVANTIR 3.0: %s" % self.installer("3.0"), done.stdout)
+        self.assertEqual(sorted(os.listdir(files)),
+                         sorted(["index.html", "KELVANTIR_Changelist.txt"]
+                                + [self.installer(v) + suffix for v in ("3.1", "2.5") for suffix in ("", ".blocks")]))
+        self.assertNotIn("3.0", read(os.path.join(files, "index.html")))
+        # The changelist keeps every entry.
+        self.assertTrue(read(os.path.join(files, "KELVANTIR_Changelist.txt")).startswith(
+            "2.5 [notes]\n3.1 [notes]\n3.0 [notes]\n"))
+        done = self.tool("check", "--dir", files)
+        self.assertIn("KELVANTIR: offers 2.5, which the updater would install", done.stdout)
+
+    def test_bad_keep_is_a_usage_error(self):
+        files = self.path("files")
+        self.release(files, e2e.KELVANTIR, OLD)
+        before = snapshot(files)
+        for value in ["0", "-1", "two", ""]:
+            for command in [["prune", "--product", "KELVANTIR", "--dir", files],
+                            ["release", "--product", "KELVANTIR", "--version", NEW, "--notes", "n",
+                             "--archive", self.archive(e2e.KELVANTIR, NEW), "--dir", files]]:
+                with self.subTest(command=command[0], keep=value):
+                    done = self.tool(*command, "--keep", value, check=False)
+                    self.assertEqual(done.returncode, USAGE, done.stderr)
+                    self.assertIn("--keep must be a whole number of at least 1, not \"%s\"" % value, done.stderr)
+                    self.assertEqual(snapshot(files), before)
+
+    def test_failure_half_way_leaves_the_directory_as_it_was(self):
+        files = self.path("files")
+        for version in ["2.0", "3.0"]:
+            self.release(files, e2e.KELVANTIR, version, key=test_key())
+        # An old release whose installer name is so long that its hidden name
+        # while being removed is past the file system's 255 bytes: that rename
+        # fails after the index page and 2.0 have already been moved.
+        long_version = "2.5-" + "x" * 214
+        long_installer = self.installer(long_version)
+        self.assertEqual(len(long_installer), 246)
+        shutil.copy(os.path.join(files, self.installer("2.0")), os.path.join(files, long_installer))
+        with open(os.path.join(files, long_installer + ".minisig"), "w") as f:
+            f.write("signature\n")
+        before = snapshot(files)
+
+        done = self.tool("prune", "--product", "KELVANTIR", "--keep", "1", "--dir", files, check=False)
+
+        self.assertEqual((done.returncode, done.stdout), (REFUSED, ""), done.stderr)
+        self.assertIn("%s could not be moved aside to remove it; nothing was changed" % long_installer, done.stderr)
+        self.assertEqual(snapshot(files), before)
+
+
+def read_block_index(data):
+    """The block index format read independently of the tool: header fields and
+    (weak, strong) per block; raises ValueError on anything else."""
+    magic, version, block_size, length = struct.unpack_from("<8sIIQ", data)
+    digest, entries = data[24:88], data[88:]
+    if magic != b"UPDBLOCK" or version != 1 or len(entries) % 24:
+        raise ValueError("not a block index")
+    blocks = [(struct.unpack_from("<Q", entries, at)[0], entries[at + 8:at + 24]) for at in range(0, len(entries), 24)]
+    return block_size, length, digest, blocks
+
+
+def weak_checksum(block):
+    """rsync's two running sums, 32 bits each: the sum of the bytes, and each
+    byte weighted by its distance from the block's end."""
+    a = b = 0
+    for byte in block:
+        a = (a + byte) & 0xFFFFFFFF
+        b = (b + a) & 0xFFFFFFFF
+    return b << 32 | a
+
+
+class BlockIndex(PublishCase):
+    """release writes <installer>.blocks beside the installer; check compares it
+    with the installer, warns when there is none and refuses a wrong one."""
+
+    def test_release_then_check(self):
+        files = self.path("files")
+        self.release(files, e2e.KELVANTIR, NEW, archive=self.archive(e2e.KELVANTIR, NEW, payload_size=200 * 1024))
+        installer = os.path.join(files, e2e.KELVANTIR.installer_base(NEW) + ".exe")
+        index = installer + ".blocks"
+        self.assertIn(">%s</a>" % os.path.basename(index), read(os.path.join(files, "index.html")))
+        self.assertTrue(os.stat(index).st_mode & 0o004)
+
+        archive = read(installer, "rb")
+        block_size, length, digest, blocks = read_block_index(read(index, "rb"))
+        self.assertEqual((block_size, length, digest), (64 * 1024, len(archive), hashlib.blake2b(archive).digest()))
+        cut = [archive[at:at + block_size] for at in range(0, len(archive), block_size)]
+        self.assertGreater(len(cut), 1)
+        self.assertEqual(blocks, [(weak_checksum(b), hashlib.blake2b(b).digest()[:16]) for b in cut])
+
+        good = read(index, "rb")
+
+        def write_index(data):
+            with open(index, "wb") as f:
+                f.write(data)
+
+        def flip(at):
+            data = bytearray(good)
+            data[at] ^= 1
+            write_index(bytes(data))
+
+        cases = [
+            # name, change, exit code, line expected
+            ("matches", lambda: None, 0, None),
+            ("missing", lambda: os.remove(index), 0, "KELVANTIR: warning: no block index ("),
+            ("digest not the installer's", lambda: flip(30), REFUSED,
+             "does not describe the installer: its BLAKE2b-512 is not the installer's"),
+            ("block checksum not the installer's", lambda: flip(88 + 24 + 3), REFUSED,
+             "does not describe the installer: the checksums of block 1 are not the installer's"),
+            ("cut short", lambda: write_index(good[:-24]), REFUSED, "does not describe the installer: it lists"),
+            ("not an index", lambda: write_index(b"<html>404</html>"), REFUSED,
+             "does not describe the installer: it is 16 bytes, shorter than the 88-byte header"),
+        ]
+        for name, change, code, line in cases:
+            with self.subTest(name):
+                write_index(good)
+                change()
+                done = self.tool("check", "--dir", files, "--installed", OLD, check=False)
+                self.assertEqual(done.returncode, code, done.stdout + done.stderr)
+                self.assertIn("KELVANTIR: offers %s, which the updater would install" % NEW, done.stdout)
+                if line is None:
+                    self.assertEqual(done.stdout.count("\n"), 1, done.stdout)
+                else:
+                    self.assertIn(line, done.stdout)
 
 
 class Minisign(PublishCase):
@@ -416,7 +587,7 @@ class Concurrent(PublishCase):
         published = ["index.html"]
         for product, version in releases:
             base = product.installer_base(version)
-            published += [product.changelist, base + ".exe", base + ".exe.minisig"]
+            published += [product.changelist, base + ".exe", base + ".exe.minisig", base + ".exe.blocks"]
         # The lock is gone too.
         self.assertEqual(sorted(os.listdir(files)), sorted(published))
         index = read(os.path.join(files, "index.html"))

@@ -3,6 +3,7 @@
 #include "publish/index_page.h"
 #include "publish/password.h"
 #include "publish/product_files.h"
+#include "publish/prune_plan.h"
 #include "publish/release_plan.h"
 #include "publish/secret_key.h"
 #include "publish/signing.h"
@@ -16,8 +17,8 @@
 #include <sodium.h>
 
 // The publishing tool's own decisions: what a release may publish, what it
-// writes, which archives and key files it takes, and that what it signs passes
-// the updater's own signature check.
+// writes, which old releases a prune removes, which archives and key files it
+// takes, and that what it signs passes the updater's own signature check.
 class PublishRulesTest : public QObject
 {
     Q_OBJECT
@@ -30,6 +31,8 @@ private slots:
     void notesAsTheUpdaterShowsThem_data();
     void notesAsTheUpdaterShowsThem();
     void indexPageLinks();
+    void prunedFiles_data();
+    void prunedFiles();
     void archives_data();
     void archives();
     void secretKeyFiles();
@@ -98,6 +101,8 @@ void PublishRulesTest::releaseRefusal_data()
     QTest::newRow("installer already there") << QByteArray() << published << "3.1.0" << true << "already published: KELVANTIR_Installer_Ver_3.1.0.exe";
     const QStringList straySignature{QStringLiteral("KELVANTIR_Installer_Ver_3.2.1.exe.minisig")};
     QTest::newRow("stray signature already there") << current << straySignature << "3.2.1" << false << "already published: KELVANTIR_Installer_Ver_3.2.1.exe.minisig";
+    const QStringList strayBlockIndex{QStringLiteral("KELVANTIR_Installer_Ver_3.2.1.exe.blocks")};
+    QTest::newRow("stray block index already there") << current << strayBlockIndex << "3.2.1" << false << "already published: KELVANTIR_Installer_Ver_3.2.1.exe.blocks";
     QTest::newRow("path in the version") << current << published << "../3.2" << true << "refuses the version";
     QTest::newRow("slash") << current << published << "3/2" << true << "refuses the version";
     QTest::newRow("percent") << current << published << "3.2%2e1" << true << "refuses the version";
@@ -127,6 +132,7 @@ void PublishRulesTest::releaseRefusal()
         QCOMPARE(plan.signatureName.isEmpty(), !signing);
         QCOMPARE(offeredVersion(plan.changelist), version);
         QVERIFY(plan.fileNamesAfter.contains(plan.installerName));
+        QVERIFY(plan.fileNamesAfter.contains(kelvantir.blockIndexName(version)));
         QVERIFY(plan.fileNamesAfter.contains(kelvantir.changelist));
     } else {
         QVERIFY2(reason.contains(refusal), qPrintable(reason));
@@ -211,6 +217,68 @@ void PublishRulesTest::indexPageLinks()
     // A longer version with the same start also names 3.2.1 for the updater.
     QCOMPARE(installerLines, 2);
     QVERIFY(page.contains("<a href=\"notes%20%26%20more.txt\">notes &amp; more.txt</a>"));
+}
+
+void PublishRulesTest::prunedFiles_data()
+{
+    // Releases as "V" (installer and signature), "V:exe" or "V:sig" (that file alone).
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("current"); // the changelist's first line offers it
+    QTest::addColumn<int>("keep");
+    QTest::addColumn<QStringList>("removed");
+
+    const QStringList three{QStringLiteral("1.2"), QStringLiteral("1.9"), QStringLiteral("1.10")};
+    // clang-format off
+    QTest::newRow("newest by version, not by name") << three << "1.10" << 1 << QStringList{"1.2", "1.9"};
+    QTest::newRow("keep two") << three << "1.10" << 2 << QStringList{"1.2"};
+    QTest::newRow("keep more than there are") << three << "1.10" << 5 << QStringList();
+    QTest::newRow("current older than the newest stays") << three << "1.2" << 1 << QStringList{"1.9"};
+    QTest::newRow("no changelist") << three << "" << 1 << QStringList{"1.2", "1.9"};
+    QTest::newRow("a lone file goes with its release") << QStringList{"1.0:sig", "1.1:exe", "2.0"} << "2.0" << 1 << QStringList{"1.0:sig", "1.1:exe"};
+    QTest::newRow("an unordered version stays") << QStringList{"nightly", "1.0", "2.0"} << "2.0" << 1 << QStringList{"1.0"};
+    QTest::newRow("equal versions are not newer") << QStringList{"1.0", "1.00", "2.0"} << "2.0" << 2 << QStringList();
+    QTest::newRow("both under an equal pair") << QStringList{"1.0", "1.00", "2.0"} << "2.0" << 1 << QStringList{"1.0", "1.00"};
+    // clang-format on
+}
+
+// Which files go: those of releases that at least N others are newer than,
+// and nothing that is not a release file of the product.
+void PublishRulesTest::prunedFiles()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, current);
+    QFETCH(int, keep);
+    QFETCH(QStringList, removed);
+
+    auto names = [this](const QStringList &releases) {
+        QStringList expanded;
+        for (const QString &release : releases) {
+            const QString version = release.section(QLatin1Char(':'), 0, 0);
+            const QString only = release.section(QLatin1Char(':'), 1);
+            if (only != QLatin1String("sig"))
+                expanded << kelvantir.installerName(version);
+            if (only != QLatin1String("exe"))
+                expanded << kelvantir.signatureName(version);
+        }
+        expanded.sort();
+        return expanded;
+    };
+    ProductFiles brindle;
+    QVERIFY(productFilesFor(QStringLiteral("BrindleQuarry"), &brindle));
+    // Never removed: the changelist, another product's old release, other
+    // files, a name no safe version makes.
+    QStringList served = names(present)
+        + QStringList{kelvantir.changelist,
+                      brindle.installerName(QStringLiteral("0.1")),
+                      brindle.signatureName(QStringLiteral("0.1")),
+                      QStringLiteral("read me.txt"),
+                      QStringLiteral("KELVANTIR_Installer_Ver_0..1.exe"),
+                      QStringLiteral("KELVANTIR.exe")};
+    served.sort();
+
+    QStringList pruned = prunedFileNames(kelvantir, served, current, keep);
+    pruned.sort();
+    QCOMPARE(pruned, names(removed));
 }
 
 void PublishRulesTest::archives_data()

@@ -8,8 +8,8 @@
 
 #include <sodium.h>
 
-// Files renamed into place together: all of them, or the directory exactly as
-// it was when one rename fails on a real fault half way.
+// Files renamed into place and removed together: all of them, or the
+// directory exactly as it was when one rename fails on a real fault half way.
 class StagedWritesTest : public QObject
 {
     Q_OBJECT
@@ -65,7 +65,8 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
 const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 const QFileDevice::Permissions groupReads = ownerOnly | QFileDevice::ReadGroup;
 
-// A directory holding a replaced file and another, and the archive to copy in.
+// A directory holding a replaced file and another, an old release to remove,
+// and the archive to copy in.
 void makeDirectory(const QTemporaryDir &dir)
 {
     QVERIFY(writeBytes(dir.filePath(QStringLiteral("index.html")), "old index\n"));
@@ -76,16 +77,21 @@ void makeDirectory(const QTemporaryDir &dir)
     index.close();
     QVERIFY(writeBytes(dir.filePath(QStringLiteral("changelist.txt")), "old changelist\n"));
     QVERIFY(writeBytes(dir.filePath(QStringLiteral("archive.7z")), QByteArray(3 * 1024 * 1024 + 5, 'a')));
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("old.exe")), "old installer\n"));
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("old.exe.minisig")), "old signature\n"));
 }
 
 // The writes of a release: new installer and signature, replaced index page
-// and changelist, and a replacement for a name not there before.
+// and changelist, a replacement for a name not there before, and an old
+// release removed (one file early, one last).
 QString stageRelease(const QTemporaryDir &dir, StagedWrites *writes)
 {
     QByteArray digest;
     QString failure = writes->addNewCopy(dir.filePath(QStringLiteral("installer.exe")),
                                          dir.filePath(QStringLiteral("archive.7z")),
                                          StagedWrites::readableByAll(), &digest);
+    if (failure.isEmpty())
+        failure = writes->addRemoval(dir.filePath(QStringLiteral("old.exe")));
     if (failure.isEmpty())
         failure = writes->addNew(dir.filePath(QStringLiteral("installer.exe.minisig")), "signature\n",
                                  StagedWrites::readableByAll());
@@ -95,6 +101,8 @@ QString stageRelease(const QTemporaryDir &dir, StagedWrites *writes)
         failure = writes->addReplacement(dir.filePath(QStringLiteral("changelist.txt")), "new changelist\n");
     if (failure.isEmpty())
         failure = writes->addReplacement(dir.filePath(QStringLiteral("notes.txt")), "new notes\n");
+    if (failure.isEmpty())
+        failure = writes->addRemoval(dir.filePath(QStringLiteral("old.exe.minisig")));
     return failure;
 }
 
@@ -115,7 +123,7 @@ void StagedWritesTest::placesEverything()
     QCOMPARE(writes.commit(&notPutBack), QString());
 
     const QMap<QString, Entry> after = snapshot(dir.path());
-    // Nothing else: no temporary file or kept copy is left.
+    // Nothing else: no temporary file, kept copy or removed file is left.
     QCOMPARE(after.keys(),
              QStringList({QStringLiteral("archive.7z"), QStringLiteral("changelist.txt"),
                           QStringLiteral("index.html"), QStringLiteral("installer.exe"),
@@ -137,7 +145,8 @@ void StagedWritesTest::failedRenamePutsBack_data()
     QTest::newRow("directory in the way of a new file") << "installer.exe.minisig" << true;
     QTest::newRow("new file's name taken by a file") << "installer.exe.minisig" << false;
     QTest::newRow("directory in the way of a replaced file") << "changelist.txt" << true;
-    QTest::newRow("directory in the way of the last file") << "notes.txt" << true;
+    QTest::newRow("directory in the way of the last new file") << "notes.txt" << true;
+    QTest::newRow("directory in the way of a removed file") << "old.exe.minisig" << true;
     // clang-format on
 }
 
@@ -151,6 +160,7 @@ void StagedWritesTest::failedRenamePutsBack()
     StagedWrites writes;
     QCOMPARE(stageRelease(dir, &writes), QString());
     const QString takenPath = dir.filePath(taken);
+    const bool wasFile = QFileInfo(takenPath).isFile();
     QFile::remove(takenPath);
     if (directory) {
         QVERIFY(QDir(dir.path()).mkdir(taken));
@@ -174,6 +184,8 @@ void StagedWritesTest::failedRenamePutsBack()
         QVERIFY(QDir(takenPath).removeRecursively());
     else
         QVERIFY(QFile::remove(takenPath));
+    if (wasFile)
+        QVERIFY(writeBytes(takenPath, "again\n"));
     QCOMPARE(stageRelease(dir, &writes), QString());
     QCOMPARE(writes.commit(&notPutBack), QString());
     QCOMPARE(snapshot(dir.path())[QStringLiteral("changelist.txt")].bytes, QByteArray("new changelist\n"));

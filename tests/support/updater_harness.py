@@ -53,6 +53,9 @@ NOBODY_UID = 65534
 ARCHIVER_DIR_NAME = "archiver"
 # The lines that mark the phases of a run in a fixed form (app/step_log.h).
 STEP_PREFIX = "step: "
+# The edge's request log: status, bytes sent and received (headers included),
+# request line, Range and If-None-Match.
+EDGE_LOG_FORMAT = '%s %O %I "%r" "%{Range}i" "%{If-None-Match}i"'
 # Generous for a run that must end by itself; far below the archiver's
 # 100-minute wait and any stall.
 EXIT_BOUND_S = 30
@@ -327,11 +330,12 @@ class Harness:
 
     # -- server
 
-    def start_server(self, root, rate_limit=None, server_extra="", port=TEST_PORT):
+    def start_server(self, root, rate_limit=None, server_extra="", port=TEST_PORT, http_extra=""):
         """nginx on port (the test port unless told) over root; rate_limit slows
         installer downloads, server_extra holds more directives for the server
-        block (auth, locations)."""
+        block (auth, locations), http_extra for the http block (log formats)."""
         self.wait_port_free(port)
+        self.server_port = port
         work = self.path("nginx")
         os.makedirs(work, exist_ok=True)
         self.access_log = os.path.join(work, "access.log")
@@ -341,7 +345,10 @@ class Harness:
             if rate_limit:
                 f.write("location ~ _Installer_Ver_ { limit_rate %s; }\n" % rate_limit)
             f.write(server_extra)
-        self._serve([os.path.join(self.support_dir, "run-nginx"), root, str(port), work, extra],
+        extra_http = os.path.join(work, "http-extra.conf")
+        with open(extra_http, "w") as f:
+            f.write(http_extra)
+        self._serve([os.path.join(self.support_dir, "run-nginx"), root, str(port), work, extra, extra_http],
                     os.path.join(work, "run-nginx.log"), os.path.join(work, "error.log"), port)
 
     def start_own_server(self, argv, access_log):
@@ -410,6 +417,49 @@ class Harness:
                 raise HarnessError("squid did not start listening")
             time.sleep(0.1)
 
+    def start_edge(self, port, origin_port, ttl_s=600):
+        """Varnish on 127.0.0.1:port, a caching edge in front of the origin
+        server on origin_port (objects kept ttl_s unless the origin says
+        otherwise), and varnishncsa writing each client request it answered to
+        edge_log in EDGE_LOG_FORMAT."""
+        work = self.path("varnish")
+        os.makedirs(work, exist_ok=True)
+        self.wait_port_free(port)
+        argv = ["varnishd", "-F", "-n", work, "-a", "127.0.0.1:%d" % port, "-b", "127.0.0.1:%d" % origin_port,
+                "-s", "malloc,64m", "-t", str(ttl_s), "-T", "none",
+                "-p", "thread_pools=1", "-p", "thread_pool_min=10"]
+        if os.geteuid() == 0:
+            # varnishd will not run as root unless told which jail: none, it owns nothing outside work.
+            argv[1:1] = ["-j", "none"]
+        edge = self._spawn(argv, os.path.join(work, "varnishd.out"))
+        deadline = time.monotonic() + 60
+        while not _port_accepts(port):
+            if edge.poll() is not None:
+                raise HarnessError("varnishd ended with %s:\n%s" % (edge.returncode,
+                                   _read(os.path.join(work, "varnishd.out"))))
+            if time.monotonic() > deadline:
+                raise HarnessError("varnishd did not start listening")
+            time.sleep(0.1)
+        self.edge_log = os.path.join(work, "edge.log")
+        self._spawn(["varnishncsa", "-n", work, "-w", self.edge_log, "-F", EDGE_LOG_FORMAT],
+                    os.path.join(work, "varnishncsa.out"))
+        deadline = time.monotonic() + 20
+        while not os.path.exists(self.edge_log):
+            if time.monotonic() > deadline:
+                raise HarnessError("varnishncsa did not start")
+            time.sleep(0.05)
+
+    def edge_requests(self):
+        """(status, path, Range, If-None-Match) of each request the edge answered."""
+        found = []
+        for line in _read(getattr(self, "edge_log", "")).splitlines():
+            pieces = line.split('"')
+            if len(pieces) >= 6:
+                path = pieces[1].split()[1] if len(pieces[1].split()) > 1 else ""
+                found.append((int(pieces[0].split()[0]), re.sub(r"^https?://[^/]*", "", path),
+                              pieces[3], pieces[5]))
+        return found
+
     def stop_proxy(self):
         _stop_group(self.proxy)
 
@@ -461,16 +511,24 @@ class Harness:
     # -- the updater
 
     def start_updater(self, app_dir, download_dir, cwd=None, uid=None, home=None, preexec_fn=None,
-                      data_home=None, language=None, proxy=None, extra_env=None):
+                      data_home=None, language=None, proxy=None, extra_env=None, cache_home=None,
+                      log_name="updater"):
         """Starts the updater; uid runs it as that user (root may write anywhere),
         home is its HOME, preexec_fn runs in the child before it (limits),
         data_home its XDG_DATA_HOME (where the support log goes; by default a
         directory of the harness), language a locale such as "de_DE" (else
-        English), proxy its http_proxy (else none)."""
+        English), proxy its http_proxy (else none), cache_home its
+        XDG_CACHE_HOME (where it keeps the last check's listing and changelist;
+        by default a fresh one, so no run meets what another kept), log_name
+        the name of its stderr log in the work directory (runs at the same
+        time need one each)."""
         os.makedirs(download_dir, exist_ok=True)
         cwd = cwd or app_dir
         data_home = data_home or self.path("data")
         os.makedirs(data_home, exist_ok=True)
+        if cache_home is None:
+            cache_home = tempfile.mkdtemp(prefix="cache-", dir=self.work_dir)
+        os.makedirs(cache_home, exist_ok=True)
         env = self._x_env()
         env["TMPDIR"] = download_dir
         env["QT_QPA_PLATFORM"] = "xcb"
@@ -478,6 +536,7 @@ class Harness:
         for name in LOCALE_VARIABLES + PROXY_VARIABLES + SCALING_VARIABLES:
             env.pop(name, None)
         env["XDG_DATA_HOME"] = data_home
+        env["XDG_CACHE_HOME"] = cache_home
         if language:
             env["LANG"] = language + ".UTF-8"
             env["LANGUAGE"] = language.split("_")[0]
@@ -496,12 +555,13 @@ class Harness:
         if uid is not None:
             gid = pwd.getpwuid(uid).pw_gid
             os.chown(runtime, uid, gid)
-            if not os.listdir(data_home):
-                os.chown(data_home, uid, gid)
+            for home_dir in (data_home, cache_home):
+                if not os.listdir(home_dir):
+                    os.chown(home_dir, uid, gid)
             # The program, the runtime directory and the logs lie below the work directory.
             os.chmod(self.work_dir, 0o755)
             argv = ["setpriv", "--reuid=%d" % uid, "--regid=%d" % gid, "--clear-groups"] + argv
-        log_path = self.path("updater.log")
+        log_path = self.path(log_name + ".log")
         process = self._spawn(argv, log_path, cwd=cwd, env=env, preexec_fn=preexec_fn)
         return Run(process, log_path, cwd, download_dir, data_home)
 

@@ -1,0 +1,58 @@
+#ifndef BLOCK_ASSEMBLY_H
+#define BLOCK_ASSEMBLY_H
+
+// Writes a new archive from first byte to last out of seed blocks and fetched
+// bytes: the blocks outside the fetched ranges are copied from where the plan
+// found them, the ranges' bytes come from the caller as they arrive. Every
+// byte is hashed on its way out, and the whole must have the index's length
+// and BLAKE2b-512, so a seed that changed since it was scanned, or fetched
+// bytes that are not the archive's, are caught.
+
+#include "download/block_index.h"
+#include "download/block_matcher.h"
+#include "download/fetch_ranges.h"
+#include "installer/archive_hash.h"
+
+#include <QVector>
+
+class QIODevice;
+
+class BlockAssembly
+{
+public:
+    // seeds by their number in the plan, open for reading; out open for writing.
+    BlockAssembly(const BlockIndex &index, const std::vector<BlockSource> &plan,
+                  const QVector<ByteRange> &ranges, const QVector<QIODevice *> &seeds, QIODevice &out);
+
+    // Each returns an empty string, else why the archive cannot be had this
+    // way; after a failure every further call returns it too.
+    // Writes the seed blocks before the first range (all of them when nothing is fetched).
+    QString begin();
+    // The ranges' next bytes: the ranges back to back, in order. The seed
+    // blocks after a range are written as soon as it is complete.
+    QString add(const char *data, qint64 size);
+    // After the last byte: length and hash against the index.
+    QString finish();
+
+    qint64 reusedBytes() const { return reused; }
+    qint64 fetchedBytes() const { return fetched; }
+
+private:
+    QString copyFromSeeds(qint64 until);
+    QString write(const char *data, qint64 size);
+    QString failed(const QString &reason);
+
+    const BlockIndex &index;
+    const std::vector<BlockSource> &plan;
+    const QVector<ByteRange> &ranges;
+    QVector<QIODevice *> seeds;
+    QIODevice &out;
+    ArchiveHash hash;
+    int range = 0;      // the range the next fetched byte belongs to
+    qint64 written = 0; // the archive's bytes written
+    qint64 reused = 0;
+    qint64 fetched = 0;
+    QString failure;
+};
+
+#endif

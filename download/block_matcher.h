@@ -1,0 +1,95 @@
+#ifndef BLOCK_MATCHER_H
+#define BLOCK_MATCHER_H
+
+// Finds the blocks of a new archive, as its block index describes them, in
+// seed files (older archives already on the machine): every byte offset of a
+// seed is tried with the rolling checksum, and a window whose weak checksum
+// matches counts only when its strong hash matches too. Seeds are streamed,
+// so memory stays bounded by the index and one read buffer.
+
+#include "download/block_index.h"
+
+#include <array>
+#include <unordered_map>
+#include <vector>
+
+class QIODevice;
+
+// Where one block of the new archive comes from.
+struct BlockSource
+{
+    int seed = -1; // the seed's number as given to scan; -1: fetched
+    qint64 offset = 0;
+
+    bool fetched() const { return seed < 0; }
+    bool operator==(const BlockSource &other) const { return seed == other.seed && offset == other.offset; }
+};
+
+class BlockMatcher
+{
+public:
+    explicit BlockMatcher(const BlockIndex &index);
+
+    // Reads seed from its current position to its end; blocks not found in an
+    // earlier seed and found here get seedNumber and their offset (from where
+    // reading started). An empty string, or why the seed could not be read.
+    QString scan(QIODevice &seed, int seedNumber);
+
+    // One source a block, in the archive's order.
+    const std::vector<BlockSource> &plan() const { return sources; }
+    qint64 reusedBytes() const { return reused; }
+
+private:
+    struct Content
+    {
+        quint64 weak;
+        StrongHash strong;
+        bool operator==(const Content &other) const { return weak == other.weak && strong == other.strong; }
+    };
+    struct ContentHash
+    {
+        size_t operator()(const Content &content) const;
+    };
+
+    // Tested at every offset of a seed, so inline and with one load: two bits
+    // of one word a checksum, from one multiplication (a blocked Bloom filter).
+    struct FilterProbe
+    {
+        size_t word;
+        quint64 bits;
+    };
+    static FilterProbe filterProbe(quint64 weak)
+    {
+        const quint64 mixed = weak * 0x9E3779B97F4A7C15ull;
+        return {size_t(mixed >> (64 - weakFilterWordBits)),
+                quint64(1) << (mixed >> 44 & 63) | quint64(1) << (mixed >> 38 & 63)};
+    }
+    static bool mayBeFull(const quint64 *filter, quint64 weak)
+    {
+        const FilterProbe probe = filterProbe(weak);
+        return (filter[probe.word] & probe.bits) == probe.bits;
+    }
+    void tryFullWindow(quint64 weak, const uchar *window, qint64 offset, int seedNumber);
+    // After a weak match.
+    void tryTailWindow(const uchar *window, qint64 offset, int seedNumber);
+
+    const BlockIndex &index;
+    std::vector<BlockSource> sources;
+    qint64 reused = 0;
+
+    // Blocks of the whole block size not found yet: two bits per weak
+    // checksum (cheap to test at every offset), their number per weak
+    // checksum, and the blocks by content, so that equal blocks are found all
+    // at once. 2^14 words, 128 KiB: stays in cache, and with 16384 blocks
+    // (1 GiB) about one offset in 500 goes on to the map.
+    static constexpr int weakFilterWordBits = 14;
+    std::vector<quint64> weakFilter;
+    std::unordered_map<quint64, int> unfoundByWeak;
+    std::unordered_map<Content, std::vector<int>, ContentHash> unfoundByContent;
+    int unfoundFull = 0;
+
+    // The last block when it is shorter: a window of its own length.
+    int tailBlock = -1;
+};
+
+#endif

@@ -1,0 +1,74 @@
+#include "publish/prune_plan.h"
+
+#include "update/version_rules.h"
+
+namespace {
+
+// The version a release file names, or an empty string when name is no
+// release file of the product.
+QString versionOfReleaseFile(const ProductFiles &files, const QString &name)
+{
+    for (const QString &member : files.releaseFileNames(QString())) {
+        const QString suffix = member.mid(files.installerStem.size());
+        if (name.size() <= files.installerStem.size() + suffix.size() || !name.startsWith(files.installerStem)
+            || !name.endsWith(suffix))
+            continue;
+        const QString version = name.mid(files.installerStem.size(),
+                                         name.size() - files.installerStem.size() - suffix.size());
+        // The updater never asks for a file under an unsafe version.
+        if (unsafeVersionReason(version).isEmpty())
+            return version;
+    }
+    return QString();
+}
+
+} // namespace
+
+QStringList publishedVersions(const ProductFiles &files, const QStringList &fileNames)
+{
+    QStringList versions;
+    for (const QString &name : fileNames) {
+        const QString version = versionOfReleaseFile(files, name);
+        if (!version.isEmpty() && !versions.contains(version))
+            versions << version;
+    }
+    return versions;
+}
+
+QStringList prunedFileNames(const ProductFiles &files, const QStringList &fileNames, const QString &current,
+                            int keep)
+{
+    const QStringList versions = publishedVersions(files, fileNames);
+    QStringList pruned;
+    for (const QString &version : versions) {
+        if (version == current)
+            continue;
+        int newer = 0;
+        for (const QString &other : versions) {
+            if (compareVersions(other, version) == VersionOrder::Greater)
+                ++newer;
+        }
+        if (newer < keep)
+            continue;
+        for (const QString &name : files.releaseFileNames(version)) {
+            if (fileNames.contains(name))
+                pruned << name;
+        }
+    }
+    QStringList ordered;
+    for (const QString &name : fileNames) {
+        if (pruned.contains(name))
+            ordered << name;
+    }
+    return ordered;
+}
+
+QString keepRefusal(const QString &value, int *keep)
+{
+    bool ok = false;
+    const int count = value.toInt(&ok);
+    if (!ok || count < 1)
+        return QStringLiteral("--keep must be a whole number of at least 1, not \"%1\"").arg(value);
+    *keep = count;
+    return QString();
+}

@@ -1,0 +1,26 @@
+#ifndef PRUNE_PLAN_H
+#define PRUNE_PLAN_H
+
+#include "publish/product_files.h"
+
+#include <QString>
+#include <QStringList>
+
+// Which of a product's releases a prune removes from a files directory.
+
+// The versions whose release files (any of them) are among fileNames, in the
+// order their files come.
+QStringList publishedVersions(const ProductFiles &files, const QStringList &fileNames);
+
+// The files of the releases that at least keep other releases are newer than
+// (in the updater's version order), never those of current, the version the
+// changelist's first line offers. Versions the order cannot compare are never
+// counted as newer, so an unordered release stays. In the order of fileNames.
+QStringList prunedFileNames(const ProductFiles &files, const QStringList &fileNames, const QString &current,
+                            int keep);
+
+// Reads --keep's value into keep; why it is not a count of at least one, or an
+// empty string.
+QString keepRefusal(const QString &value, int *keep);
+
+#endif
