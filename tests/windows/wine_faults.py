@@ -24,6 +24,13 @@ import updater_harness as e2e
 import wine_harness as wh
 
 FAULT_SERVER = os.path.join(os.path.dirname(os.path.abspath(ft.__file__)), "fault_server.py")
+# Windows keeps the per-user cache in the local application-data folder, beside
+# the support log; on Linux it lies outside the box (XDG_CACHE_HOME).
+USER_CACHE = os.path.join(ft.DATA_HOME, os.path.dirname(e2e.SUPPORT_LOG), "cache")
+
+
+def written_outside(before, after):
+    return [p for p in ft.written(before, after) if p != USER_CACHE and not p.startswith(USER_CACHE + os.sep)]
 
 
 def archiver_bytes():
@@ -91,7 +98,7 @@ def run_row(fault, number):
         ended, shown = ft.drive(h, run)
         seconds = time.monotonic() - started_at
         record = e2e.wait_for_marker(marker, timeout=10 if fault.succeeds else 2)
-        outside = ft.written(before, ft.snapshot(box, downloads))
+        outside = written_outside(before, ft.snapshot(box, downloads))
         left = ft.left_in(downloads)
         run_dirs = e2e.run_dirs(downloads)
         requested = h.requested_paths()

@@ -14,6 +14,7 @@ directory (where the support log goes).
 """
 
 import os
+import re
 import shutil
 import subprocess
 import time
@@ -75,6 +76,17 @@ def ansi_log(run):
     """The run's log as the program wrote it: its debug stream in the ANSI code page."""
     with open(run.log_path, "rb") as f:
         return f.read().decode("cp1252", errors="replace")
+
+
+def ansi_steps(run):
+    """The run's step lines as ansi_log gives them."""
+    return [line[len(e2e.STEP_PREFIX):] for line in ansi_log(run).splitlines() if line.startswith(e2e.STEP_PREFIX)]
+
+
+def ansi_pattern(text):
+    """A pattern for text as the ANSI debug stream gives it: a letter the code
+    page lacks comes out as another (Wine writes "O" or "?" for an Omega)."""
+    return "".join(re.escape(c) if c.encode("cp1252", errors="ignore") else "." for c in text)
 
 
 STANDIN_TAG = b"STANDIN-CONFIG\n"
@@ -335,6 +347,8 @@ class WineRun(e2e.RunCase):
         self.h.set_environment(self.temp_dir)
 
     def start(self, cwd=None, **options):
+        # What lies beside the program now, planted files included.
+        self.app_files = sorted(os.listdir(self.app_dir))
         self.run_ = self.h.start_updater(self.app_dir, self.temp_dir, cwd, **options)
         return self.run_
 
@@ -369,12 +383,13 @@ class WineRun(e2e.RunCase):
         # Of the run's files only the unpacked installer stays (the product runs from
         # there): the archive, the archiver and the rest were closed and could be removed.
         self.assertEqual(os.listdir(self.run_dir()), [self.base()])
-        # The archiver ran from the run directory's archiver/, nothing of it beside the program.
-        archivers = [os.path.realpath(unix_path(step[len("unpack started "):])) for step in self.run_.steps()
+        # The archiver ran from the run directory's archiver/, nothing of it put beside the program.
+        archivers = [unix_path(step[len("unpack started "):]) for step in ansi_steps(self.run_)
                      if step.startswith("unpack started ")]
-        self.assertEqual(archivers, [os.path.join(os.path.realpath(self.run_dir()), e2e.ARCHIVER_DIR_NAME, "7z.exe")])
-        for name in ("7z.exe", "7z.dll"):
-            self.assertFalse(os.path.exists(os.path.join(self.app_dir, name)), name)
+        self.assertEqual(len(archivers), 1, archivers)
+        self.assertRegex(archivers[0], "^%s$" % ansi_pattern(os.path.join(os.path.realpath(self.run_dir()),
+                                                                           e2e.ARCHIVER_DIR_NAME, "7z.exe")))
+        self.assertEqual(sorted(os.listdir(self.app_dir)), self.app_files, "files put beside the program")
         with open(os.path.join(self.app_dir, self.product.exe), "rb") as f:
             self.assertEqual(f.read(), self.installed_exe, "the installed product was changed")
 
