@@ -136,8 +136,10 @@ def product_path(record):
 
 
 # Wine draws its dialogs in MS Shell Dlg, which its own font set maps to a
-# face it may not have: a sans-serif face with the same metrics as Windows' own.
-UI_FONT = "Liberation Sans"
+# face it may not have: a sans-serif face instead (Liberation Sans, with Windows'
+# metrics, lost its capital I in this Qt build's dialogs). The prefix's stamp
+# names the face set, so a change of face is set again.
+UI_FONT = "DejaVu Sans"
 UI_FONT_NAMES = ("MS Shell Dlg", "MS Shell Dlg 2", "Tahoma", "Segoe UI", "Arial")
 
 
@@ -299,11 +301,12 @@ class WineSession(WineHarness):
             subprocess.run(["wineboot", "--init"], env=env, check=True, timeout=600,
                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         stamp = os.path.join(env["WINEPREFIX"], "updater-fonts-set")
-        if not os.path.exists(stamp):
+        if e2e._read(stamp) != UI_FONT:
             self.reg_set([(key, name, UI_FONT) for name in UI_FONT_NAMES
                           for key in ("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes",
                                       "HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements")])
-            open(stamp, "w").close()
+            with open(stamp, "w") as f:
+                f.write(UI_FONT)
         # A server left from the prefix set-up or an earlier session goes first.
         for argv in (["wineserver", "--kill"], ["wineserver", "--wait"]):
             subprocess.run(argv, env=env, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
