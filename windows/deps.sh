@@ -10,6 +10,8 @@ WINDOWS_PACKAGES=(
     cmake ninja-build qttools5-dev qttools5-dev-tools qttranslations5-l10n
     nginx-light openssl minisign p7zip-full
     xvfb xdotool x11-utils imagemagick xauth fonts-dejavu-core xfonts-base
+    osslsigncode openbox fonts-dejavu-core
+    build-essential qtbase5-dev qtbase5-dev-tools libsodium-dev libssl-dev
 )
 SOURCE_PACKAGES=(qtbase-opensource-src 7zip libsodium openssl)
 HOST=x86_64-w64-mingw32

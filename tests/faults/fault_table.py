@@ -119,6 +119,8 @@ class Fault:
     # Puts what an earlier run left into the download directory; returns its path.
     left_before: Callable = None
     succeeds: bool = False
+    # Why the row cannot mean anything for the Windows program under Wine; None: it runs there too.
+    not_on_windows: str = None
 
 
 ROWS = [
@@ -145,7 +147,8 @@ ROWS = [
     # The archive and the archiver fit, the unpacked payload does not.
     Fault("download dir full in the unpack (3 MiB + archiver)", reaches=SIGNATURE, downloads="tmpfs",
           space=3 * SPACE_BYTES, space_for_archiver=True),
-    Fault("file-size limit 1 MiB (RLIMIT_FSIZE)", reaches=INSTALLER, downloads="fsize"),
+    Fault("file-size limit 1 MiB (RLIMIT_FSIZE)", reaches=INSTALLER, downloads="fsize",
+          not_on_windows="Windows has no file-size limit of a process; Wine's processes get the Unix one as SIGXFSZ"),
     Fault("download dir not writable", downloads="read-only"),
     # A per-machine install: the update goes ahead all the same.
     Fault("application dir not writable", reaches=SIGNATURE, app_read_only=True, succeeds=True),
@@ -334,13 +337,26 @@ def run_row(fault):
             if read_only:
                 os.chmod(read_only, 0o755)  # so that the work directory can be removed
 
+    program = record["program"] if record else None
+    return judge(fault, box, ended, shown, seconds, record, program, outside, left, run_dirs,
+                 left_before, requested, log, support_log)
+
+
+def judge(fault, box, ended, shown, seconds, record, program, outside, left, run_dirs, left_before, requested, log,
+          support_log):
+    """The row's outcome and whether it kept the rule. box holds the row's
+    app/, downloads/ and the rest, record is the started product's record (or
+    None), program the path it was started from as a path of this system,
+    outside what was written outside the download directory, left what the
+    download directory holds, run_dirs the run directories in it, requested
+    the paths the server was asked for."""
     out = Outcome(ended=ended, boxes=" > ".join(shown) or "-", seconds="%.1f" % seconds, left=short_names(left))
     out.outside = ", ".join(outside) or "no"
     app_changes = [p for p in outside if p == "app" or p.startswith("app" + os.sep)]
     out.app = ", ".join(app_changes) or "no"
     if record:
         out.started = "%s %s from %s" % (record["product"], record["version"],
-                                         short_names([os.path.relpath(record["program"], box)]))
+                                         short_names([os.path.relpath(program, box)]))
     else:
         out.started = "no"
 
@@ -350,7 +366,7 @@ def run_row(fault):
     if outside:
         broken.append("wrote outside the download dir")
     expected_program = os.path.join(run_dirs[0], BASE, PRODUCT.exe) if len(run_dirs) == 1 else None
-    if fault.succeeds and not (record and record["version"] == NEW and record["program"] == expected_program):
+    if fault.succeeds and not (record and record["version"] == NEW and program == expected_program):
         broken.append("the new product did not start")
     if not fault.succeeds and record:
         broken.append("a product started")
