@@ -19,7 +19,6 @@ sees more than 2 requests per file in a run through the edge.
 
 import collections
 import os
-import socket
 import sys
 import tempfile
 
@@ -29,12 +28,6 @@ PRODUCT = e2e.KELVANTIR
 RELEASES = (1, 100, 1000)
 REPEAT_CHECK_LIMIT = 1024
 ORIGIN_REQUESTS_PER_FILE = 2
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def make_server(root, releases):
@@ -82,7 +75,7 @@ def cell(program, support_dir, releases, conditional, edge, checks):
         with open(os.path.join(app, "changelist.txt"), "w") as f:
             f.write(changelist)
         log = h.path("origin.log")
-        origin_port = free_port() if edge else e2e.TEST_PORT
+        origin_port = e2e.free_port() if edge else e2e.TEST_PORT
         h.start_server(h.path("server"), port=origin_port, server_extra="access_log %s bytes;\n" % log,
                        http_extra="log_format bytes '$request_uri $request_length $bytes_sent';\n")
         if edge:

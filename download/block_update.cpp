@@ -12,28 +12,13 @@
 #include "download/block_rules.h"
 #include "download/partial_record.h"
 #include "download/progress_dialog.h"
+#include "update/listing_match.h"
 #include "update/update_names.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-namespace {
-
-bool listingNamesBlockIndex(const QString &listingPath, const QString &indexName)
-{
-    QFile listing(listingPath);
-    if (!listing.open(QIODevice::ReadOnly))
-        return false;
-    while (!listing.atEnd()) {
-        if (isBlockIndexLine(QString::fromUtf8(listing.readLine()), indexName))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 // Older archives of this product that this run may read: the seed kept at the
 // last install, and the installers of cut transfers in the run directory
@@ -65,7 +50,8 @@ void Update::fetchInstaller()
     const QString serverName = installerBaseName + UpdateNames::exeSuffix;
     const QString indexName = serverName + UpdateNames::blockIndexSuffix;
     const QStringList seeds = seedFiles();
-    const bool indexListed = listingNamesBlockIndex(listingPath, indexName);
+    const bool indexListed = listingHasLine(
+        listingPath, [&indexName](const QString &line) { return isBlockIndexLine(line, indexName); });
     if (!runDirectory || !useBlockIndex(indexListed, seeds.size())) {
         qDebug().noquote() << "The whole installer:" << (indexListed ? "no seed" : "no block index listed");
         fetchServerFile(serverName, installerBaseName + UpdateNames::savedInstallerSuffix);

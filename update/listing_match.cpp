@@ -1,6 +1,7 @@
 #include "update/listing_match.h"
 #include "update/update_names.h"
 
+#include <QFile>
 #include <QRegExp>
 
 QString withoutWhiteSpace(const QString &line)
@@ -29,4 +30,16 @@ ListingLineKind listingLineKind(const QString &line, const QString &changelistNa
         return ListingLineKind::Other;
     return compact.contains(UpdateNames::signatureSuffix) ? ListingLineKind::Signature
                                                           : ListingLineKind::Installer;
+}
+
+bool listingHasLine(const QString &listingPath, const std::function<bool(const QString &)> &matches)
+{
+    QFile listing(listingPath);
+    if (!listing.open(QIODevice::ReadOnly))
+        return false;
+    while (!listing.atEnd()) {
+        if (matches(QString::fromUtf8(listing.readLine())))
+            return true;
+    }
+    return false;
 }

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // A listing line with every white-space character taken out.
 QString withoutWhiteSpace(const QString &line);
 
@@ -12,6 +14,10 @@ bool isChangelistLine(const QString &line, const QString &changelistName);
 
 // Whether a listing line names the installer: case respected.
 bool isInstallerLine(const QString &line, const QString &installerBaseName);
+
+// Whether any line of the saved listing at listingPath matches; false when
+// it cannot be read.
+bool listingHasLine(const QString &listingPath, const std::function<bool(const QString &)> &matches);
 
 // What a listing line is to this product: its changelist's link, an installer
 // or an installer's signature (any version: installerStem, case respected),

@@ -15,23 +15,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace {
-
-// Whether any line of the saved listing names the installer.
-bool listingNamesInstaller(const QString &listingPath, const QString &installerBaseName)
-{
-    QFile listing(listingPath);
-    if (!listing.open(QIODevice::ReadOnly))
-        return false;
-    while (!listing.atEnd()) {
-        if (isInstallerLine(QString::fromUtf8(listing.readLine()), installerBaseName))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 void Update::checkVersion(const QString &path)
 {
     const QString localPath = QCoreApplication::applicationDirPath() + QLatin1Char('/')
@@ -98,7 +81,8 @@ void Update::checkVersion(const QString &path)
     }
 
     installerBaseName = UpdateNames::installerStem + version;
-    if (!listingNamesInstaller(listingPath, installerBaseName)) {
+    if (!listingHasLine(listingPath,
+                        [this](const QString &line) { return isInstallerLine(line, installerBaseName); })) {
         // The user has just agreed: tell them why nothing happens.
         showErrorBox(this,
                      tr("The update %1 is not available for download yet. Please try again later. "

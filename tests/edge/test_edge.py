@@ -14,7 +14,6 @@ Usage: test_edge.py PROGRAM SUPPORT_DIR [unittest arguments]
 import collections
 import concurrent.futures
 import os
-import socket
 import sys
 import unittest
 
@@ -28,12 +27,6 @@ USERS = 20
 CHECKS_PER_USER = 10
 # Each origin file at most this many times over the whole run.
 ORIGIN_REQUESTS_PER_FILE = 2
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def nginx_etag(path):
@@ -57,7 +50,7 @@ class ThroughTheEdge(e2e.RunCase):
             f.write("</body></html>\n")
         with open(os.path.join(files, PRODUCT.changelist)) as f:
             self.served_changelist = f.read()
-        self.h.start_server(server, port=free_port())
+        self.h.start_server(server, port=e2e.free_port())
         self.h.start_edge(e2e.TEST_PORT, self.h.server_port)
         self.h.start_display()
 

@@ -87,6 +87,13 @@ BRINDLEQUARRY = Product("BrindleQuarry", "BrindleQuarry_Launcher.exe")
 
 # ---------------------------------------------------------------- fixtures
 
+def free_port():
+    """A loopback port nothing listens on now (for a second server beside the test port)."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
 def write_product_exe(path, product, version, marker):
     """A stand-in product: records that it started, and how, in marker."""
     script = """#!/bin/sh
