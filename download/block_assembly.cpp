@@ -29,29 +29,47 @@ QString BlockAssembly::write(const char *data, qint64 size)
     return QString();
 }
 
-QString BlockAssembly::copyFromSeeds(qint64 until)
+QString BlockAssembly::copyFromSeeds(qint64 until, qint64 budget)
 {
-    QByteArray block;
-    while (written < until) {
-        const int number = int(written / index.blockSize);
-        if (size_t(number) >= plan.size() || written % index.blockSize != 0)
+    // Neighbouring blocks of one seed are read at once: one call a MiB, not a block.
+    const qint64 readLimit = qMax<qint64>(index.blockSize, 1024 * 1024);
+    QByteArray bytes;
+    qint64 copied = 0;
+    while (written < until && copied < budget) {
+        const int first = int(written / index.blockSize);
+        if (size_t(first) >= plan.size() || written % index.blockSize != 0)
             return failed(QStringLiteral("the plan does not cover byte %1").arg(written));
-        const BlockSource &source = plan[size_t(number)];
+        const BlockSource &source = plan[size_t(first)];
         QIODevice *seed = source.fetched() ? nullptr : seeds.value(source.seed);
         if (!seed)
-            return failed(QStringLiteral("block %1 is neither fetched nor in a seed").arg(number));
-        const quint32 length = index.blockLength(number);
-        block.resize(int(length));
-        if (!seed->seek(source.offset) || seed->read(block.data(), length) != length)
+            return failed(QStringLiteral("block %1 is neither fetched nor in a seed").arg(first));
+        qint64 length = index.blockLength(first);
+        for (int next = first + 1; written + length < until && length + index.blockSize <= readLimit;
+             ++next) {
+            const BlockSource &after = plan[size_t(next)];
+            if (after.seed != source.seed || after.offset != source.offset + length)
+                break;
+            length += index.blockLength(next);
+        }
+        bytes.resize(int(length));
+        if (!seed->seek(source.offset) || seed->read(bytes.data(), length) != length)
             return failed(QStringLiteral("seed %1 has no %2 bytes at %3 any more")
                               .arg(source.seed)
                               .arg(length)
                               .arg(source.offset));
-        if (!write(block.constData(), length).isEmpty())
+        if (!write(bytes.constData(), length).isEmpty())
             return failure;
         reused += length;
+        copied += length;
     }
-    return QString();
+    return failure;
+}
+
+QString BlockAssembly::copySome(qint64 budget)
+{
+    if (!failure.isEmpty())
+        return failure;
+    return copyFromSeeds(copyUntil, budget);
 }
 
 QString BlockAssembly::begin()
@@ -60,12 +78,15 @@ QString BlockAssembly::begin()
         return failure;
     if (!hash.start())
         return failed(QStringLiteral("the archive's hash could not be started"));
-    return copyFromSeeds(ranges.isEmpty() ? index.archiveLength : ranges.first().begin);
+    copyUntil = ranges.isEmpty() ? index.archiveLength : ranges.first().begin;
+    return QString();
 }
 
 QString BlockAssembly::add(const char *data, qint64 size)
 {
     while (failure.isEmpty() && size > 0) {
+        if (!copyFromSeeds(copyUntil, copyUntil).isEmpty())
+            break;
         if (range >= ranges.size())
             return failed(QStringLiteral("more bytes arrived than the ranges hold"));
         const qint64 part = qMin(size, ranges[range].end - written);
@@ -76,7 +97,7 @@ QString BlockAssembly::add(const char *data, qint64 size)
         size -= part;
         if (written == ranges[range].end) {
             ++range;
-            copyFromSeeds(range < ranges.size() ? ranges[range].begin : index.archiveLength);
+            copyUntil = range < ranges.size() ? ranges[range].begin : index.archiveLength;
         }
     }
     return failure;
@@ -84,7 +105,7 @@ QString BlockAssembly::add(const char *data, qint64 size)
 
 QString BlockAssembly::finish()
 {
-    if (!failure.isEmpty())
+    if (!failure.isEmpty() || !copyFromSeeds(copyUntil, copyUntil).isEmpty())
         return failure;
     if (written != index.archiveLength)
         return failed(QStringLiteral("%1 of the archive's %2 bytes were written")

@@ -26,10 +26,14 @@ public:
 
     // Each returns an empty string, else why the archive cannot be had this
     // way; after a failure every further call returns it too.
-    // Writes the seed blocks before the first range (all of them when nothing is fetched).
     QString begin();
-    // The ranges' next bytes: the ranges back to back, in order. The seed
-    // blocks after a range are written as soon as it is complete.
+    // The seed blocks before the next fetched byte (or the end) are written
+    // by copySome, a budget of bytes at a time, so that a caller with an
+    // event loop can answer between; add and finish write what is left of
+    // them first.
+    bool copyPending() const { return failure.isEmpty() && written < copyUntil; }
+    QString copySome(qint64 budget);
+    // The ranges' next bytes: the ranges back to back, in order.
     QString add(const char *data, qint64 size);
     // After the last byte: length and hash against the index.
     QString finish();
@@ -38,7 +42,7 @@ public:
     qint64 fetchedBytes() const { return fetched; }
 
 private:
-    QString copyFromSeeds(qint64 until);
+    QString copyFromSeeds(qint64 until, qint64 budget);
     QString write(const char *data, qint64 size);
     QString failed(const QString &reason);
 
@@ -48,8 +52,9 @@ private:
     QVector<QIODevice *> seeds;
     QIODevice &out;
     ArchiveHash hash;
-    int range = 0;      // the range the next fetched byte belongs to
-    qint64 written = 0; // the archive's bytes written
+    int range = 0;        // the range the next fetched byte belongs to
+    qint64 written = 0;   // the archive's bytes written
+    qint64 copyUntil = 0; // where the seed blocks being written end
     qint64 reused = 0;
     qint64 fetched = 0;
     QString failure;

@@ -21,10 +21,16 @@ BlockFetch::BlockFetch(QNetworkAccessManager &network, const QUrl &indexUrl, con
     connect(&idleTimer, &QTimer::timeout, this, [this] {
         fail(QStringLiteral("no data received for %1 seconds").arg(transferIdleLimitMs / 1000.0));
     });
+    copyTimer.setInterval(0);
+    connect(&copyTimer, &QTimer::timeout, this, &BlockFetch::copyThenRequest);
 }
 
 BlockFetch::~BlockFetch()
 {
+    if (scanThread) {
+        stopScan = true;
+        scanThread->wait();
+    }
     dropReply();
     if (!done) {
         output.close();
@@ -97,34 +103,44 @@ void BlockFetch::indexFinished()
         fail(QStringLiteral("the block index is not usable: %1").arg(refusal));
         return;
     }
-    planAndStart();
+    scanSeedsAside();
+}
+
+void BlockFetch::scanSeedsAside()
+{
+    emit progress(0, 0);
+    scanThread.reset(QThread::create([this] { scanned = scanSeeds(index, seedPaths, stopScan); }));
+    // Queued to this thread: the plan is taken up where the replies are.
+    connect(scanThread.get(), &QThread::finished, this, &BlockFetch::planAndStart);
+    scanThread->start();
 }
 
 void BlockFetch::planAndStart()
 {
-    BlockMatcher matcher(index);
-    QVector<QIODevice *> seeds;
-    for (const QString &path : seedPaths) {
-        auto file = std::make_unique<QFile>(path);
-        if (!file->open(QIODevice::ReadOnly)) {
-            qInfo().noquote() << "Seed not read:" << path << file->errorString();
-            continue;
-        }
-        const QString refusal = matcher.scan(*file, int(seedFiles.size()));
-        if (!refusal.isEmpty()) {
-            // Blocks it gave before failing would be copied from it later: all must be readable.
-            fail(QStringLiteral("a seed could not be read: %1").arg(refusal));
-            return;
-        }
-        seeds.append(file.get());
-        seedFiles.push_back(std::move(file));
+    scanThread->wait(); // finished comes just before the thread's very end
+    scanThread.reset();
+    if (done)
+        return;
+    if (!scanned.failure.isEmpty()) {
+        fail(scanned.failure);
+        return;
     }
-    reused = matcher.reusedBytes();
+    reused = scanned.reused;
     if (!worthFetchingBlocks(reused)) {
         fail(QStringLiteral("the seeds hold no block of the new archive"));
         return;
     }
-    plan = matcher.plan();
+    plan = std::move(scanned.plan);
+    QVector<QIODevice *> seeds;
+    for (const QString &path : seedPaths) {
+        // One that cannot be opened now is in no block of the plan, or the
+        // assembly fails at the block it was to give.
+        auto file = std::make_unique<QFile>(path);
+        if (!file->open(QIODevice::ReadOnly))
+            qInfo().noquote() << "Seed not read:" << path << file->errorString();
+        seeds.append(file.get());
+        seedFiles.push_back(std::move(file));
+    }
     ranges = fetchRanges(plan, index.blockSize, index.archiveLength, maxBlockRanges);
     for (const ByteRange &r : ranges)
         rangesTotal += r.size();
@@ -139,6 +155,25 @@ void BlockFetch::planAndStart()
         return;
     }
     emit progress(0, rangesTotal);
+    copyThenRequest();
+}
+
+// The seed blocks before the next range are copied a slice at a time between
+// events, so the dialog and its Cancel answer while a GiB is copied.
+void BlockFetch::copyThenRequest()
+{
+    if (done)
+        return;
+    const QString refusal = assembly->copySome(copySlice);
+    if (!refusal.isEmpty()) {
+        fail(refusal);
+        return;
+    }
+    if (assembly->copyPending()) {
+        copyTimer.start();
+        return;
+    }
+    copyTimer.stop();
     requestRange();
 }
 
@@ -151,7 +186,6 @@ void BlockFetch::requestRange()
             fail(refusal);
             return;
         }
-        idleTimer.stop();
         done = true;
         emit finished(QString());
         return;
@@ -218,7 +252,7 @@ void BlockFetch::rangeFinished()
     }
     rangesDone += rangeReceived;
     ++range;
-    requestRange();
+    copyThenRequest();
 }
 
 void BlockFetch::fail(const QString &reason)
@@ -227,6 +261,7 @@ void BlockFetch::fail(const QString &reason)
         return;
     done = true;
     idleTimer.stop();
+    copyTimer.stop();
     dropReply();
     assembly.reset();
     seedFiles.clear();
@@ -243,4 +278,6 @@ void BlockFetch::dropReply()
     reply->abort();
     reply->deleteLater();
     reply = nullptr;
+    // Only a request waits for the server; a copy or a scan is not a stall.
+    idleTimer.stop();
 }

@@ -2,9 +2,9 @@
 #define BLOCK_FETCH_H
 
 // A new installer archive put together from blocks: its block index fetched
-// first, the seeds searched for the blocks they hold, the rest fetched with
-// Range requests one after another, and the archive written in order and
-// hashed as it is written. It ends with finished: empty when the file holds
+// first, the seeds searched for the blocks they hold on a thread of their
+// own, the rest fetched with Range requests one after another, and the
+// archive written in order and hashed as it is written. It ends with finished: empty when the file holds
 // the archive of the index's length and BLAKE2b-512, else why not, and the
 // file is gone.
 
@@ -16,9 +16,11 @@
 #include <QFile>
 #include <QObject>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QVector>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -51,7 +53,9 @@ private:
     QNetworkReply *get(const QUrl &url, const QByteArray &range);
     void indexReadyRead();
     void indexFinished();
+    void scanSeedsAside();
     void planAndStart();
+    void copyThenRequest();
     void requestRange();
     bool takeRangeAnswer();
     void rangeReadyRead();
@@ -71,10 +75,16 @@ private:
     QByteArray indexBytes;
     qint64 indexSize = -1;
     BlockIndex index;
+    std::unique_ptr<QThread> scanThread;
+    std::atomic<bool> stopScan{false};
+    SeedScan scanned; // written by the scan's thread until it has finished
     std::vector<BlockSource> plan;
     QVector<ByteRange> ranges;
     std::vector<std::unique_ptr<QFile>> seedFiles;
     std::unique_ptr<BlockAssembly> assembly;
+    // Seed bytes copied between two events.
+    static constexpr qint64 copySlice = 8 * 1024 * 1024;
+    QTimer copyTimer;
     int range = 0;
     bool rangeAnswerTaken = false;
     qint64 rangeReceived = 0; // of the current range

@@ -2,6 +2,8 @@
 
 #include "download/rolling_checksum.h"
 
+#include <QDebug>
+#include <QFile>
 #include <QIODevice>
 
 #include <cstring>
@@ -39,14 +41,14 @@ BlockMatcher::BlockMatcher(const BlockIndex &index)
     }
 }
 
-void BlockMatcher::tryFullWindow(quint64 weak, const uchar *window, qint64 offset, int seedNumber)
+bool BlockMatcher::tryFullWindow(quint64 weak, const uchar *window, qint64 offset, int seedNumber)
 {
     const auto byWeak = unfoundByWeak.find(weak);
     if (byWeak == unfoundByWeak.end())
-        return;
+        return false;
     const auto byContent = unfoundByContent.find({weak, strongHash(window, index.blockSize)});
     if (byContent == unfoundByContent.end())
-        return;
+        return false;
     for (int block : byContent->second) {
         sources[size_t(block)] = {seedNumber, offset};
         reused += index.blockSize;
@@ -56,6 +58,7 @@ void BlockMatcher::tryFullWindow(quint64 weak, const uchar *window, qint64 offse
     if ((byWeak->second -= found) == 0)
         unfoundByWeak.erase(byWeak);
     unfoundByContent.erase(byContent);
+    return true;
 }
 
 void BlockMatcher::tryTailWindow(const uchar *window, qint64 offset, int seedNumber)
@@ -68,7 +71,7 @@ void BlockMatcher::tryTailWindow(const uchar *window, qint64 offset, int seedNum
     tailBlock = -1;
 }
 
-QString BlockMatcher::scan(QIODevice &seed, int seedNumber)
+QString BlockMatcher::scan(QIODevice &seed, int seedNumber, const std::atomic<bool> *stop)
 {
     if (unfoundFull == 0 && tailBlock < 0)
         return QString(); // not a byte read when earlier seeds held everything
@@ -86,6 +89,10 @@ QString BlockMatcher::scan(QIODevice &seed, int seedNumber)
     QString failure;
     // Keeps the bytes from the windows' start, reads as many more as fit.
     auto refill = [&]() {
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            failure = QStringLiteral("the search was stopped");
+            return;
+        }
         std::memmove(data, data + at, size_t(filled - at));
         base += at;
         filled -= at;
@@ -100,35 +107,62 @@ QString BlockMatcher::scan(QIODevice &seed, int seedNumber)
     };
 
     refill();
-    bool full = unfoundFull > 0 && filled >= fullSize;
-    bool tail = tailBlock >= 0 && filled >= tailSize;
-    RollingChecksum fullSum(data, full ? fullSize : 0);
-    RollingChecksum tailSum(data, tail ? tailSize : 0);
-    while (full || tail) {
+    bool full = unfoundFull > 0;
+    bool tail = tailBlock >= 0;
+    bool fresh = true; // the sums are to be taken anew at the windows' start
+    RollingChecksum fullSum(data, 0);
+    RollingChecksum tailSum(data, 0);
+    while ((full || tail) && failure.isEmpty()) {
         // A window rolls on while the byte after it is there.
         const bool fullWidest = full;
         const quint32 widest = full ? fullSize : tailSize;
-        if (at + widest >= filled && !ended)
+        if (at + widest >= filled && !ended) {
             refill();
+            continue;
+        }
+        // A window longer than what is left of the seed has no more offsets.
+        if (full && at + fullSize > filled) {
+            full = false;
+            continue;
+        }
+        if (tail && at + tailSize > filled) {
+            tail = false;
+            continue;
+        }
+        if (fresh) {
+            if (full)
+                fullSum = RollingChecksum(data + at, fullSize);
+            if (tail)
+                tailSum = RollingChecksum(data + at, tailSize);
+            fresh = false;
+        }
         const qint64 rollable = filled - widest;
         // The loops run at every byte: the position is kept in a register
-        // rather than in refill's reach, and each stops once its blocks are found.
+        // rather than in refill's reach, and each stops once its blocks are
+        // found, or at a found block.
         qint64 i = at;
+        bool found = false;
         if (full && tail) {
-            for (; i < rollable && unfoundFull > 0 && tailBlock >= 0; ++i) {
-                const quint64 weak = fullSum.value();
-                if (Q_UNLIKELY(mayBeFull(filter, weak)))
-                    tryFullWindow(weak, data + i, base + i, seedNumber);
+            for (; i < rollable && tailBlock >= 0; ++i) {
                 if (Q_UNLIKELY(tailSum.value() == tailWeak))
                     tryTailWindow(data + i, base + i, seedNumber);
+                const quint64 weak = fullSum.value();
+                if (Q_UNLIKELY(mayBeFull(filter, weak))
+                    && tryFullWindow(weak, data + i, base + i, seedNumber)) {
+                    found = true;
+                    break;
+                }
                 fullSum.roll(data[i], data[i + fullSize]);
                 tailSum.roll(data[i], data[i + tailSize]);
             }
         } else if (full) {
-            for (; i < rollable && unfoundFull > 0; ++i) {
+            for (; i < rollable; ++i) {
                 const quint64 weak = fullSum.value();
-                if (Q_UNLIKELY(mayBeFull(filter, weak)))
-                    tryFullWindow(weak, data + i, base + i, seedNumber);
+                if (Q_UNLIKELY(mayBeFull(filter, weak))
+                    && tryFullWindow(weak, data + i, base + i, seedNumber)) {
+                    found = true;
+                    break;
+                }
                 fullSum.roll(data[i], data[i + fullSize]);
             }
         } else {
@@ -138,9 +172,18 @@ QString BlockMatcher::scan(QIODevice &seed, int seedNumber)
                 tailSum.roll(data[i], data[i + tailSize]);
             }
         }
-        at = i;
         full = full && unfoundFull > 0;
         tail = tail && tailBlock >= 0;
+        if (found) {
+            // The search goes on after a found block rather than inside it: a
+            // seed that is mostly the new archive then costs a strong hash a
+            // block, not a look at every byte. A block that starts inside a
+            // found one is left to the fetch.
+            at = i + fullSize;
+            fresh = true;
+            continue;
+        }
+        at = i;
         if (!ended || at < rollable)
             continue;
         // The seed's last window of the widest size; a narrower one goes on.
@@ -155,4 +198,30 @@ QString BlockMatcher::scan(QIODevice &seed, int seedNumber)
         }
     }
     return failure;
+}
+
+SeedScan scanSeeds(const BlockIndex &index, const QStringList &seedPaths, const std::atomic<bool> &stop)
+{
+    SeedScan result;
+    BlockMatcher matcher(index);
+    for (int number = 0; number < seedPaths.size(); ++number) {
+        QFile file(seedPaths[number]);
+        if (!file.open(QIODevice::ReadOnly)) {
+            qInfo().noquote() << "Seed not read:" << seedPaths[number] << file.errorString();
+            continue;
+        }
+        const QString refusal = matcher.scan(file, number, &stop);
+        if (stop) {
+            result.failure = QStringLiteral("the search of the seeds was stopped");
+            return result;
+        }
+        if (!refusal.isEmpty()) {
+            // Blocks it gave before failing would be copied from it later: all must be readable.
+            result.failure = QStringLiteral("a seed could not be read: %1").arg(refusal);
+            return result;
+        }
+    }
+    result.plan = matcher.plan();
+    result.reused = matcher.reusedBytes();
+    return result;
 }

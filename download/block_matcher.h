@@ -3,13 +3,17 @@
 
 // Finds the blocks of a new archive, as its block index describes them, in
 // seed files (older archives already on the machine): every byte offset of a
-// seed is tried with the rolling checksum, and a window whose weak checksum
-// matches counts only when its strong hash matches too. Seeds are streamed,
-// so memory stays bounded by the index and one read buffer.
+// seed up to a found block is tried with the rolling checksum, and a window
+// whose weak checksum matches counts only when its strong hash matches too.
+// Seeds are streamed, so memory stays bounded by the index and one read
+// buffer.
 
 #include "download/block_index.h"
 
+#include <QStringList>
+
 #include <array>
+#include <atomic>
 #include <unordered_map>
 #include <vector>
 
@@ -32,8 +36,9 @@ public:
 
     // Reads seed from its current position to its end; blocks not found in an
     // earlier seed and found here get seedNumber and their offset (from where
-    // reading started). An empty string, or why the seed could not be read.
-    QString scan(QIODevice &seed, int seedNumber);
+    // reading started). An empty string, or why the seed could not be read
+    // (or that stop was set, which is looked at between reads).
+    QString scan(QIODevice &seed, int seedNumber, const std::atomic<bool> *stop = nullptr);
 
     // One source a block, in the archive's order.
     const std::vector<BlockSource> &plan() const { return sources; }
@@ -69,7 +74,8 @@ private:
         const FilterProbe probe = filterProbe(weak);
         return (filter[probe.word] & probe.bits) == probe.bits;
     }
-    void tryFullWindow(quint64 weak, const uchar *window, qint64 offset, int seedNumber);
+    // Whether the window is an unfound block, which it then gives.
+    bool tryFullWindow(quint64 weak, const uchar *window, qint64 offset, int seedNumber);
     // After a weak match.
     void tryTailWindow(const uchar *window, qint64 offset, int seedNumber);
 
@@ -91,5 +97,18 @@ private:
     // The last block when it is shorter: a window of its own length.
     int tailBlock = -1;
 };
+
+// What the seeds give a new archive: the plan, or why they could not all be read.
+struct SeedScan
+{
+    std::vector<BlockSource> plan;
+    qint64 reused = 0;
+    QString failure;
+};
+
+// Scans the seed files in order (a seed's number is its place in seedPaths;
+// one that cannot be opened gives nothing). Reads every seed whole, seconds a
+// GiB, so it runs on a thread of its own; stop ends it early with a failure.
+SeedScan scanSeeds(const BlockIndex &index, const QStringList &seedPaths, const std::atomic<bool> &stop);
 
 #endif

@@ -14,6 +14,7 @@ import hashlib
 import itertools
 import os
 import random
+import re
 import shutil
 import struct
 import sys
@@ -99,13 +100,18 @@ class BlockRunCase(e2e.RunCase):
                 f.write(index)
         return installer
 
-    def update(self, installed, expect_version):
-        """A run from installed with Yes; the product expect_version started (None: nothing)."""
+    def update(self, installed, expect_version, before_yes=None):
+        """A run from installed with Yes; the product expect_version started (None: nothing).
+        before_yes gets the run directory while the prompt is up."""
         if os.path.exists(self.marker):
             os.remove(self.marker)
         app = e2e.make_app_dir(self.h.path("app-" + installed), PROGRAM, PRODUCT, installed, self.marker)
         self.log_start = len(nginx_sent(self.h.access_log, 0)) if os.path.exists(self.h.access_log) else 0
-        self.run_ = self.h.start_updater(app, self.h.path("downloads"), cache_home=self.cache_home)
+        downloads = self.h.path("downloads")
+        self.run_ = self.h.start_updater(app, downloads, cache_home=self.cache_home)
+        if before_yes:
+            self.h.find_window(e2e.PROMPT_TITLE, self.run_)
+            before_yes(e2e.wait_for_run_dir(downloads, self.run_))
         self.h.answer_prompt(self.run_, yes=True)
         if expect_version is None:
             return
@@ -151,6 +157,28 @@ class Fetches(BlockRunCase):
         # The new archive is the next seed.
         with open(self.seed, "rb") as f:
             self.assertEqual(f.read(), self.new)
+
+
+    def test_from_the_cut_transfer_of_an_earlier_run(self):
+        # No seed kept: the first half of this very archive, as a killed run
+        # leaves it for the next run's directory, is the seed.
+        self.h.start_server(self.root)
+        self.new = self.build_archive(V2)
+        installer = self.publish(V2, self.new, block_index(self.new))
+        half = len(self.new) // 2
+
+        def cut_transfer(run_dir):
+            with open(os.path.join(run_dir, os.path.basename(installer)[:-len(".exe")] + ".zip"), "wb") as f:
+                f.write(self.new[:half])
+
+        self.update(V1, V2, before_yes=cut_transfer)
+        found = re.search(r"Installer from blocks: (\d+) bytes reused from seeds, (\d+) bytes fetched",
+                          self.run_.support_log())
+        self.assertIsNotNone(found, self.run_.log())
+        self.assertGreaterEqual(int(found.group(1)), half - BLOCK)
+        base = "/files/" + os.path.basename(installer)
+        fetched = sum(size for path, _, size in nginx_sent(self.h.access_log, self.log_start) if path == base)
+        self.assertLess(fetched, len(self.new) - half + BLOCK)
 
 
 class FallsBack(BlockRunCase):

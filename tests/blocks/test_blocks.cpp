@@ -28,6 +28,7 @@ private slots:
     void matching();
     void matchesAcrossReads();
     void unreadableSeed();
+    void seedFiles();
     void fetchRanges_data();
     void fetchRanges();
     void assembly_data();
@@ -271,27 +272,48 @@ void BlocksTest::matching()
     QCOMPARE(matcher.reusedBytes(), reused);
 }
 
-// Windows that span two of the seed's reads, and the seed's very end.
+// Windows that span two of the seed's reads or end with the first, and the
+// seed's very end.
 void BlocksTest::matchesAcrossReads()
 {
     const int seedSize = 9 * 1024 * 1024 + 3;
     const QByteArray seedBytes = randomBytes(seedSize, 11);
-    const QList<qint64> offsets{8 * 1024 * 1024 - 100, 3, 16 * 1024 * 1024 / 2 - 4096,
-                                seedSize - 4096 - 1000};
-    QByteArray archive;
-    for (qint64 offset : offsets)
-        archive += seedBytes.mid(int(offset), testBlockSize);
-    archive += seedBytes.right(1000);
     QFile seed(writeSeed(0, seedBytes));
-    QVERIFY(seed.open(QIODevice::ReadOnly));
+    for (const qint64 atFirstRead : {8 * 1024 * 1024 - 100, 8 * 1024 * 1024 - 4096}) {
+        const QList<qint64> offsets{atFirstRead, 3, seedSize - 4096 - 1000};
+        QByteArray archive;
+        for (qint64 offset : offsets)
+            archive += seedBytes.mid(int(offset), testBlockSize);
+        archive += seedBytes.right(1000);
+        QVERIFY(seed.open(QIODevice::ReadOnly));
+        const BlockIndex index = indexOf(archive);
+        BlockMatcher matcher(index);
+        QCOMPARE(matcher.scan(seed, 0), QString());
+        seed.close();
+        std::vector<BlockSource> expected;
+        for (qint64 offset : offsets)
+            expected.push_back({0, offset});
+        expected.push_back({0, seedSize - 1000});
+        QVERIFY(matcher.plan() == expected);
+    }
+}
+
+// The seeds by path, as the update scans them aside: numbered by their place,
+// one that cannot be opened skipped, and a stop that ends the search.
+void BlocksTest::seedFiles()
+{
+    const QByteArray archive = fixture(QStringLiteral("ABCa"));
     const BlockIndex index = indexOf(archive);
-    BlockMatcher matcher(index);
-    QCOMPARE(matcher.scan(seed, 0), QString());
-    std::vector<BlockSource> expected;
-    for (qint64 offset : offsets)
-        expected.push_back({0, offset});
-    expected.push_back({0, seedSize - 1000});
-    QVERIFY(matcher.plan() == expected);
+    const QStringList paths{dir.filePath(QStringLiteral("missing")),
+                            writeSeed(0, fixture(QStringLiteral("XCA"))),
+                            writeSeed(1, fixture(QStringLiteral("BCa")))};
+    std::atomic<bool> stop{false};
+    const SeedScan scan = scanSeeds(index, paths, stop);
+    QCOMPARE(scan.failure, QString());
+    QCOMPARE(planText(scan.plan), QStringLiteral("1212"));
+    QCOMPARE(scan.reused, qint64(archive.size()));
+    stop = true;
+    QCOMPARE(scanSeeds(index, paths, stop).failure, QStringLiteral("the search of the seeds was stopped"));
 }
 
 void BlocksTest::unreadableSeed()
@@ -392,7 +414,7 @@ void BlocksTest::assemblyFaults_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("reason");
     // clang-format off
-    QTest::newRow("seed cut short after the scan")  << "cut seed"     << "seed 0 has no 4096 bytes at 8192 any more";
+    QTest::newRow("seed cut short after the scan")  << "cut seed"     << "seed 0 has no 9192 bytes at 8192 any more";
     QTest::newRow("seed changed after the scan")    << "change seed"  << "the archive put together does not match the index's BLAKE2b-512";
     QTest::newRow("fetched bytes not the archive's") << "change fetch" << "the archive put together does not match the index's BLAKE2b-512";
     QTest::newRow("a fetched byte missing")         << "short fetch"  << "8191 of the archive's 17384 bytes were written";
