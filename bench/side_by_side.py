@@ -2,7 +2,7 @@
 """Runs the built updater beside the tools a user would pick instead, on
 127.0.0.1, and prints medians and ratios.
 
-Usage: side_by_side.py [--loaded] BUILD_DIR REPO_DIR
+Usage: side_by_side.py [--loaded | --line=RATE | --blocks] BUILD_DIR REPO_DIR
 
 --loaded (or BENCH_LOADED=1): two busy loops run pinned to CPUs 0 and 1 for
 the whole run, and only the download rows are taken (p90 time against curl's
@@ -14,6 +14,9 @@ BENCH_RUNS defaults to 10 there.
 rows that are about what a line costs are taken: the next run after one killed
 at 90 %, and an update from blocks, each against a whole update on the same
 line. BENCH_RUNS defaults to 3.
+
+--blocks (or BENCH_BLOCKS=1): only the update from blocks against a whole
+update, at loopback speed, with the method of the quiet rows.
 
 The update from blocks: a 1 GiB zip of 100 entries and its next release with 2
 entries changed, each with its block index; the program holds the first as its
@@ -57,6 +60,7 @@ from updater_harness import Harness
 
 LOADED = "--loaded" in sys.argv[1:] or os.environ.get("BENCH_LOADED", "") not in ("", "0")
 LINE = next((a.split("=", 1)[1] for a in sys.argv[1:] if a.startswith("--line=")), os.environ.get("BENCH_LINE", ""))
+BLOCKS_ONLY = not LOADED and ("--blocks" in sys.argv[1:] or os.environ.get("BENCH_BLOCKS", "") not in ("", "0"))
 RUNS = int(os.environ.get("BENCH_RUNS", "10" if LOADED else "3" if LINE else "7"))
 MIB = 1024 * 1024
 
@@ -232,9 +236,10 @@ class Bench:
         os.makedirs(self.app)
         os.makedirs(self.scratch)
         log("generating archives in", self.files)
-        self.make_archive(SMALL[0], 1, SMALL[1])
-        self.make_archive(LARGE[0], 1, LARGE[1])
-        self.make_archive(MANY[0], MANY[1] // MANY_FILE_SIZE, MANY[1])
+        if not BLOCKS_ONLY:
+            self.make_archive(SMALL[0], 1, SMALL[1])
+            self.make_archive(LARGE[0], 1, LARGE[1])
+            self.make_archive(MANY[0], MANY[1] // MANY_FILE_SIZE, MANY[1])
         if not LOADED:
             self.make_block_releases()
         # The app directory: the program (copied, its directory is where it
@@ -507,6 +512,8 @@ class Bench:
     def groups(self):
         if LINE:
             return ("line", "blocks")
+        if BLOCKS_ONLY:
+            return ("blocks",)
         return ("large", "small") if LOADED else ("prompt", "large", "unpack", "resume", "blocks")
 
     def run_group(self, group, index, keep):
@@ -558,8 +565,10 @@ class Bench:
                 self.record("blocks_started", blocks["started"])
                 self.record("blocks_whole", whole["started"])
                 self.record("blocks_fetched", blocks["fetched"])
-            return "from blocks: started %.3f s, fetched %.2f %%  |  whole: started %.3f s" % (
-                blocks["started"], 100 * blocks["fetched"], whole["started"])
+            return ("from blocks: started %.3f s (installer saved %.3f s, unpack %.3f s), fetched %.2f %%  |  "
+                    "whole: started %.3f s (installer saved %.3f s, unpack %.3f s)"
+                    % (blocks["started"], blocks["download"], blocks["unpack"], 100 * blocks["fetched"],
+                       whole["started"], whole["download"], whole["unpack"]))
         if group == "resume":
             resumed = self.resumed_update()
             if keep:
@@ -594,7 +603,9 @@ class Bench:
     def noisy_groups(self):
         noisy = []
         for mine, theirs, group in self.TIMED_ROWS:
-            if group not in noisy and any(relative_iqr(self.results[k]) > NOISY for k in (mine, theirs)):
+            if group in noisy or group not in self.groups():
+                continue
+            if any(relative_iqr(self.results[k]) > NOISY for k in (mine, theirs)):
                 noisy.append(group)
         return noisy
 
@@ -644,6 +655,14 @@ class Bench:
         med = {k: statistics.median(v) for k, v in res.items()}
         if LINE:
             return self.line_table(res, med)
+        if BLOCKS_ONLY:
+            rows = self.block_rows(res, med, 1.1)
+            extra = self.extra.get("blocks", 0)
+            lines = table_lines(rows, "updater median")
+            lines.append("Only the update from blocks: medians of %d round(s) after one warm-up round, each round one "
+                         "pair in alternating order, %d extra round(s) for a noisy pair."
+                         % (len(res["blocks_started"]), extra))
+            return "\n".join(lines), all(r[-1] for r in rows)
         rss_small = list(self.rss["small"].values())
         rss_large = list(self.rss["large"].values())
         med["rss_small"] = statistics.median(rss_small)
@@ -825,7 +844,7 @@ def write_product_exe(path):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if a != "--loaded" and not a.startswith("--line=")]
+    args = [a for a in sys.argv[1:] if a not in ("--loaded", "--blocks") and not a.startswith("--line=")]
     if len(args) != 2:
         sys.exit(__doc__)
     table, met = Bench(args[0], args[1]).run()

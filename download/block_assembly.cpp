@@ -74,12 +74,27 @@ QString BlockAssembly::copySome(qint64 budget)
 
 QString BlockAssembly::begin()
 {
+    const QString refusal = beginWhilePlanning();
+    planFinished();
+    return refusal;
+}
+
+QString BlockAssembly::beginWhilePlanning()
+{
     if (!failure.isEmpty())
         return failure;
     if (!hash.start())
         return failed(QStringLiteral("the archive's hash could not be started"));
-    copyUntil = ranges.isEmpty() ? index.archiveLength : ranges.first().begin;
     return QString();
+}
+
+void BlockAssembly::planFinished()
+{
+    if (!ranges.isEmpty() && ranges.first().begin < written)
+        failed(QStringLiteral("a range begins at %1, before the %2 bytes written")
+                   .arg(ranges.first().begin)
+                   .arg(written));
+    copyUntil = ranges.isEmpty() ? index.archiveLength : ranges.first().begin;
 }
 
 QString BlockAssembly::add(const char *data, qint64 size)

@@ -26,7 +26,14 @@ public:
 
     // Each returns an empty string, else why the archive cannot be had this
     // way; after a failure every further call returns it too.
+    // With the plan and the ranges final.
     QString begin();
+    // While the plan is still being made, the seed blocks before until are
+    // final (allowCopy) and may be written; planFinished when the plan and
+    // the ranges are, which must not begin before what was written.
+    QString beginWhilePlanning();
+    void allowCopy(qint64 until) { copyUntil = qMax(copyUntil, until); }
+    void planFinished();
     // The seed blocks before the next fetched byte (or the end) are written
     // by copySome, a budget of bytes at a time, so that a caller with an
     // event loop can answer between; add and finish write what is left of
@@ -38,6 +45,7 @@ public:
     // After the last byte: length and hash against the index.
     QString finish();
 
+    qint64 writtenBytes() const { return written; }
     qint64 reusedBytes() const { return reused; }
     qint64 fetchedBytes() const { return fetched; }
 

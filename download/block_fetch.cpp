@@ -21,7 +21,7 @@ BlockFetch::BlockFetch(QNetworkAccessManager &network, const QUrl &indexUrl, con
     connect(&idleTimer, &QTimer::timeout, this, [this] {
         fail(QStringLiteral("no data received for %1 seconds").arg(transferIdleLimitMs / 1000.0));
     });
-    copyTimer.setInterval(0);
+    copyTimer.setSingleShot(true);
     connect(&copyTimer, &QTimer::timeout, this, &BlockFetch::copyThenRequest);
 }
 
@@ -32,6 +32,7 @@ BlockFetch::~BlockFetch()
         scanThread->wait();
     }
     dropReply();
+    assembly.reset();
     if (!done) {
         output.close();
         output.remove();
@@ -106,13 +107,38 @@ void BlockFetch::indexFinished()
     scanSeedsAside();
 }
 
+// The seeds are searched on a thread of their own, seconds a GiB; meanwhile
+// this thread writes the archive from its start as far as its blocks are
+// found, so the search and the copy take the two processors.
 void BlockFetch::scanSeedsAside()
 {
+    matcher = std::make_unique<BlockMatcher>(index);
+    QVector<QIODevice *> seeds;
+    for (const QString &path : seedPaths) {
+        // One that cannot be opened here gives no block to the search either
+        // (or the copy fails at the block it was to give).
+        auto file = std::make_unique<QFile>(path);
+        if (!file->open(QIODevice::ReadOnly))
+            qInfo().noquote() << "Seed not read:" << path << file->errorString();
+        seeds.append(file.get());
+        seedFiles.push_back(std::move(file));
+    }
+    if (!output.open(QIODevice::WriteOnly)) {
+        fail(QStringLiteral("could not write %1: %2").arg(output.fileName(), output.errorString()));
+        return;
+    }
+    assembly = std::make_unique<BlockAssembly>(index, matcher->plan(), ranges, seeds, output);
+    const QString refusal = assembly->beginWhilePlanning();
+    if (!refusal.isEmpty()) {
+        fail(refusal);
+        return;
+    }
     emit progress(0, 0);
-    scanThread.reset(QThread::create([this] { scanned = scanSeeds(index, seedPaths, stopScan); }));
+    scanThread.reset(QThread::create([this] { scanFailure = scanSeeds(*matcher, seedPaths, stopScan); }));
     // Queued to this thread: the plan is taken up where the replies are.
     connect(scanThread.get(), &QThread::finished, this, &BlockFetch::planAndStart);
     scanThread->start();
+    copyThenRequest();
 }
 
 void BlockFetch::planAndStart()
@@ -121,39 +147,19 @@ void BlockFetch::planAndStart()
     scanThread.reset();
     if (done)
         return;
-    if (!scanned.failure.isEmpty()) {
-        fail(scanned.failure);
+    if (!scanFailure.isEmpty()) {
+        fail(scanFailure);
         return;
     }
-    reused = scanned.reused;
+    reused = matcher->reusedBytes();
     if (!worthFetchingBlocks(reused)) {
         fail(QStringLiteral("the seeds hold no block of the new archive"));
         return;
     }
-    plan = std::move(scanned.plan);
-    QVector<QIODevice *> seeds;
-    for (const QString &path : seedPaths) {
-        // One that cannot be opened now is in no block of the plan, or the
-        // assembly fails at the block it was to give.
-        auto file = std::make_unique<QFile>(path);
-        if (!file->open(QIODevice::ReadOnly))
-            qInfo().noquote() << "Seed not read:" << path << file->errorString();
-        seeds.append(file.get());
-        seedFiles.push_back(std::move(file));
-    }
-    ranges = fetchRanges(plan, index.blockSize, index.archiveLength, maxBlockRanges);
+    ranges = fetchRanges(matcher->plan(), index.blockSize, index.archiveLength, maxBlockRanges);
     for (const ByteRange &r : ranges)
         rangesTotal += r.size();
-    if (!output.open(QIODevice::WriteOnly)) {
-        fail(QStringLiteral("could not write %1: %2").arg(output.fileName(), output.errorString()));
-        return;
-    }
-    assembly = std::make_unique<BlockAssembly>(index, plan, ranges, seeds, output);
-    const QString refusal = assembly->begin();
-    if (!refusal.isEmpty()) {
-        fail(refusal);
-        return;
-    }
+    assembly->planFinished();
     emit progress(0, rangesTotal);
     copyThenRequest();
 }
@@ -164,13 +170,22 @@ void BlockFetch::copyThenRequest()
 {
     if (done)
         return;
+    const bool planning = bool(scanThread);
+    if (planning)
+        assembly->allowCopy(matcher->foundPrefixBytes());
+    const qint64 before = assembly->writtenBytes();
     const QString refusal = assembly->copySome(copySlice);
     if (!refusal.isEmpty()) {
         fail(refusal);
         return;
     }
+    if (planning) {
+        // Caught up with the search: look again a little later rather than spin.
+        copyTimer.start(assembly->writtenBytes() == before ? 5 : 0);
+        return;
+    }
     if (assembly->copyPending()) {
-        copyTimer.start();
+        copyTimer.start(0);
         return;
     }
     copyTimer.stop();

@@ -75,10 +75,10 @@ private:
     QByteArray indexBytes;
     qint64 indexSize = -1;
     BlockIndex index;
+    std::unique_ptr<BlockMatcher> matcher;
     std::unique_ptr<QThread> scanThread;
     std::atomic<bool> stopScan{false};
-    SeedScan scanned; // written by the scan's thread until it has finished
-    std::vector<BlockSource> plan;
+    QString scanFailure; // written by the scan's thread until it has finished
     QVector<ByteRange> ranges;
     std::vector<std::unique_ptr<QFile>> seedFiles;
     std::unique_ptr<BlockAssembly> assembly;

@@ -58,6 +58,7 @@ bool BlockMatcher::tryFullWindow(quint64 weak, const uchar *window, qint64 offse
     if ((byWeak->second -= found) == 0)
         unfoundByWeak.erase(byWeak);
     unfoundByContent.erase(byContent);
+    advancePrefix();
     return true;
 }
 
@@ -69,6 +70,21 @@ void BlockMatcher::tryTailWindow(const uchar *window, qint64 offset, int seedNum
     sources[size_t(tailBlock)] = {seedNumber, offset};
     reused += length;
     tailBlock = -1;
+    advancePrefix();
+}
+
+void BlockMatcher::advancePrefix()
+{
+    int found = prefix.load(std::memory_order_relaxed);
+    while (size_t(found) < sources.size() && !sources[size_t(found)].fetched())
+        ++found;
+    prefix.store(found, std::memory_order_release);
+}
+
+qint64 BlockMatcher::foundPrefixBytes() const
+{
+    const int found = prefix.load(std::memory_order_acquire);
+    return found == index.blockCount() ? index.archiveLength : qint64(found) * index.blockSize;
 }
 
 QString BlockMatcher::scan(QIODevice &seed, int seedNumber, const std::atomic<bool> *stop)
@@ -200,10 +216,8 @@ QString BlockMatcher::scan(QIODevice &seed, int seedNumber, const std::atomic<bo
     return failure;
 }
 
-SeedScan scanSeeds(const BlockIndex &index, const QStringList &seedPaths, const std::atomic<bool> &stop)
+QString scanSeeds(BlockMatcher &matcher, const QStringList &seedPaths, const std::atomic<bool> &stop)
 {
-    SeedScan result;
-    BlockMatcher matcher(index);
     for (int number = 0; number < seedPaths.size(); ++number) {
         QFile file(seedPaths[number]);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -211,17 +225,11 @@ SeedScan scanSeeds(const BlockIndex &index, const QStringList &seedPaths, const 
             continue;
         }
         const QString refusal = matcher.scan(file, number, &stop);
-        if (stop) {
-            result.failure = QStringLiteral("the search of the seeds was stopped");
-            return result;
-        }
-        if (!refusal.isEmpty()) {
-            // Blocks it gave before failing would be copied from it later: all must be readable.
-            result.failure = QStringLiteral("a seed could not be read: %1").arg(refusal);
-            return result;
-        }
+        if (stop)
+            return QStringLiteral("the search of the seeds was stopped");
+        // Blocks it gave before failing would be copied from it later: all must be readable.
+        if (!refusal.isEmpty())
+            return QStringLiteral("a seed could not be read: %1").arg(refusal);
     }
-    result.plan = matcher.plan();
-    result.reused = matcher.reusedBytes();
-    return result;
+    return QString();
 }

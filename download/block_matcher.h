@@ -44,6 +44,11 @@ public:
     const std::vector<BlockSource> &plan() const { return sources; }
     qint64 reusedBytes() const { return reused; }
 
+    // The archive's bytes from its start whose blocks are all found: their
+    // sources stay as they are. Safe to ask, and to read the plan before it,
+    // from another thread while a scan runs.
+    qint64 foundPrefixBytes() const;
+
 private:
     struct Content
     {
@@ -96,19 +101,16 @@ private:
 
     // The last block when it is shorter: a window of its own length.
     int tailBlock = -1;
-};
 
-// What the seeds give a new archive: the plan, or why they could not all be read.
-struct SeedScan
-{
-    std::vector<BlockSource> plan;
-    qint64 reused = 0;
-    QString failure;
+    // Blocks from the first that are found; published after their sources.
+    void advancePrefix();
+    std::atomic<int> prefix{0};
 };
 
 // Scans the seed files in order (a seed's number is its place in seedPaths;
 // one that cannot be opened gives nothing). Reads every seed whole, seconds a
-// GiB, so it runs on a thread of its own; stop ends it early with a failure.
-SeedScan scanSeeds(const BlockIndex &index, const QStringList &seedPaths, const std::atomic<bool> &stop);
+// GiB, so it runs on a thread of its own; stop ends it early. An empty
+// string, or why the seeds cannot be used.
+QString scanSeeds(BlockMatcher &matcher, const QStringList &seedPaths, const std::atomic<bool> &stop);
 
 #endif

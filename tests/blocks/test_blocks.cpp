@@ -259,6 +259,9 @@ void BlocksTest::matching()
         QCOMPARE(matcher.scan(seed, number), QString());
     }
     QCOMPARE(planText(matcher.plan()), plan);
+    const int leading = plan.contains(QLatin1Char('F')) ? int(plan.indexOf(QLatin1Char('F')))
+                                                        : index.blockCount();
+    QCOMPARE(matcher.foundPrefixBytes(), qMin(index.archiveLength, qint64(leading) * testBlockSize));
     qint64 reused = 0;
     for (int block = 0; block < index.blockCount(); ++block) {
         const BlockSource &source = matcher.plan()[size_t(block)];
@@ -308,12 +311,14 @@ void BlocksTest::seedFiles()
                             writeSeed(0, fixture(QStringLiteral("XCA"))),
                             writeSeed(1, fixture(QStringLiteral("BCa")))};
     std::atomic<bool> stop{false};
-    const SeedScan scan = scanSeeds(index, paths, stop);
-    QCOMPARE(scan.failure, QString());
-    QCOMPARE(planText(scan.plan), QStringLiteral("1212"));
-    QCOMPARE(scan.reused, qint64(archive.size()));
+    BlockMatcher matcher(index);
+    QCOMPARE(scanSeeds(matcher, paths, stop), QString());
+    QCOMPARE(planText(matcher.plan()), QStringLiteral("1212"));
+    QCOMPARE(matcher.reusedBytes(), qint64(archive.size()));
+    QCOMPARE(matcher.foundPrefixBytes(), qint64(archive.size()));
     stop = true;
-    QCOMPARE(scanSeeds(index, paths, stop).failure, QStringLiteral("the search of the seeds was stopped"));
+    BlockMatcher stopped(index);
+    QCOMPARE(scanSeeds(stopped, paths, stop), QStringLiteral("the search of the seeds was stopped"));
 }
 
 void BlocksTest::unreadableSeed()
@@ -392,21 +397,36 @@ void BlocksTest::assembly()
         QCOMPARE(matcher.scan(*files.back(), number), QString());
         devices << files.back().get();
     }
-    const QVector<ByteRange> ranges = ::fetchRanges(matcher.plan(), index.blockSize, index.archiveLength,
-                                                    maxRanges);
-    QFile out(dir.filePath(QStringLiteral("assembled")));
-    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    BlockAssembly assembly(index, matcher.plan(), ranges, devices, out);
-    QCOMPARE(assembly.begin(), QString());
-    const QByteArray fetched = fetchedBytes(bytes, ranges);
-    for (int at = 0; at < fetched.size(); at += 1000)
-        QCOMPARE(assembly.add(fetched.constData() + at, qMin(1000, fetched.size() - at)), QString());
-    QCOMPARE(assembly.finish(), QString());
-    out.close();
-    QVERIFY(out.open(QIODevice::ReadOnly));
-    QCOMPARE(out.readAll(), bytes);
-    QCOMPARE(assembly.fetchedBytes(), qint64(fetched.size()));
-    QCOMPARE(assembly.reusedBytes(), bytes.size() - assembly.fetchedBytes());
+    const QVector<ByteRange> finalRanges = ::fetchRanges(matcher.plan(), index.blockSize, index.archiveLength,
+                                                         maxRanges);
+    const QByteArray fetched = fetchedBytes(bytes, finalRanges);
+    // Planned first, or copied from the found start while the plan is made,
+    // a slice at a time: the same archive.
+    for (const bool whilePlanning : {false, true}) {
+        QVector<ByteRange> ranges = whilePlanning ? QVector<ByteRange>() : finalRanges;
+        QFile out(dir.filePath(QStringLiteral("assembled")));
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        BlockAssembly assembly(index, matcher.plan(), ranges, devices, out);
+        if (whilePlanning) {
+            QCOMPARE(assembly.beginWhilePlanning(), QString());
+            assembly.allowCopy(matcher.foundPrefixBytes());
+            while (assembly.copyPending())
+                QCOMPARE(assembly.copySome(1), QString());
+            QCOMPARE(assembly.writtenBytes(), matcher.foundPrefixBytes());
+            ranges = finalRanges;
+            assembly.planFinished();
+        } else {
+            QCOMPARE(assembly.begin(), QString());
+        }
+        for (int at = 0; at < fetched.size(); at += 1000)
+            QCOMPARE(assembly.add(fetched.constData() + at, qMin(1000, fetched.size() - at)), QString());
+        QCOMPARE(assembly.finish(), QString());
+        out.close();
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(out.readAll(), bytes);
+        QCOMPARE(assembly.fetchedBytes(), qint64(fetched.size()));
+        QCOMPARE(assembly.reusedBytes(), bytes.size() - assembly.fetchedBytes());
+    }
 }
 
 void BlocksTest::assemblyFaults_data()
