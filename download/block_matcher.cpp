@@ -41,14 +41,15 @@ BlockMatcher::BlockMatcher(const BlockIndex &index)
     }
 }
 
-bool BlockMatcher::tryFullWindow(quint64 weak, const uchar *window, qint64 offset, int seedNumber)
+int BlockMatcher::tryFullWindow(quint64 weak, const uchar *window, qint64 offset, int seedNumber)
 {
     const auto byWeak = unfoundByWeak.find(weak);
     if (byWeak == unfoundByWeak.end())
-        return false;
+        return -1;
     const auto byContent = unfoundByContent.find({weak, strongHash(window, index.blockSize)});
     if (byContent == unfoundByContent.end())
-        return false;
+        return -1;
+    const int first = byContent->second.front();
     for (int block : byContent->second) {
         sources[size_t(block)] = {seedNumber, offset};
         reused += index.blockSize;
@@ -59,7 +60,7 @@ bool BlockMatcher::tryFullWindow(quint64 weak, const uchar *window, qint64 offse
         unfoundByWeak.erase(byWeak);
     unfoundByContent.erase(byContent);
     advancePrefix();
-    return true;
+    return first;
 }
 
 void BlockMatcher::tryTailWindow(const uchar *window, qint64 offset, int seedNumber)
@@ -125,7 +126,8 @@ QString BlockMatcher::scan(QIODevice &seed, int seedNumber, const std::atomic<bo
     refill();
     bool full = unfoundFull > 0;
     bool tail = tailBlock >= 0;
-    bool fresh = true; // the sums are to be taken anew at the windows' start
+    bool fresh = true;  // the sums are to be taken anew at the windows' start
+    int predicted = -1; // the block to try first at the windows' start
     RollingChecksum fullSum(data, 0);
     RollingChecksum tailSum(data, 0);
     while ((full || tail) && failure.isEmpty()) {
@@ -135,6 +137,28 @@ QString BlockMatcher::scan(QIODevice &seed, int seedNumber, const std::atomic<bo
         if (at + widest >= filled && !ended) {
             refill();
             continue;
+        }
+        // The block after a found one most often follows it in the seed too:
+        // it is tried there first, with no weak checksum to take.
+        if (predicted >= 0) {
+            const int next = predicted;
+            predicted = -1;
+            if (next < index.blockCount() && sources[size_t(next)].fetched()
+                && at + index.blockLength(next) <= filled) {
+                if (next == tailBlock) {
+                    tryTailWindow(data + at, base + at, seedNumber);
+                    tail = tail && tailBlock >= 0;
+                } else if (full) {
+                    const int got = tryFullWindow(index.blocks[size_t(next)].weak, data + at, base + at,
+                                                  seedNumber);
+                    if (got >= 0) {
+                        at += fullSize;
+                        predicted = got + 1;
+                        full = unfoundFull > 0;
+                        continue;
+                    }
+                }
+            }
         }
         // A window longer than what is left of the seed has no more offsets.
         if (full && at + fullSize > filled) {
@@ -157,17 +181,15 @@ QString BlockMatcher::scan(QIODevice &seed, int seedNumber, const std::atomic<bo
         // rather than in refill's reach, and each stops once its blocks are
         // found, or at a found block.
         qint64 i = at;
-        bool found = false;
+        int found = -1;
         if (full && tail) {
             for (; i < rollable && tailBlock >= 0; ++i) {
                 if (Q_UNLIKELY(tailSum.value() == tailWeak))
                     tryTailWindow(data + i, base + i, seedNumber);
                 const quint64 weak = fullSum.value();
                 if (Q_UNLIKELY(mayBeFull(filter, weak))
-                    && tryFullWindow(weak, data + i, base + i, seedNumber)) {
-                    found = true;
+                    && (found = tryFullWindow(weak, data + i, base + i, seedNumber)) >= 0)
                     break;
-                }
                 fullSum.roll(data[i], data[i + fullSize]);
                 tailSum.roll(data[i], data[i + tailSize]);
             }
@@ -175,10 +197,8 @@ QString BlockMatcher::scan(QIODevice &seed, int seedNumber, const std::atomic<bo
             for (; i < rollable; ++i) {
                 const quint64 weak = fullSum.value();
                 if (Q_UNLIKELY(mayBeFull(filter, weak))
-                    && tryFullWindow(weak, data + i, base + i, seedNumber)) {
-                    found = true;
+                    && (found = tryFullWindow(weak, data + i, base + i, seedNumber)) >= 0)
                     break;
-                }
                 fullSum.roll(data[i], data[i + fullSize]);
             }
         } else {
@@ -190,12 +210,13 @@ QString BlockMatcher::scan(QIODevice &seed, int seedNumber, const std::atomic<bo
         }
         full = full && unfoundFull > 0;
         tail = tail && tailBlock >= 0;
-        if (found) {
+        if (found >= 0) {
             // The search goes on after a found block rather than inside it: a
             // seed that is mostly the new archive then costs a strong hash a
             // block, not a look at every byte. A block that starts inside a
             // found one is left to the fetch.
             at = i + fullSize;
+            predicted = found + 1;
             fresh = true;
             continue;
         }

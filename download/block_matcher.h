@@ -79,8 +79,9 @@ private:
         const FilterProbe probe = filterProbe(weak);
         return (filter[probe.word] & probe.bits) == probe.bits;
     }
-    // Whether the window is an unfound block, which it then gives.
-    bool tryFullWindow(quint64 weak, const uchar *window, qint64 offset, int seedNumber);
+    // When the window is an unfound block, gives it (with any of the same
+    // content) and returns the first such block's number; else -1.
+    int tryFullWindow(quint64 weak, const uchar *window, qint64 offset, int seedNumber);
     // After a weak match.
     void tryTailWindow(const uchar *window, qint64 offset, int seedNumber);
 
