@@ -1,9 +1,10 @@
 """Lanes: the runs under Wine, two at a time. A lane is a process of its own
 in a network namespace of its own, so that each has the loopback port compiled
-into the test program (and the ports beside it) to itself, with a Wine prefix,
-a display and a Wine server of its own (wine_harness.configure). The runner
-(run) hands each lane the next test or call as soon as it is free; a lane runs
-it and answers with its outcome.
+into the test program (and the ports beside it) to itself, and a mount
+namespace of its own (its display's socket folder, the fault table's mounts),
+with a Wine prefix, a display and a Wine server of its own
+(wine_harness.configure). The runner (run) hands each lane the next test or
+call as soon as it is free; a lane runs it and answers with its outcome.
 
 A test class with lane_calls, a list of [module, function, args], has those
 calls run by the lanes instead, each on its own; the runner then puts their
@@ -28,6 +29,7 @@ import unittest
 
 import wine_harness as wh
 
+X11_SOCKETS = "/tmp/.X11-unix"
 # The machine's two cores: a third lane would only share them among more Wine starts.
 LANES = 2
 
@@ -65,6 +67,9 @@ def lane_main(lane, build, dist, support_dir, shots):
     # Standard output carries the answers; whatever the runs print goes to standard error.
     answers = os.fdopen(os.dup(1), "w", buffering=1)
     os.dup2(2, 1)
+    # Xvfb finds its display number free in a fresh namespace: its socket
+    # file goes to a folder of the lane's own, not over another server's.
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", X11_SOCKETS], check=True)
     # The namespace's loopback, and a linked pair of virtual adapters that lead
     # nowhere, one with an address of the documentation range: the toolkit's
     # bearer plugin counts the network accessible only while an adapter other
@@ -91,7 +96,7 @@ class LaneGone(Exception):
 class Lane:
     def __init__(self, number, configuration):
         self.number = number
-        self.process = subprocess.Popen(["unshare", "--net", sys.executable, os.path.abspath(__file__), str(number),
+        self.process = subprocess.Popen(["unshare", "--net", "--mount", sys.executable, os.path.abspath(__file__), str(number),
                                          *configuration], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
 
     def run(self, job):
