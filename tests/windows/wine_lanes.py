@@ -96,8 +96,8 @@ class LaneGone(Exception):
 class Lane:
     def __init__(self, number, configuration):
         self.number = number
-        self.process = subprocess.Popen(["unshare", "--net", "--mount", sys.executable, os.path.abspath(__file__), str(number),
-                                         *configuration], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        argv = ["unshare", "--net", "--mount", sys.executable, os.path.abspath(__file__), str(number), *configuration]
+        self.process = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
 
     def run(self, job):
         try:
