@@ -9,7 +9,7 @@ WINDOWS_PACKAGES=(
     dpkg-dev autoconf automake libtool make perl python3
     cmake ninja-build qttools5-dev qttools5-dev-tools qttranslations5-l10n
     nginx-light openssl minisign p7zip-full
-    xvfb xdotool x11-utils imagemagick xauth fonts-dejavu-core xfonts-base
+    xvfb xdotool x11-utils imagemagick xauth fonts-dejavu-core xfonts-base iproute2
     osslsigncode openbox fonts-dejavu-core
     build-essential qtbase5-dev qtbase5-dev-tools libsodium-dev libssl-dev
 )

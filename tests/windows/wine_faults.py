@@ -13,6 +13,7 @@ UPDATER_ARCHIVER_DIR names the directory of the Windows archiver pair (7z.exe,
 """
 
 import contextlib
+import dataclasses
 import os
 import subprocess
 import sys
@@ -111,12 +112,26 @@ def run_row(fault, number):
                     requested, log, support_log)
 
 
+def row_job(number):
+    """Row number (from 1) run in a lane (wine_lanes.py): its outcome as a dict."""
+    fault = ft.ROWS[number - 1]
+    print("fault row: %s" % fault.name, file=sys.stderr, flush=True)
+    return dataclasses.asdict(run_row(fault, number))
+
+
 class FaultTable(unittest.TestCase):
+    # Each row is a job of its own for the lanes (wine_lanes.py); the test judges their outcomes.
+    lane_calls = [["wine_faults", "row_job", [number]] for number in range(1, len(ft.ROWS) + 1)]
+    lane_results = None
+
     def test_every_row_keeps_the_rule(self):
         rows = []
-        for number, fault in enumerate(ft.ROWS, 1):
-            print("fault row: %s" % fault.name, file=sys.stderr, flush=True)
-            rows.append((fault, run_row(fault, number)))
+        for fault, answer in zip(ft.ROWS, self.lane_results):
+            if "error" in answer:
+                sys.stderr.write("--- %s:\n%s\n" % (fault.name, answer["error"]))
+                rows.append((fault, ft.Outcome(ended="harness error", broken="harness error")))
+            else:
+                rows.append((fault, ft.Outcome(**answer["value"])))
         ft.print_table(rows)
         broken = [fault.name for fault, out in rows if out.broken]
         not_run = [fault.name for fault, out in rows if out.ended.startswith("not run")]

@@ -3,14 +3,16 @@
 stand-in product, application directories with the shipped DLLs, and
 WineHarness and WineRun, the harness and the test case of the runs.
 
-configure() names the build and dist directories, the support directory and
-where screenshots go; every run module reads them from here.
+configure() names the build and dist directories, the support directory,
+where screenshots go and the lane (wine_lanes.py) of this process; every run
+module reads them from here.
 
-Wine's prefix lives in BUILD/wine-prefix and is made on the first run, with a
-sans-serif UI font. The runs share one display with a window manager and one
-Wine server (WineSession); each run gets its own temporary directory (Wine's
-TEMP, where the updater makes its run directory) and its own application-data
-directory (where the support log goes).
+Each lane has a Wine prefix of its own, BUILD/wine-prefix (lane 1) or
+BUILD/wine-prefix-N, made on its first run, with a sans-serif UI font. The
+runs of a lane share one display with a window manager and one Wine server
+(WineSession); each run gets its own temporary directory (Wine's TEMP, where
+the updater makes its run directory) and its own application-data directory
+(where the support log goes).
 """
 
 import os
@@ -21,15 +23,20 @@ import time
 
 import updater_harness as e2e
 
-BUILD = DIST = SUPPORT_DIR = SHOTS = None
+BUILD = DIST = SUPPORT_DIR = SHOTS = PREFIX = None
+LANE = 1
 OLD, NEW = "3.1.0", "3.2.1"
 # Generous for a run under Wine that must end by itself.
 EXIT_BOUND_S = 60
 
 
-def configure(build, dist, support_dir, shots):
-    global BUILD, DIST, SUPPORT_DIR, SHOTS
+def configure(build, dist, support_dir, shots, lane=1):
+    global BUILD, DIST, SUPPORT_DIR, SHOTS, PREFIX, LANE
     BUILD, DIST, SUPPORT_DIR, SHOTS = (os.path.realpath(p) for p in (build, dist, support_dir, shots))
+    # A Wine server serves one prefix, and each run's TEMP is set in its
+    # registry: lanes side by side need a prefix each.
+    LANE = lane
+    PREFIX = os.path.join(BUILD, "wine-prefix" if lane == 1 else "wine-prefix-%d" % lane)
 
 
 def windows_build(name):
@@ -41,7 +48,7 @@ def windows_build(name):
 
 def wine_env(display=None, language=None):
     env = dict(os.environ)
-    env["WINEPREFIX"] = os.path.join(BUILD, "wine-prefix")
+    env["WINEPREFIX"] = PREFIX
     env["WINEARCH"] = "win64"
     # No Mono or Gecko installer dialogs; the debug stream is OutputDebugString's.
     env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
@@ -68,7 +75,7 @@ def unix_path(path):
     if drive == "Z:":
         return "/" + rest
     if drive == "C:":
-        return os.path.join(os.environ.get("WINEPREFIX") or os.path.join(BUILD, "wine-prefix"), "drive_c", rest)
+        return os.path.join(PREFIX, "drive_c", rest)
     raise ValueError("not a path on C: or Z: " + path)
 
 
@@ -271,7 +278,7 @@ class WineSession(WineHarness):
     @classmethod
     def get(cls):
         if cls.current is None:
-            session = cls(None, SUPPORT_DIR, work_dir=os.path.join(BUILD, "runs", "session"))
+            session = cls(None, SUPPORT_DIR, work_dir=os.path.join(BUILD, "runs", "session-%d" % LANE))
             session.__enter__()
             cls.current = session
             try:

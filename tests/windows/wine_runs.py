@@ -1,7 +1,7 @@
 """Whole-program runs of the Windows build under Wine, in a virtual X server with
 a window manager, against servers on loopback, driven like the Linux
 whole-program tests (wine_harness.py): the updates, refusals and TLS runs here,
-and the run modules listed in MODULES.
+and the run modules listed in MODULES, two at a time (wine_lanes.py).
 
 Usage: wine_runs.py BUILD_DIR DIST_DIR SUPPORT_DIR SCREENSHOT_DIR [test names]
 BUILD_DIR holds windows/updater-test.exe (the loopback test program, its base
@@ -22,10 +22,9 @@ import unittest
 
 import updater_harness as e2e
 import wine_harness as wh
+import wine_lanes
 from wine_harness import WineRun
 
-# Signing first: the runs after it use the program it signed. The fault table,
-# the longest, last.
 MODULES = ("wine_signing", "wine_pictures", "wine_runs", "wine_transfer", "wine_publish", "wine_hardening",
            "wine_faults")
 # The HTTPS server of the redirect run listens on the port after the test port.
@@ -147,30 +146,40 @@ class Tls(WineRun):
 
 
 def load(names):
-    """The tests of every module, or those named (a class or Class.test of any module)."""
+    """(id, test) of every test of the modules, or of those named (a class or
+    Class.test of any module), the id naming the module the test is in."""
     loader = unittest.TestLoader()
-    modules = [importlib.import_module(m) for m in MODULES]
+    modules = {m: importlib.import_module(m) for m in MODULES}
     if not names:
-        return unittest.TestSuite(loader.loadTestsFromModule(m) for m in modules)
-    suite = unittest.TestSuite()
-    for name in names:
-        owners = [m for m in modules if hasattr(m, name.split(".")[0])]
-        if not owners:
-            raise SystemExit("no test %s in %s" % (name, ", ".join(MODULES)))
-        suite.addTests(loader.loadTestsFromName(name, owners[0]))
-    return suite
+        suites = [(m, loader.loadTestsFromModule(modules[m])) for m in MODULES]
+    else:
+        suites = []
+        for name in names:
+            owners = [m for m in MODULES if hasattr(modules[m], name.split(".")[0])]
+            if not owners:
+                raise SystemExit("no test %s in %s" % (name, ", ".join(MODULES)))
+            suites.append((owners[0], loader.loadTestsFromName(name, modules[owners[0]])))
+    return [("%s.%s" % (m, test.id().split(".", 1)[1]), test) for m, suite in suites for test in _flat(suite)]
+
+
+def _flat(suite):
+    for item in suite:
+        if isinstance(item, unittest.TestSuite):
+            yield from _flat(item)
+        else:
+            yield item
 
 
 def main():
-    wh.configure(*sys.argv[1:5])
+    configuration = sys.argv[1:5]
     started = time.monotonic()
-    try:
-        result = unittest.TextTestRunner(verbosity=2).run(load(sys.argv[5:]))
-    finally:
-        wh.WineSession.stop()
-    failed = len(result.failures) + len(result.errors)
+    tests = load(sys.argv[5:])
+    # The signing runs first: the runs after them use the program they signed.
+    phases = [[t for t in tests if t[0].startswith("wine_signing.")],
+              [t for t in tests if not t[0].startswith("wine_signing.")]]
+    passed, failed = wine_lanes.run(phases, configuration)
     print("Runs took %d s" % (time.monotonic() - started))
-    print("%d passed, %d failed" % (result.testsRun - failed - len(result.skipped), failed))
+    print("%d passed, %d failed" % (passed, failed))
     sys.exit(1 if failed else 0)
 
 
