@@ -21,7 +21,8 @@ update, at loopback speed, with the method of the quiet rows.
 The update from blocks: a 1 GiB zip of 100 entries and its next release with 2
 entries changed, each with its block index; the program holds the first as its
 seed (placed in its cache before the run, as an install leaves it) and fetches
-the second, against a whole update of the second with no seed.
+the second, against a whole update of the second with the same seed in place
+and a listing that names no block index.
 
 Whole-program runs: updater-bench (base URL http://127.0.0.1:<port>/files/)
 under Xvfb, served by nginx, both started and stopped by the whole-program
@@ -385,14 +386,24 @@ class Bench:
             return sum(1 for _ in f)
 
     def block_update(self, seeded):
-        """An update of the next release from blocks (seeded) or whole (no seed).
-        Returns the phase times and the share of the archive nginx sent for it,
-        the index included."""
-        self.place_seed(seeded)
-        os.sync()
-        self.mark = time.monotonic()
-        before = self.log_lines()
-        result = self.run_updater(BLOCK_NEW[0])
+        """An update of the next release from blocks (seeded) or whole. Both sides
+        start with the same seed in the program's cache, written the same way
+        just before; the whole side's listing names no block index, so it
+        downloads the release whole. Returns the phase times and the share of
+        the archive nginx sent for it, the index included."""
+        self.place_seed(True)
+        index = os.path.join(self.files, INSTALLER_STEM + BLOCK_NEW[0] + ".exe.blocks")
+        aside = os.path.join(self.data, "index-aside")
+        if not seeded:
+            os.replace(index, aside)
+        try:
+            os.sync()
+            self.mark = time.monotonic()
+            before = self.log_lines()
+            result = self.run_updater(BLOCK_NEW[0])
+        finally:
+            if not seeded:
+                os.replace(aside, index)
         self.cleanup_run()
         self.place_seed(False)
         installer = "/files/" + INSTALLER_STEM + BLOCK_NEW[0] + ".exe"

@@ -81,6 +81,7 @@ QString BlockAssembly::begin()
 
 QString BlockAssembly::beginWhilePlanning()
 {
+    planning = true;
     if (!failure.isEmpty())
         return failure;
     if (!hash.start())
@@ -90,11 +91,12 @@ QString BlockAssembly::beginWhilePlanning()
 
 void BlockAssembly::planFinished()
 {
-    if (!ranges.isEmpty() && ranges.first().begin < written)
+    planning = false;
+    if (range < ranges.size() && ranges[range].begin < written)
         failed(QStringLiteral("a range begins at %1, before the %2 bytes written")
-                   .arg(ranges.first().begin)
+                   .arg(ranges[range].begin)
                    .arg(written));
-    copyUntil = ranges.isEmpty() ? index.archiveLength : ranges.first().begin;
+    copyUntil = range < ranges.size() ? ranges[range].begin : index.archiveLength;
 }
 
 QString BlockAssembly::add(const char *data, qint64 size)
@@ -112,7 +114,9 @@ QString BlockAssembly::add(const char *data, qint64 size)
         size -= part;
         if (written == ranges[range].end) {
             ++range;
-            copyUntil = range < ranges.size() ? ranges[range].begin : index.archiveLength;
+            copyUntil = planning        ? written
+                : range < ranges.size() ? ranges[range].begin
+                                        : index.archiveLength;
         }
     }
     return failure;

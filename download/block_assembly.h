@@ -28,9 +28,11 @@ public:
     // way; after a failure every further call returns it too.
     // With the plan and the ranges final.
     QString begin();
-    // While the plan is still being made, the seed blocks before until are
-    // final (allowCopy) and may be written; planFinished when the plan and
-    // the ranges are, which must not begin before what was written.
+    // While the plan is still being made: the seed blocks up to until are
+    // final (allowCopy) and may be written, and ranges may be added that
+    // begin where the writing is; after a range nothing more is written
+    // until allowed. planFinished when the plan and the ranges are, which
+    // must not begin before what was written.
     QString beginWhilePlanning();
     void allowCopy(qint64 until) { copyUntil = qMax(copyUntil, until); }
     void planFinished();
@@ -63,6 +65,7 @@ private:
     int range = 0;        // the range the next fetched byte belongs to
     qint64 written = 0;   // the archive's bytes written
     qint64 copyUntil = 0; // where the seed blocks being written end
+    bool planning = false;
     qint64 reused = 0;
     qint64 fetched = 0;
     QString failure;

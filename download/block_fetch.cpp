@@ -136,12 +136,12 @@ void BlockFetch::scanSeedsAside()
     emit progress(0, 0);
     scanThread.reset(QThread::create([this] { scanFailure = scanSeeds(*matcher, seedPaths, stopScan); }));
     // Queued to this thread: the plan is taken up where the replies are.
-    connect(scanThread.get(), &QThread::finished, this, &BlockFetch::planAndStart);
+    connect(scanThread.get(), &QThread::finished, this, &BlockFetch::scanFinished);
     scanThread->start();
     copyThenRequest();
 }
 
-void BlockFetch::planAndStart()
+void BlockFetch::scanFinished()
 {
     scanThread->wait(); // finished comes just before the thread's very end
     scanThread.reset();
@@ -151,37 +151,26 @@ void BlockFetch::planAndStart()
         fail(scanFailure);
         return;
     }
-    reused = matcher->reusedBytes();
-    if (!worthFetchingBlocks(reused)) {
-        fail(QStringLiteral("the seeds hold no block of the new archive"));
-        return;
-    }
-    ranges = fetchRanges(matcher->plan(), index.blockSize, index.archiveLength, maxBlockRanges);
-    for (const ByteRange &r : ranges)
-        rangesTotal += r.size();
-    assembly->planFinished();
-    emit progress(0, rangesTotal);
-    copyThenRequest();
+    // A range under way ends first: the rest is planned from where it ends.
+    if (!reply)
+        copyThenRequest();
 }
 
 // The seed blocks before the next range are copied a slice at a time between
 // events, so the dialog and its Cancel answer while a GiB is copied.
 void BlockFetch::copyThenRequest()
 {
-    if (done)
+    if (done || reply)
         return;
-    const bool planning = bool(scanThread);
-    if (planning)
-        assembly->allowCopy(matcher->foundPrefixBytes());
-    const qint64 before = assembly->writtenBytes();
+    if (!planned && !scanThread && !planRest())
+        return;
+    if (!planned) {
+        copyWhileSearching();
+        return;
+    }
     const QString refusal = assembly->copySome(copySlice);
     if (!refusal.isEmpty()) {
         fail(refusal);
-        return;
-    }
-    if (planning) {
-        // Caught up with the search: look again a little later rather than spin.
-        copyTimer.start(assembly->writtenBytes() == before ? 5 : 0);
         return;
     }
     if (assembly->copyPending()) {
@@ -190,6 +179,75 @@ void BlockFetch::copyThenRequest()
     }
     copyTimer.stop();
     requestRange();
+}
+
+int BlockFetch::blocksWritten() const
+{
+    const qint64 written = assembly->writtenBytes();
+    return written == index.archiveLength ? index.blockCount() : int(written / index.blockSize);
+}
+
+// While the search goes on: the found blocks from where the writing is, and a
+// run of blocks the search went past without finding them is fetched then
+// rather than after the search, so that neither waits for the other.
+void BlockFetch::copyWhileSearching()
+{
+    const int runEnd = matcher->firstUnfound(blocksWritten());
+    assembly->allowCopy(qMin(index.archiveLength, qint64(runEnd) * index.blockSize));
+    const qint64 before = assembly->writtenBytes();
+    const QString refusal = assembly->copySome(copySlice);
+    if (!refusal.isEmpty()) {
+        fail(refusal);
+        return;
+    }
+    if (assembly->copyPending()) {
+        copyTimer.start(0);
+        return;
+    }
+    // Gone past: the last seed gave a later block. An earlier seed was
+    // searched whole already, and the later blocks it gave say nothing of this
+    // one. A few ranges are left for what the end of the search shows.
+    const int lastSeed = int(seedPaths.size()) - 1;
+    if (runEnd < index.blockCount() && matcher->seedBeingScanned() == lastSeed
+        && ranges.size() < maxBlockRanges - 1
+        && matcher->firstFoundIn(runEnd, lastSeed) < index.blockCount()) {
+        const int gapEnd = matcher->firstFound(runEnd);
+        if (gapEnd == runEnd) { // found meanwhile
+            copyTimer.start(0);
+            return;
+        }
+        const ByteRange gap{qint64(runEnd) * index.blockSize,
+                            qMin(index.archiveLength, qint64(gapEnd) * index.blockSize)};
+        ranges.append(gap);
+        rangesTotal += gap.size();
+        requestRange();
+        return;
+    }
+    // Caught up with the search: look again a little later rather than spin.
+    copyTimer.start(assembly->writtenBytes() == before ? 5 : 0);
+}
+
+// Once the search is over: ranges for what is left unfound after the writing.
+bool BlockFetch::planRest()
+{
+    planned = true;
+    if (!worthFetchingBlocks(matcher->reusedBytes())) {
+        fail(QStringLiteral("the seeds hold no block of the new archive"));
+        return false;
+    }
+    std::vector<BlockSource> rest = matcher->plan();
+    const int written = blocksWritten();
+    for (int block = 0; block < written; ++block)
+        rest[size_t(block)] = {0, 0}; // written, from a seed or a range: not to fetch
+    const QVector<ByteRange> more = fetchRanges(rest, index.blockSize, index.archiveLength,
+                                                maxBlockRanges - int(ranges.size()));
+    for (const ByteRange &r : more) {
+        ranges.append(r);
+        rangesTotal += r.size();
+    }
+    assembly->planFinished();
+    emit progress(rangesDone, rangesTotal);
+    return true;
 }
 
 void BlockFetch::requestRange()
@@ -201,6 +259,7 @@ void BlockFetch::requestRange()
             fail(refusal);
             return;
         }
+        reused = assembly->reusedBytes();
         done = true;
         emit finished(QString());
         return;
@@ -249,7 +308,8 @@ void BlockFetch::rangeReadyRead()
         fail(refusal);
         return;
     }
-    emit progress(rangesDone + rangeReceived, rangesTotal);
+    // The whole is known once the search is over.
+    emit progress(rangesDone + rangeReceived, planned ? rangesTotal : 0);
 }
 
 void BlockFetch::rangeFinished()

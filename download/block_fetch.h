@@ -4,9 +4,10 @@
 // A new installer archive put together from blocks: its block index fetched
 // first, the seeds searched for the blocks they hold on a thread of their
 // own, the rest fetched with Range requests one after another, and the
-// archive written in order and hashed as it is written. It ends with finished: empty when the file holds
-// the archive of the index's length and BLAKE2b-512, else why not, and the
-// file is gone.
+// archive written in order and hashed as it is written, from its start while
+// the search goes on. It ends with finished: empty when the file holds the
+// archive of the index's length and BLAKE2b-512, else why not, and the file
+// is gone.
 
 #include "download/block_assembly.h"
 #include "download/block_index.h"
@@ -40,12 +41,13 @@ public:
 
     // The archive's BLAKE2b-512, once finished without failure.
     QByteArray digest() const { return index.archiveHash; }
+    // The archive's bytes written from seeds, once finished.
     qint64 reusedBytes() const { return reused; }
     // Every body byte received, the index's included.
     qint64 fetchedBytes() const { return received; }
 
 signals:
-    // Bytes of the ranges received, of total.
+    // Bytes of the ranges received, of total (0 while the search goes on).
     void progress(qint64 done, qint64 total);
     void finished(const QString &failure);
 
@@ -54,8 +56,11 @@ private:
     void indexReadyRead();
     void indexFinished();
     void scanSeedsAside();
-    void planAndStart();
+    void scanFinished();
     void copyThenRequest();
+    void copyWhileSearching();
+    bool planRest();
+    int blocksWritten() const;
     void requestRange();
     bool takeRangeAnswer();
     void rangeReadyRead();
@@ -78,7 +83,8 @@ private:
     std::unique_ptr<BlockMatcher> matcher;
     std::unique_ptr<QThread> scanThread;
     std::atomic<bool> stopScan{false};
-    QString scanFailure; // written by the scan's thread until it has finished
+    QString scanFailure;  // written by the scan's thread until it has finished
+    bool planned = false; // the search is over and every range is known
     QVector<ByteRange> ranges;
     std::vector<std::unique_ptr<QFile>> seedFiles;
     std::unique_ptr<BlockAssembly> assembly;

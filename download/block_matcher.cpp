@@ -50,16 +50,18 @@ int BlockMatcher::tryFullWindow(quint64 weak, const uchar *window, qint64 offset
     if (byContent == unfoundByContent.end())
         return -1;
     const int first = byContent->second.front();
-    for (int block : byContent->second) {
-        sources[size_t(block)] = {seedNumber, offset};
-        reused += index.blockSize;
+    {
+        const QMutexLocker locker(&sourcesLock);
+        for (int block : byContent->second) {
+            sources[size_t(block)] = {seedNumber, offset};
+            reused += index.blockSize;
+        }
     }
     const int found = int(byContent->second.size());
     unfoundFull -= found;
     if ((byWeak->second -= found) == 0)
         unfoundByWeak.erase(byWeak);
     unfoundByContent.erase(byContent);
-    advancePrefix();
     return first;
 }
 
@@ -68,28 +70,41 @@ void BlockMatcher::tryTailWindow(const uchar *window, qint64 offset, int seedNum
     const quint32 length = index.blockLength(tailBlock);
     if (strongHash(window, length) != index.blocks[size_t(tailBlock)].strong)
         return;
-    sources[size_t(tailBlock)] = {seedNumber, offset};
+    {
+        const QMutexLocker locker(&sourcesLock);
+        sources[size_t(tailBlock)] = {seedNumber, offset};
+    }
     reused += length;
     tailBlock = -1;
-    advancePrefix();
 }
 
-void BlockMatcher::advancePrefix()
+int BlockMatcher::firstUnfound(int block) const
 {
-    int found = prefix.load(std::memory_order_relaxed);
-    while (size_t(found) < sources.size() && !sources[size_t(found)].fetched())
-        ++found;
-    prefix.store(found, std::memory_order_release);
+    const QMutexLocker locker(&sourcesLock);
+    while (size_t(block) < sources.size() && !sources[size_t(block)].fetched())
+        ++block;
+    return block;
 }
 
-qint64 BlockMatcher::foundPrefixBytes() const
+int BlockMatcher::firstFound(int block) const
 {
-    const int found = prefix.load(std::memory_order_acquire);
-    return found == index.blockCount() ? index.archiveLength : qint64(found) * index.blockSize;
+    const QMutexLocker locker(&sourcesLock);
+    while (size_t(block) < sources.size() && sources[size_t(block)].fetched())
+        ++block;
+    return block;
+}
+
+int BlockMatcher::firstFoundIn(int block, int seedNumber) const
+{
+    const QMutexLocker locker(&sourcesLock);
+    while (size_t(block) < sources.size() && sources[size_t(block)].seed != seedNumber)
+        ++block;
+    return block;
 }
 
 QString BlockMatcher::scan(QIODevice &seed, int seedNumber, const std::atomic<bool> *stop)
 {
+    scanning.store(seedNumber, std::memory_order_release);
     if (unfoundFull == 0 && tailBlock < 0)
         return QString(); // not a byte read when earlier seeds held everything
     const quint32 fullSize = index.blockSize;

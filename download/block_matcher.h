@@ -10,6 +10,7 @@
 
 #include "download/block_index.h"
 
+#include <QMutex>
 #include <QStringList>
 
 #include <array>
@@ -40,14 +41,19 @@ public:
     // (or that stop was set, which is looked at between reads).
     QString scan(QIODevice &seed, int seedNumber, const std::atomic<bool> *stop = nullptr);
 
-    // One source a block, in the archive's order.
+    // One source a block, in the archive's order; once no scan runs.
     const std::vector<BlockSource> &plan() const { return sources; }
     qint64 reusedBytes() const { return reused; }
 
-    // The archive's bytes from its start whose blocks are all found: their
-    // sources stay as they are. Safe to ask, and to read the plan before it,
-    // from another thread while a scan runs.
-    qint64 foundPrefixBytes() const;
+    // Safe to ask from another thread while a scan runs; a found block's
+    // source never changes again, so the plan may be read before the first
+    // unfound block. The first block from block on that is not found, that
+    // is found, that the seed seedNumber gave (each the block count when there
+    // is none); the seed being scanned (-1 before the first).
+    int firstUnfound(int block) const;
+    int firstFound(int block) const;
+    int firstFoundIn(int block, int seedNumber) const;
+    int seedBeingScanned() const { return scanning.load(std::memory_order_acquire); }
 
 private:
     struct Content
@@ -103,9 +109,9 @@ private:
     // The last block when it is shorter: a window of its own length.
     int tailBlock = -1;
 
-    // Blocks from the first that are found; published after their sources.
-    void advancePrefix();
-    std::atomic<int> prefix{0};
+    // Guards sources while a scan runs on another thread.
+    mutable QMutex sourcesLock;
+    std::atomic<int> scanning{-1};
 };
 
 // Scans the seed files in order (a seed's number is its place in seedPaths;

@@ -20,26 +20,27 @@
 #include <QFile>
 #include <QFileInfo>
 
-// Older archives of this product that this run may read: the seed kept at the
-// last install, and the installers of cut transfers in the run directory
-// (the sweep moved the newest one in; it may be this version's own).
+// Older archives of this product that this run may read: the installers of
+// cut transfers in the run directory (the sweep moved the newest one in; it
+// may be this version's own, so it is searched first), then the seed kept at
+// the last install.
 QStringList Update::seedFiles() const
 {
     QStringList seeds;
+    if (runDirectory) {
+        const QDir run(runDirectory->path());
+        const QStringList names = run.entryList(
+            {UpdateNames::installerStem + QLatin1Char('*') + UpdateNames::savedInstallerSuffix},
+            QDir::Files | QDir::NoSymLinks, QDir::Name);
+        for (const QString &name : names) {
+            const QFileInfo partial(run.filePath(name));
+            if (ownedByCurrentUser(partial))
+                seeds.append(partial.absoluteFilePath());
+        }
+    }
     const QString seed = SeedCache::usableSeed(UpdateNames::installerStem);
     if (!seed.isEmpty())
         seeds.append(seed);
-    if (!runDirectory)
-        return seeds;
-    const QDir run(runDirectory->path());
-    const QStringList names = run.entryList(
-        {UpdateNames::installerStem + QLatin1Char('*') + UpdateNames::savedInstallerSuffix},
-        QDir::Files | QDir::NoSymLinks, QDir::Name);
-    for (const QString &name : names) {
-        const QFileInfo partial(run.filePath(name));
-        if (ownedByCurrentUser(partial))
-            seeds.append(partial.absoluteFilePath());
-    }
     return seeds;
 }
 

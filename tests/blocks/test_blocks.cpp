@@ -261,7 +261,7 @@ void BlocksTest::matching()
     QCOMPARE(planText(matcher.plan()), plan);
     const int leading = plan.contains(QLatin1Char('F')) ? int(plan.indexOf(QLatin1Char('F')))
                                                         : index.blockCount();
-    QCOMPARE(matcher.foundPrefixBytes(), qMin(index.archiveLength, qint64(leading) * testBlockSize));
+    QCOMPARE(matcher.firstUnfound(0), leading);
     qint64 reused = 0;
     for (int block = 0; block < index.blockCount(); ++block) {
         const BlockSource &source = matcher.plan()[size_t(block)];
@@ -315,7 +315,9 @@ void BlocksTest::seedFiles()
     QCOMPARE(scanSeeds(matcher, paths, stop), QString());
     QCOMPARE(planText(matcher.plan()), QStringLiteral("1212"));
     QCOMPARE(matcher.reusedBytes(), qint64(archive.size()));
-    QCOMPARE(matcher.foundPrefixBytes(), qint64(archive.size()));
+    QCOMPARE(matcher.firstUnfound(0), index.blockCount());
+    QCOMPARE(matcher.firstFoundIn(0, 2), 1);
+    QCOMPARE(matcher.firstFound(4), index.blockCount());
     stop = true;
     BlockMatcher stopped(index);
     QCOMPARE(scanSeeds(stopped, paths, stop), QStringLiteral("the search of the seeds was stopped"));
@@ -397,35 +399,57 @@ void BlocksTest::assembly()
         QCOMPARE(matcher.scan(*files.back(), number), QString());
         devices << files.back().get();
     }
-    const QVector<ByteRange> finalRanges = ::fetchRanges(matcher.plan(), index.blockSize, index.archiveLength,
-                                                         maxRanges);
-    const QByteArray fetched = fetchedBytes(bytes, finalRanges);
-    // Planned first, or copied from the found start while the plan is made,
-    // a slice at a time: the same archive.
+    // Planned first, or written from the start while the plan is made: found
+    // blocks copied a slice at a time, the runs between them fetched as they
+    // come, the rest planned at the end. The same archive either way.
     for (const bool whilePlanning : {false, true}) {
-        QVector<ByteRange> ranges = whilePlanning ? QVector<ByteRange>() : finalRanges;
+        QVector<ByteRange> ranges;
         QFile out(dir.filePath(QStringLiteral("assembled")));
         QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         BlockAssembly assembly(index, matcher.plan(), ranges, devices, out);
+        qint64 fetchedSize = 0;
+        auto feed = [&](const QVector<ByteRange> &fetchedRanges) {
+            const QByteArray fetched = fetchedBytes(bytes, fetchedRanges);
+            for (int at = 0; at < fetched.size(); at += 1000)
+                QCOMPARE(assembly.add(fetched.constData() + at, qMin(1000, fetched.size() - at)), QString());
+            fetchedSize += fetched.size();
+        };
+        std::vector<BlockSource> rest = matcher.plan();
         if (whilePlanning) {
             QCOMPARE(assembly.beginWhilePlanning(), QString());
-            assembly.allowCopy(matcher.foundPrefixBytes());
-            while (assembly.copyPending())
-                QCOMPARE(assembly.copySome(1), QString());
-            QCOMPARE(assembly.writtenBytes(), matcher.foundPrefixBytes());
-            ranges = finalRanges;
+            for (;;) {
+                const qint64 written = assembly.writtenBytes();
+                const int at = written == index.archiveLength ? index.blockCount()
+                                                              : int(written / testBlockSize);
+                const int runEnd = matcher.firstUnfound(at);
+                assembly.allowCopy(qMin(index.archiveLength, qint64(runEnd) * testBlockSize));
+                while (assembly.copyPending())
+                    QCOMPARE(assembly.copySome(1), QString());
+                const int gapEnd = matcher.firstFound(runEnd);
+                if (gapEnd >= index.blockCount())
+                    break;
+                ranges.append({qint64(runEnd) * testBlockSize, qint64(gapEnd) * testBlockSize});
+                feed({ranges.last()});
+            }
+            const qint64 written = assembly.writtenBytes();
+            for (int block = 0; block * qint64(testBlockSize) < written; ++block)
+                rest[size_t(block)] = {0, 0};
+            const QVector<ByteRange> more = ::fetchRanges(rest, index.blockSize, index.archiveLength,
+                                                          maxRanges);
+            ranges += more;
             assembly.planFinished();
+            feed(more);
         } else {
+            ranges = ::fetchRanges(rest, index.blockSize, index.archiveLength, maxRanges);
             QCOMPARE(assembly.begin(), QString());
+            feed(ranges);
         }
-        for (int at = 0; at < fetched.size(); at += 1000)
-            QCOMPARE(assembly.add(fetched.constData() + at, qMin(1000, fetched.size() - at)), QString());
         QCOMPARE(assembly.finish(), QString());
         out.close();
         QVERIFY(out.open(QIODevice::ReadOnly));
         QCOMPARE(out.readAll(), bytes);
-        QCOMPARE(assembly.fetchedBytes(), qint64(fetched.size()));
-        QCOMPARE(assembly.reusedBytes(), bytes.size() - assembly.fetchedBytes());
+        QCOMPARE(assembly.fetchedBytes(), fetchedSize);
+        QCOMPARE(assembly.reusedBytes(), bytes.size() - fetchedSize);
     }
 }
 
