@@ -157,17 +157,20 @@ void BlockFetch::scanFinished()
 }
 
 // The seed blocks before the next range are copied a slice at a time between
-// events, so the dialog and its Cancel answer while a GiB is copied.
+// events, so the dialog and its Cancel answer while a GiB is copied. While the
+// search goes on, only the found blocks from where the writing is.
 void BlockFetch::copyThenRequest()
 {
     if (done || reply)
         return;
     if (!planned && !scanThread && !planRest())
         return;
+    int runEnd = 0;
     if (!planned) {
-        copyWhileSearching();
-        return;
+        runEnd = matcher->firstUnfound(blocksWritten());
+        assembly->allowCopy(qMin(index.archiveLength, qint64(runEnd) * index.blockSize));
     }
+    const qint64 before = assembly->writtenBytes();
     const QString refusal = assembly->copySome(copySlice);
     if (!refusal.isEmpty()) {
         fail(refusal);
@@ -175,6 +178,10 @@ void BlockFetch::copyThenRequest()
     }
     if (assembly->copyPending()) {
         copyTimer.start(0);
+        return;
+    }
+    if (!planned) {
+        fetchGonePastOrWait(runEnd, before);
         return;
     }
     copyTimer.stop();
@@ -187,23 +194,12 @@ int BlockFetch::blocksWritten() const
     return written == index.archiveLength ? index.blockCount() : int(written / index.blockSize);
 }
 
-// While the search goes on: the found blocks from where the writing is, and a
-// run of blocks the search went past without finding them is fetched then
-// rather than after the search, so that neither waits for the other.
-void BlockFetch::copyWhileSearching()
+// The writing has reached runEnd, a block the search has not found. A run of
+// blocks the search went past without finding them is fetched then rather
+// than after the search, so that neither waits for the other; else the
+// writing waits for the search.
+void BlockFetch::fetchGonePastOrWait(int runEnd, qint64 writtenBefore)
 {
-    const int runEnd = matcher->firstUnfound(blocksWritten());
-    assembly->allowCopy(qMin(index.archiveLength, qint64(runEnd) * index.blockSize));
-    const qint64 before = assembly->writtenBytes();
-    const QString refusal = assembly->copySome(copySlice);
-    if (!refusal.isEmpty()) {
-        fail(refusal);
-        return;
-    }
-    if (assembly->copyPending()) {
-        copyTimer.start(0);
-        return;
-    }
     // Gone past: the last seed gave a later block. An earlier seed was
     // searched whole already, and the later blocks it gave say nothing of this
     // one. A few ranges are left for what the end of the search shows.
@@ -224,7 +220,7 @@ void BlockFetch::copyWhileSearching()
         return;
     }
     // Caught up with the search: look again a little later rather than spin.
-    copyTimer.start(assembly->writtenBytes() == before ? 5 : 0);
+    copyTimer.start(assembly->writtenBytes() == writtenBefore ? 5 : 0);
 }
 
 // Once the search is over: ranges for what is left unfound after the writing.

@@ -58,7 +58,7 @@ private:
     void scanSeedsAside();
     void scanFinished();
     void copyThenRequest();
-    void copyWhileSearching();
+    void fetchGonePastOrWait(int runEnd, qint64 writtenBefore);
     bool planRest();
     int blocksWritten() const;
     void requestRange();
