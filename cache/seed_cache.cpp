@@ -2,6 +2,7 @@
 #include "cache/user_cache.h"
 #include "download/block_index.h"
 #include "download/disk_reserve.h"
+#include "download/transfer_rules.h"
 #include "installer/archive_hash.h"
 
 #include <QDebug>
@@ -51,12 +52,9 @@ std::optional<SeedFacts> parseSeedFacts(const QByteArray &bytes)
         return std::nullopt;
     const QByteArray number = lines[0].mid(7);
     const QByteArray hex = lines[1].mid(8);
-    bool ok = false;
     SeedFacts facts;
-    facts.length = number.toLongLong(&ok);
-    // Digits only: toLongLong takes a sign and surrounding space too.
-    for (const char c : number)
-        ok = ok && c >= '0' && c <= '9';
+    facts.length = plainNumber(number);
+    bool ok = facts.length >= 0;
     for (const char c : hex)
         ok = ok && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
     if (!ok || facts.length > maxIndexedArchiveLength || hex.size() != 2 * hashSize)

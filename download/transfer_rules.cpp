@@ -97,6 +97,19 @@ RangeValidator rangeValidator(const QByteArray &etag, const QByteArray &lastModi
     return validator;
 }
 
+qint64 plainNumber(const QByteArray &digits)
+{
+    if (digits.isEmpty() || digits.size() > 18)
+        return -1;
+    qint64 value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 bool parseContentRange(const QByteArray &value, ContentRange *range)
 {
     const QByteArray text = value.trimmed();
@@ -107,18 +120,9 @@ bool parseContentRange(const QByteArray &value, ContentRange *range)
     const int slash = spec.indexOf('/');
     if (dash <= 0 || slash <= dash + 1)
         return false;
-    // Decimal digits only, at most 18 of them: no sign, no overflow.
     const auto number = [](const QByteArray &digits, qint64 *out) {
-        if (digits.isEmpty() || digits.size() > 18)
-            return false;
-        qint64 value = 0;
-        for (const char c : digits) {
-            if (c < '0' || c > '9')
-                return false;
-            value = value * 10 + (c - '0');
-        }
-        *out = value;
-        return true;
+        *out = plainNumber(digits);
+        return *out >= 0;
     };
     ContentRange parsed;
     if (!number(spec.left(dash), &parsed.first) || !number(spec.mid(dash + 1, slash - dash - 1), &parsed.last))

@@ -82,6 +82,11 @@ RangeValidator rangeValidator(const QByteArray &etag, const QByteArray &lastModi
 enum class RangeAnswer { Append, TakeWhole, Restart, GiveUp };
 RangeAnswer rangeAnswer(int httpStatus, const QByteArray &contentRange, qint64 offset, bool restartSpent);
 
+// A number written as decimal digits only, at most 18 of them (no sign, no
+// space, no overflow), as the updater's files and headers carry them; -1
+// for anything else.
+qint64 plainNumber(const QByteArray &digits);
+
 // A Content-Range header in the plain form servers send: "bytes first-last/total",
 // total "*" (-1) when unknown. False when value is not one (or first > last).
 struct ContentRange
