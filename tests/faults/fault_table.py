@@ -210,9 +210,9 @@ class Fault:
     app_read_only: bool = False
     # Puts what an earlier run left into the download directory; returns its path.
     left_before: Callable = None
-    # An update from blocks: the seed planted in the run's per-user cache and
-    # the block index published beside the installer, each made from the
-    # served archive's bytes.
+    # An update from blocks: the seed planted in the run's per-user cache (as
+    # plant_seed takes it) and the block index published beside the
+    # installer, each made from the served archive's bytes.
     seed: Callable = None
     index: Callable = None
     # The per-user cache on a tmpfs of this many bytes.
