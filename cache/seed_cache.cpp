@@ -84,8 +84,11 @@ bool keepSeed(const QString &archivePath, const QString &installerStem, const QB
         return false;
     const QString seed = dir + QLatin1Char('/') + name;
     const QString incoming = seed + QStringLiteral("-new");
-    // The facts go first: a seed without its own facts beside it is never used.
+    // The facts go first: a seed without its own facts beside it is never
+    // used, so the old seed goes with them rather than hold its room for
+    // nothing, and its room counts for the new one.
     QFile::remove(dir + QLatin1Char('/') + factsName(name));
+    QFile::remove(seed);
     QFile::remove(incoming);
     // Another volume means a copy: it must leave that volume its reserve.
     if (QStorageInfo(QFileInfo(archivePath).absolutePath()).device() != QStorageInfo(dir).device()
@@ -101,7 +104,6 @@ bool keepSeed(const QString &archivePath, const QString &installerStem, const QB
         return false;
     }
     QFile::setPermissions(incoming, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QFile::remove(seed);
     if (!QFile::rename(incoming, seed)
         || !UserCache::write(factsName(name), serializeSeedFacts(facts), factsCap)) {
         QFile::remove(incoming);

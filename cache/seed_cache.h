@@ -31,7 +31,7 @@ QString seedName(const QString &installerStem);
 // removed) into the cache as the product's seed, replacing the last one.
 // digest: the archive's BLAKE2b-512 when known, else it is computed. False
 // when there is no private cache or the move failed; the archive is then left
-// where it was.
+// where it was, and the last seed is gone all the same.
 bool keepSeed(const QString &archivePath, const QString &installerStem, const QByteArray &digest);
 
 // The path of the product's seed, or empty when there is none to use.

@@ -41,8 +41,10 @@ public:
     // (or that stop was set, which is looked at before every strong hash and
     // between reads, so a search ends within milliseconds of it). A seed
     // whose windows match weak checksums with other strong hashes more than
-    // maxStrongMisses times is given up (what it gave stays): no index can
-    // make a search of it take more than about that many strong hashes.
+    // maxStrongMisses times is given up (what it gave stays): those strong
+    // hashes take no more bytes than the seed's own and strongMissBytes, so no
+    // index, of whatever block size, can make a search cost much more than
+    // reading the seed.
     QString scan(QIODevice &seed, int seedNumber, const std::atomic<bool> *stop = nullptr);
 
     // One source a block, in the archive's order; once no scan runs.
@@ -58,7 +60,9 @@ public:
     int firstFound(int block) const;
     int firstFoundIn(int block, int seedNumber) const;
     int seedBeingScanned() const { return scanning.load(std::memory_order_acquire); }
-    int maxStrongMisses() const { return 1024 + index.blockCount(); }
+    // Of the scan under way or the last one.
+    int maxStrongMisses() const { return strongMissLimit; }
+    static constexpr qint64 strongMissBytes = 64 * 1024 * 1024;
 
 private:
     struct Content
@@ -120,6 +124,7 @@ private:
     // Of the scan under way.
     const std::atomic<bool> *stopFlag = nullptr;
     int strongMisses = 0;
+    int strongMissLimit = 0;
     bool halt = false;
 
     // Guards sources while a scan runs on another thread.

@@ -10,13 +10,10 @@ SUPPORT_DIR holds run-nginx.
 """
 
 import glob
-import hashlib
-import itertools
 import os
 import random
 import re
 import shutil
-import struct
 import sys
 import unittest
 
@@ -28,17 +25,6 @@ V0, V1, V2 = "3.0.0", "3.1.0", "3.2.1"
 ENTRIES = 100
 ENTRY_BYTES = 128 * 1024
 BLOCK = 64 * 1024
-
-
-def block_index(data, block=BLOCK):
-    """The block index of data as the vendor tool writes it."""
-    out = [b"UPDBLOCK", struct.pack("<IIQ", 1, block, len(data)), hashlib.blake2b(data).digest()]
-    for at in range(0, len(data), block):
-        piece = data[at:at + block]
-        a = sum(piece) & 0xFFFFFFFF
-        b = sum(itertools.accumulate(piece)) & 0xFFFFFFFF
-        out.append(struct.pack("<Q", b << 32 | a) + hashlib.blake2b(piece).digest()[:16])
-    return b"".join(out)
 
 
 def nginx_sent(access_log, start_line):
@@ -146,7 +132,7 @@ class BlockRunCase(e2e.RunCase):
 class Fetches(BlockRunCase):
     def test_changed_blocks_only(self):
         self.seeded()
-        installer = self.publish(V2, self.new, block_index(self.new))
+        installer = self.publish(V2, self.new, e2e.block_index(self.new))
         self.update(V1, V2)
         sent = nginx_sent(self.h.access_log, self.log_start)
         base = "/files/" + os.path.basename(installer)
@@ -164,7 +150,7 @@ class Fetches(BlockRunCase):
         # leaves it for the next run's directory, is the seed.
         self.h.start_server(self.root)
         self.new = self.build_archive(V2)
-        installer = self.publish(V2, self.new, block_index(self.new))
+        installer = self.publish(V2, self.new, e2e.block_index(self.new))
         half = len(self.new) // 2
 
         def cut_transfer(run_dir):
@@ -189,7 +175,7 @@ class FallsBack(BlockRunCase):
         with open(self.seed, "r+b") as f:
             f.seek(len(self.old) // 2)
             f.write(os.urandom(3 * BLOCK))
-        installer = self.publish(V2, self.new, block_index(self.new))
+        installer = self.publish(V2, self.new, e2e.block_index(self.new))
         self.update(V1, V2)
         self.assertIn("Installer from blocks: ", self.run_.support_log())
         base = "/files/" + os.path.basename(installer)
@@ -200,15 +186,15 @@ class FallsBack(BlockRunCase):
         self.seeded()
         with open(self.seed, "r+b") as f:
             f.truncate(len(self.old) // 2)
-        self.publish(V2, self.new, block_index(self.new))
+        self.publish(V2, self.new, e2e.block_index(self.new))
         self.update(V1, V2)
         self.assertIn("Not using the seed", self.run_.support_log())
 
     def test_lying_index(self):
         self.seeded()
         # Claims the changed entry's blocks are the old ones: the put-together archive fails the hash.
-        index = bytearray(block_index(self.new))
-        old_index = block_index(self.old)
+        index = bytearray(e2e.block_index(self.new))
+        old_index = e2e.block_index(self.old)
         changed = next(n for n in range(len(self.new) // BLOCK)
                        if self.new[n * BLOCK:(n + 1) * BLOCK] != self.old[n * BLOCK:(n + 1) * BLOCK])
         at = 88 + 24 * changed
@@ -219,7 +205,7 @@ class FallsBack(BlockRunCase):
 
     def test_index_that_does_not_parse(self):
         self.seeded()
-        self.publish(V2, self.new, block_index(self.new)[:-5])
+        self.publish(V2, self.new, e2e.block_index(self.new)[:-5])
         self.update(V1, V2)
         self.whole_download_log()
 
@@ -228,7 +214,7 @@ class FallsBack(BlockRunCase):
         self.seeded(lambda: self.h.start_own_server(
             [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", "--directory", self.root,
              str(e2e.TEST_PORT)], log))
-        self.publish(V2, self.new, block_index(self.new))
+        self.publish(V2, self.new, e2e.block_index(self.new))
         self.update(V1, V2)
         self.whole_download_log()
         self.assertIn("HTTP status 200", self.run_.support_log())
@@ -239,7 +225,7 @@ class Refuses(BlockRunCase):
         self.seeded()
         spliced = bytearray(self.new)
         spliced[len(spliced) // 3:len(spliced) // 3 + 16] = b"spliced in here!"
-        self.publish(V2, bytes(spliced), block_index(bytes(spliced)), signed_bytes=self.new)
+        self.publish(V2, bytes(spliced), e2e.block_index(bytes(spliced)), signed_bytes=self.new)
         self.update(V1, None)
         error = self.h.find_window(e2e.ERROR_TITLE, self.run_, timeout=e2e.EXIT_BOUND_S)
         self.h.press(error, "Return")

@@ -20,6 +20,7 @@ private slots:
     void seedNotUsed_data();
     void seedNotUsed();
     void notKeptWithoutPrivateCache();
+    void failedMoveLeavesNoSeed();
 
 private:
     QString writeArchive(const QByteArray &bytes);
@@ -145,6 +146,16 @@ void SeedCacheTest::notKeptWithoutPrivateCache()
     QVERIFY(!SeedCache::keepSeed(archive, stem, QByteArray()));
     QVERIFY(QFile::exists(archive));
     QVERIFY(SeedCache::usableSeed(stem).isEmpty());
+}
+
+void SeedCacheTest::failedMoveLeavesNoSeed()
+{
+    QVERIFY(SeedCache::keepSeed(writeArchive("the last archive"), stem, QByteArray()));
+    // Gone before it could be moved in: the last seed, its facts gone, must
+    // not stay behind holding its room.
+    QVERIFY(!SeedCache::keepSeed(home->filePath(QStringLiteral("gone.zip")), stem, QByteArray(64, 'x')));
+    QCOMPARE(QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).entryList(QDir::Files),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(SeedCacheTest)

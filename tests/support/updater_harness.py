@@ -18,6 +18,8 @@ Scripts import it from tests/support through PYTHONPATH, which ctest
 (add_harness_test) and the scripts under scripts/ set.
 """
 
+import hashlib
+import itertools
 import os
 import pwd
 import re
@@ -25,6 +27,7 @@ import shlex
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import tempfile
 import time
@@ -159,6 +162,22 @@ def sign(path):
         raise HarnessError("%s does not name the test secret key" % SECRET_KEY_VARIABLE)
     subprocess.run(["minisign", "-S", "-s", key, "-m", path, "-x", path + ".minisig"], check=True,
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+
+
+def block_index(data, block=64 * 1024):
+    """The block index of data as the vendor tool writes it: a header, then
+    each block's weak checksum and the first 16 bytes of its BLAKE2b-512."""
+    out = [block_index_header(block, len(data), hashlib.blake2b(data).digest())]
+    for at in range(0, len(data), block):
+        piece = data[at:at + block]
+        a = sum(piece) & 0xFFFFFFFF
+        b = sum(itertools.accumulate(piece)) & 0xFFFFFFFF
+        out.append(struct.pack("<Q", b << 32 | a) + hashlib.blake2b(piece).digest()[:16])
+    return b"".join(out)
+
+
+def block_index_header(block, length, archive_hash):
+    return b"UPDBLOCK" + struct.pack("<IIQ", 1, block, length) + archive_hash
 
 
 # What the installer archive holds or how it is broken.

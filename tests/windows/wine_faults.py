@@ -96,7 +96,7 @@ def run_row(fault, number):
 
         started_at = time.monotonic()
         run = h.start_updater(app, downloads, cwd)
-        ended, shown = ft.drive(h, run)
+        ended, shown, _ = ft.drive(h, run)
         seconds = time.monotonic() - started_at
         record = e2e.wait_for_marker(marker, timeout=10 if fault.succeeds else 2)
         outside = written_outside(before, ft.snapshot(box, downloads))
