@@ -4,7 +4,7 @@
 #include "app/sweep_rules.h"
 #include "app/tree_removal.h"
 #include "app/user_ownership.h"
-#include "update/update_names.h"
+#include "rules/update_names.h"
 
 #include <QDateTime>
 #include <QDebug>

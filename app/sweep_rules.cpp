@@ -1,7 +1,7 @@
 #include "app/sweep_rules.h"
 
 #include "app/run_directory.h"
-#include "update/update_names.h"
+#include "rules/update_names.h"
 
 SweepAction sweepDecision(const StaleRunFacts &facts)
 {

@@ -5,7 +5,7 @@
 #include "app/run_directory.h"
 #include "app/stale_runs.h"
 #include "download/block_fetch.h"
-#include "update/update_names.h"
+#include "rules/update_names.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -4,8 +4,8 @@
 #include "cache/check_cache.h"
 #include "download/download_failure.h"
 #include "download/transfer_engine.h"
-#include "download/transfer_rules.h"
-#include "installer/archive_hash.h"
+#include "rules/transfer_rules.h"
+#include "rules/archive_hash.h"
 
 #include <QDialog>
 #include <QElapsedTimer>

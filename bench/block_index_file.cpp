@@ -1,6 +1,6 @@
 // Writes the block index of an archive beside it (<archive>.blocks), as
 // updater-publish release does, for the benchmark's own releases.
-#include "download/block_index.h"
+#include "rules/block_index.h"
 
 #include <QFile>
 #include <QTextStream>

@@ -1,7 +1,7 @@
 #ifndef CHECK_CACHE_H
 #define CHECK_CACHE_H
 
-#include "download/transfer_rules.h"
+#include "rules/transfer_rules.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,9 +1,9 @@
 #include "cache/seed_cache.h"
 #include "cache/user_cache.h"
-#include "download/block_index.h"
+#include "rules/block_index.h"
 #include "download/disk_reserve.h"
-#include "download/transfer_rules.h"
-#include "installer/archive_hash.h"
+#include "rules/transfer_rules.h"
+#include "rules/archive_hash.h"
 
 #include <QDebug>
 #include <QDir>

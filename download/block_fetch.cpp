@@ -1,6 +1,6 @@
 #include "download/block_fetch.h"
 #include "app/build_config.h"
-#include "download/block_rules.h"
+#include "rules/block_rules.h"
 
 #include <QDebug>
 

@@ -9,11 +9,11 @@
 // archive of the index's length and BLAKE2b-512, else why not, and the file
 // is gone.
 
-#include "download/block_assembly.h"
-#include "download/block_index.h"
-#include "download/block_matcher.h"
+#include "rules/block_assembly.h"
+#include "rules/block_index.h"
+#include "rules/block_matcher.h"
 #include "download/disk_reserve.h"
-#include "download/fetch_ranges.h"
+#include "rules/fetch_ranges.h"
 #include "download/transfer_engine.h"
 
 #include <QBuffer>

@@ -9,11 +9,11 @@
 #include "app/user_ownership.h"
 #include "cache/seed_cache.h"
 #include "download/block_fetch.h"
-#include "download/block_rules.h"
+#include "rules/block_rules.h"
 #include "download/partial_record.h"
 #include "download/progress_dialog.h"
-#include "update/listing_match.h"
-#include "update/update_names.h"
+#include "rules/listing_match.h"
+#include "rules/update_names.h"
 
 #include <QDebug>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "app/run_directory.h"
 #include "app/update.h"
 #include "download/partial_record.h"
-#include "download/transfer_rules.h"
+#include "rules/transfer_rules.h"
 
 #include <QDebug>
 #include <QFile>

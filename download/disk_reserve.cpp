@@ -1,5 +1,5 @@
 #include "download/disk_reserve.h"
-#include "download/transfer_rules.h"
+#include "rules/transfer_rules.h"
 
 #include <QFileInfo>
 #include <QStorageInfo>

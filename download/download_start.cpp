@@ -1,8 +1,8 @@
 #include "app/build_config.h"
 #include "app/update.h"
 #include "download/output_path.h"
-#include "download/transfer_rules.h"
-#include "update/update_names.h"
+#include "rules/transfer_rules.h"
+#include "rules/update_names.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "download/output_path.h"
-#include "update/update_names.h"
+#include "rules/update_names.h"
 
 #include <QDir>
 #include <QFileInfo>

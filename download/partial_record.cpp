@@ -1,7 +1,7 @@
 // The partial installer's record: format, reading and writing.
 #include "download/partial_record.h"
-#include "download/transfer_rules.h"
-#include "update/update_names.h"
+#include "rules/transfer_rules.h"
+#include "rules/update_names.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -8,8 +8,8 @@
 #include "download/block_fetch.h"
 #include "download/partial_record.h"
 #include "download/progress_dialog.h"
-#include "download/transfer_rules.h"
-#include "update/update_names.h"
+#include "rules/transfer_rules.h"
+#include "rules/update_names.h"
 
 #include <QCheckBox>
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "download/transfer_engine.h"
 #include "download/network_thread_hold.h"
-#include "installer/archive_hash.h"
+#include "rules/archive_hash.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -21,7 +21,7 @@
 
 #include "download/disk_reserve.h"
 #include "download/download_failure.h"
-#include "download/transfer_rules.h"
+#include "rules/transfer_rules.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

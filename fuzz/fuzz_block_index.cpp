@@ -1,7 +1,7 @@
 // The block index beside an installer, as a run reads it from the server:
 // whatever the reader accepts is consistent with the length it describes and
 // written back byte for byte the same.
-#include "download/block_index.h"
+#include "rules/block_index.h"
 
 #include <QByteArray>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // A saved listing, cut into lines as the scans read it, through the changelist
 // and installer line matches.
-#include "update/listing_match.h"
+#include "rules/listing_match.h"
 
 #include <QByteArray>
 #include <QString>

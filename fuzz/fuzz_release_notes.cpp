@@ -1,7 +1,7 @@
 // A downloaded changelist, as the server sends it, through the notes the
 // prompt shows under its details button: within the cap, no control
 // character but tab, no blank line at either end.
-#include "update/release_notes.h"
+#include "rules/release_notes.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 // check of a small archive. The input also goes through the public key parser.
 // The corpus holds real minisign signatures of the archive below under the key
 // below, so the fuzzer starts from inputs that pass every step.
-#include "installer/signature.h"
+#include "rules/signature.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -3,7 +3,7 @@
 // check must name one file in the download directory and one file in the
 // server's files directory, and nothing else.
 #include "download/output_path.h"
-#include "update/version_rules.h"
+#include "rules/version_rules.h"
 
 #include <QByteArray>
 #include <QDir>

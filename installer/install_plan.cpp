@@ -1,7 +1,7 @@
 #include "installer/install_plan.h"
 
-#include "installer/archiver_names.h"
-#include "update/update_names.h"
+#include "rules/archiver_names.h"
+#include "rules/update_names.h"
 
 #include <QFileInfo>
 

@@ -4,7 +4,7 @@
 #include "cache/seed_cache.h"
 #include "installer/install_plan.h"
 #include "installer/zip7z.h"
-#include "update/update_names.h"
+#include "rules/update_names.h"
 
 #include <QDebug>
 #include <QDir>

@@ -2,8 +2,8 @@
 #include "app/error_box.h"
 #include "app/step_log.h"
 #include "app/update.h"
-#include "installer/signature.h"
-#include "update/update_names.h"
+#include "rules/signature.h"
+#include "rules/update_names.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "installer/zip7z.h"
 
 #include "app/step_log.h"
-#include "installer/archiver_names.h"
+#include "rules/archiver_names.h"
 #include "installer/install_plan.h"
 
 #include <QDebug>

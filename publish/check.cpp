@@ -6,8 +6,8 @@
 #include "publish/server_view.h"
 #include "publish/url_view.h"
 #include "publish/verdict.h"
-#include "update/listing_match.h"
-#include "update/version_rules.h"
+#include "rules/listing_match.h"
+#include "rules/version_rules.h"
 
 #include <QDir>
 #include <QFile>

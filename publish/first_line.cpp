@@ -1,6 +1,6 @@
 #include "publish/first_line.h"
 
-#include "update/version_rules.h"
+#include "rules/version_rules.h"
 
 QString changelistFirstLine(const QByteArray &changelist)
 {

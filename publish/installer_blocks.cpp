@@ -1,8 +1,8 @@
 #include "publish/installer_blocks.h"
 
-#include "download/block_index.h"
+#include "rules/block_index.h"
 #include "publish/server_view.h"
-#include "update/update_names.h"
+#include "rules/update_names.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "publish/product_files.h"
 
-#include "update/update_names.h"
+#include "rules/update_names.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #ifndef PRODUCT_FILES_H
 #define PRODUCT_FILES_H
 
-#include "update/update_names.h"
+#include "rules/update_names.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "publish/prune_plan.h"
 
-#include "update/version_rules.h"
+#include "rules/version_rules.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "publish/release.h"
 
-#include "installer/signature.h"
+#include "rules/signature.h"
 #include "publish/archive_check.h"
 #include "publish/command_line.h"
 #include "publish/index_page.h"

@@ -3,8 +3,8 @@
 #include "publish/first_line.h"
 #include "publish/index_page.h"
 #include "publish/prune_plan.h"
-#include "update/release_notes.h"
-#include "update/version_rules.h"
+#include "rules/release_notes.h"
+#include "rules/version_rules.h"
 
 namespace {
 

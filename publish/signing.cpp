@@ -1,6 +1,6 @@
 #include "publish/signing.h"
 
-#include "installer/signature.h"
+#include "rules/signature.h"
 #include "publish/secret_key.h"
 
 #include <sodium.h>

@@ -1,6 +1,6 @@
 #include "publish/url_view.h"
 
-#include "download/transfer_rules.h"
+#include "rules/transfer_rules.h"
 #include "publish/product_files.h"
 
 #include "download/transfer_engine.h"

@@ -1,13 +1,13 @@
 #include "publish/verdict.h"
 
-#include "download/transfer_rules.h"
-#include "installer/signature.h"
+#include "rules/transfer_rules.h"
+#include "rules/signature.h"
 #include "publish/archive_check.h"
 #include "publish/first_line.h"
 #include "publish/server_view.h"
-#include "update/listing_match.h"
-#include "update/update_names.h"
-#include "update/version_rules.h"
+#include "rules/listing_match.h"
+#include "rules/update_names.h"
+#include "rules/version_rules.h"
 
 namespace {
 

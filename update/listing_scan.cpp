@@ -1,8 +1,8 @@
 #include "app/support_log.h"
 #include "app/update.h"
-#include "download/transfer_rules.h"
-#include "update/listing_match.h"
-#include "update/update_names.h"
+#include "rules/transfer_rules.h"
+#include "rules/listing_match.h"
+#include "rules/update_names.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "app/update.h"
-#include "update/update_names.h"
+#include "rules/update_names.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "app/build_config.h"
 #include "app/error_box.h"
 #include "app/update.h"
-#include "download/transfer_rules.h"
-#include "update/listing_match.h"
-#include "update/release_notes.h"
-#include "update/update_names.h"
-#include "update/version_rules.h"
+#include "rules/transfer_rules.h"
+#include "rules/listing_match.h"
+#include "rules/release_notes.h"
+#include "rules/update_names.h"
+#include "rules/version_rules.h"
 
 #include <QCoreApplication>
 #include <QDebug>

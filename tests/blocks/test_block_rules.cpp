@@ -1,5 +1,5 @@
-#include "download/block_index.h"
-#include "download/block_rules.h"
+#include "rules/block_index.h"
+#include "rules/block_rules.h"
 
 #include <QtTest>
 

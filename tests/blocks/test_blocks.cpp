@@ -1,8 +1,8 @@
-#include "download/block_assembly.h"
-#include "download/block_index.h"
-#include "download/block_matcher.h"
-#include "download/fetch_ranges.h"
-#include "download/rolling_checksum.h"
+#include "rules/block_assembly.h"
+#include "rules/block_index.h"
+#include "rules/block_matcher.h"
+#include "rules/fetch_ranges.h"
+#include "rules/rolling_checksum.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>

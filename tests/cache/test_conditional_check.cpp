@@ -1,7 +1,7 @@
 #include "cache/check_cache.h"
 #include "test_helpers.h"
 #include "test_servers.h"
-#include "update/update_names.h"
+#include "rules/update_names.h"
 #include "update_test_access.h"
 
 #include <QDir>

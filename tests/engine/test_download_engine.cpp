@@ -1,9 +1,9 @@
 #include "app/run_end.h"
-#include "download/transfer_rules.h"
+#include "rules/transfer_rules.h"
 #include "test_helpers.h"
 #include "test_servers.h"
 #include "update_test_access.h"
-#include "update/update_names.h"
+#include "rules/update_names.h"
 
 #include <QMessageBox>
 #include <QTcpSocket>

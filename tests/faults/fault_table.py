@@ -65,7 +65,7 @@ NOBODY = 65534
 # The installer is twice what the full-disk rows leave room for, as a rule.
 SPACE_BYTES = 1024 * 1024
 PAYLOAD_BYTES = 2 * SPACE_BYTES
-# The program's caps on a block index (download/block_index.h).
+# The program's caps on a block index (rules/block_index.h).
 MAX_BLOCK_COUNT = 128 * 1024
 MIN_BLOCK_SIZE, MAX_BLOCK_SIZE = 4 * 1024, 16 * 1024 * 1024
 # The product's seed and its facts in the per-user cache (XDG_CACHE_HOME/updater/).

@@ -1,4 +1,4 @@
-#include "installer/archiver_names.h"
+#include "rules/archiver_names.h"
 #include "installer/install_plan.h"
 #include "installer/zip7z.h"
 #include "test_helpers.h"

@@ -1,4 +1,4 @@
-#include "installer/signature.h"
+#include "rules/signature.h"
 #include "publish/archive_check.h"
 #include "publish/index_page.h"
 #include "publish/password.h"
@@ -7,8 +7,8 @@
 #include "publish/release_plan.h"
 #include "publish/secret_key.h"
 #include "publish/signing.h"
-#include "update/listing_match.h"
-#include "update/release_notes.h"
+#include "rules/listing_match.h"
+#include "rules/release_notes.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "installer/signature.h"
+#include "rules/signature.h"
 #include "test_helpers.h"
 
 #include <QProcess>

@@ -3,7 +3,7 @@
 #include "download/progress_dialog.h"
 #include "test_helpers.h"
 #include "test_servers.h"
-#include "update/update_names.h"
+#include "rules/update_names.h"
 #include "update_test_access.h"
 
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 #include "test_helpers.h"
 
-#include "update/update_names.h"
+#include "rules/update_names.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The decisions behind continuing a broken installer transfer: whether and
 // when to try again, which validator to send, what to do with the answer to
 // a range, and how much of the disk a download may fill.
-#include "download/transfer_rules.h"
+#include "rules/transfer_rules.h"
 
 #include <QtTest>
 

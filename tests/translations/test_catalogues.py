@@ -19,7 +19,7 @@ import unittest
 import xml.etree.ElementTree as ET
 
 LUPDATE = SOURCE_DIR = None
-SOURCE_FOLDERS = ("app", "download", "update", "installer")
+SOURCE_FOLDERS = ("app", "download", "update", "installer", "rules")
 
 
 def placeholders(text):

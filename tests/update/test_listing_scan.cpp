@@ -1,8 +1,8 @@
 #include "app/run_end.h"
 #include "test_helpers.h"
 #include "test_servers.h"
-#include "update/listing_match.h"
-#include "update/update_names.h"
+#include "rules/listing_match.h"
+#include "rules/update_names.h"
 #include "update_test_access.h"
 
 #include <QProcess>

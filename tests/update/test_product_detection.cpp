@@ -2,7 +2,7 @@
 #include "test_helpers.h"
 #include "test_servers.h"
 #include "update_test_access.h"
-#include "update/update_names.h"
+#include "rules/update_names.h"
 
 #include <QTcpSocket>
 #include <QTemporaryDir>

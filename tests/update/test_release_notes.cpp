@@ -1,4 +1,4 @@
-#include "update/release_notes.h"
+#include "rules/release_notes.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "update/listing_match.h"
-#include "update/version_rules.h"
+#include "rules/listing_match.h"
+#include "rules/version_rules.h"
 
 #include <QtTest>
 

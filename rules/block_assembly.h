@@ -8,10 +8,10 @@
 // and BLAKE2b-512, so a seed that changed since it was scanned, or fetched
 // bytes that are not the archive's, are caught.
 
-#include "download/block_index.h"
-#include "download/block_matcher.h"
-#include "download/fetch_ranges.h"
-#include "installer/archive_hash.h"
+#include "rules/block_index.h"
+#include "rules/block_matcher.h"
+#include "rules/fetch_ranges.h"
+#include "rules/archive_hash.h"
 
 #include <QVector>
 

@@ -1,4 +1,4 @@
-#include "installer/archive_hash.h"
+#include "rules/archive_hash.h"
 
 #include <openssl/evp.h>
 

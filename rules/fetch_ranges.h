@@ -4,7 +4,7 @@
 // Which bytes of a new archive to ask the server for, given where each block
 // comes from: a range per run of fetched blocks, fewer when there are too many.
 
-#include "download/block_matcher.h"
+#include "rules/block_matcher.h"
 
 #include <QVector>
 

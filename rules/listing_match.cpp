@@ -1,5 +1,5 @@
-#include "update/listing_match.h"
-#include "update/update_names.h"
+#include "rules/listing_match.h"
+#include "rules/update_names.h"
 
 #include <QFile>
 #include <QRegExp>

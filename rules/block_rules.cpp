@@ -1,6 +1,6 @@
-#include "download/block_rules.h"
-#include "download/transfer_rules.h"
-#include "update/listing_match.h"
+#include "rules/block_rules.h"
+#include "rules/transfer_rules.h"
+#include "rules/listing_match.h"
 
 
 bool isBlockIndexLine(const QString &line, const QString &indexName)

@@ -1,4 +1,4 @@
-#include "download/fetch_ranges.h"
+#include "rules/fetch_ranges.h"
 
 #include <algorithm>
 

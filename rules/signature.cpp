@@ -1,6 +1,6 @@
-#include "installer/signature.h"
+#include "rules/signature.h"
 
-#include "installer/archive_hash.h"
+#include "rules/archive_hash.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "update/update_names.h"
+#include "rules/update_names.h"
 
 namespace UpdateNames {
 const QString changelistBase = QStringLiteral("Changelist.txt");

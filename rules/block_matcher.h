@@ -8,7 +8,7 @@
 // Seeds are streamed, so memory stays bounded by the index and one read
 // buffer.
 
-#include "download/block_index.h"
+#include "rules/block_index.h"
 
 #include <QMutex>
 #include <QStringList>

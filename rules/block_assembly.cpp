@@ -1,4 +1,4 @@
-#include "download/block_assembly.h"
+#include "rules/block_assembly.h"
 
 #include <QIODevice>
 

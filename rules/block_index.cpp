@@ -1,7 +1,7 @@
-#include "download/block_index.h"
+#include "rules/block_index.h"
 
-#include "download/rolling_checksum.h"
-#include "installer/archive_hash.h"
+#include "rules/rolling_checksum.h"
+#include "rules/archive_hash.h"
 
 #include <QIODevice>
 #include <QtEndian>

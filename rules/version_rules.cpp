@@ -1,4 +1,4 @@
-#include "update/version_rules.h"
+#include "rules/version_rules.h"
 
 #include <QRegExp>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "update/release_notes.h"
+#include "rules/release_notes.h"
 
-#include "update/version_rules.h"
+#include "rules/version_rules.h"
 
 #include <QStringList>
 

@@ -6,7 +6,7 @@
 // reply to a block range means. Anything these refuse sends the run to the
 // whole download.
 
-#include "download/fetch_ranges.h"
+#include "rules/fetch_ranges.h"
 
 #include <QByteArray>
 #include <QString>

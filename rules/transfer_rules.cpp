@@ -1,5 +1,5 @@
-#include "download/transfer_rules.h"
-#include "update/update_names.h"
+#include "rules/transfer_rules.h"
+#include "rules/update_names.h"
 
 #include <QCoreApplication>
 

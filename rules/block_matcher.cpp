@@ -1,6 +1,6 @@
-#include "download/block_matcher.h"
+#include "rules/block_matcher.h"
 
-#include "download/rolling_checksum.h"
+#include "rules/rolling_checksum.h"
 
 #include <QDebug>
 #include <QFile>
