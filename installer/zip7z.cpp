@@ -1,6 +1,7 @@
 #include "installer/zip7z.h"
 
 #include "app/step_log.h"
+#include "installer/archive_type.h"
 #include "installer/archiver_names.h"
 #include "installer/install_plan.h"
 
@@ -103,6 +104,14 @@ bool Zip7z::extract(const QString &archivePath, const QString &destinationDir, c
                     QString *outputText, QString *failure)
 {
     *outputText = QString();
+    // Told before anything is placed or run: only a zip or 7z archive gets that far.
+    QByteArray firstBytes;
+    const ArchiveType type = archiveTypeOfFile(archivePath, &firstBytes);
+    if (type == ArchiveType::Other) {
+        *failure = tr("The installer is neither a zip nor a 7z archive (its first bytes: %1).")
+                       .arg(firstBytesText(firstBytes));
+        return false;
+    }
     if (!checkFiles(archiverDir, failure))
         return false;
 
@@ -113,7 +122,7 @@ bool Zip7z::extract(const QString &archivePath, const QString &destinationDir, c
     QProcess archiver;
     // Nothing is ever typed in: an archive that asks (a password) fails at once.
     archiver.setStandardInputFile(QProcess::nullDevice());
-    archiver.start(program, archiverArguments(archivePath, destinationDir), QIODevice::ReadWrite);
+    archiver.start(program, archiverArguments(archivePath, destinationDir, type), QIODevice::ReadWrite);
     archiver.waitForStarted(archiverStartLimitMs);
     archiver.waitForFinished(archiverFinishLimitMs);
     if (archiver.state() != QProcess::NotRunning) {

@@ -215,6 +215,13 @@ class FailedInstalls(WholeUpdateCase):
         self.prepare(archive=e2e.ARCHIVE_NO_PRODUCT)
         self.failed_run()
 
+    def test_gzip_answer_refused_before_the_archiver_runs(self):
+        # Signed as served: only its first bytes tell it is no installer archive.
+        self.prepare(archive=e2e.ARCHIVE_GZIP)
+        self.failed_run()
+        self.assertEqual(self.run_.steps()[-1], "signature verified")
+        self.assertIn("neither a zip nor a 7z archive (its first bytes: 1f 8b 08", self.run_.log())
+
     def test_signature_does_not_verify(self):
         self.prepare(alter=alter_installer)
         self.failed_run()

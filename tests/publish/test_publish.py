@@ -110,6 +110,11 @@ class PublishCase(unittest.TestCase):
         os.makedirs(os.path.dirname(exe), exist_ok=True)
         e2e.write_product_exe(exe, product, version, self.marker)
         members = ["bin" if kind == "no-product" else product.exe, "payload.bin"]
+        if kind == "zip":
+            packed = os.path.join(build, "installer.zip")
+            subprocess.run(["7z", "a", "-tzip", packed, *members], cwd=build, check=True, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL)
+            return packed
         options = ["-mx0", "-ms=off"] + (["-psecret"] if kind == "encrypted" else [])
         packed = os.path.join(build, "installer.7z")
         e2e.seven_zip(packed, members, build, *options)
@@ -176,7 +181,9 @@ class Releases(PublishCase):
 
     def test_into_empty_directory(self):
         files = self.path("server", "files")
-        done = self.release(files, e2e.KELVANTIR, NEW, notes="first release", key=test_key())
+        # A zip archive (the other releases here are 7z): the updater unpacks both kinds.
+        done = self.release(files, e2e.KELVANTIR, NEW, notes="first release", key=test_key(),
+                            archive=self.archive(e2e.KELVANTIR, NEW, "zip"))
         self.assertIn("Published KELVANTIR %s" % NEW, done.stdout)
         base = e2e.KELVANTIR.installer_base(NEW)
         self.assertEqual(sorted(os.listdir(files)),
@@ -249,7 +256,8 @@ class Refusals(PublishCase):
             ("already published", OLD, good, [], REFUSED, "already published"),
             ("corrupt archive", NEW, self.archive(e2e.KELVANTIR, NEW, "corrupt"), [], REFUSED, "cannot unpack"),
             ("encrypted archive", NEW, self.archive(e2e.KELVANTIR, NEW, "encrypted"), [], REFUSED, "cannot unpack"),
-            ("not an archive", NEW, self.archive(e2e.KELVANTIR, NEW, "not-archive"), [], REFUSED, "cannot unpack"),
+            ("not an archive", NEW, self.archive(e2e.KELVANTIR, NEW, "not-archive"), [], REFUSED,
+             "neither a zip nor a 7z archive"),
             ("product not at the top level", NEW, self.archive(e2e.KELVANTIR, NEW, "no-product"), [], REFUSED,
              "does not hold KELVANTIR.exe at its top level"),
             ("other product's archive", NEW, self.archive(e2e.BRINDLEQUARRY, NEW), [], REFUSED,

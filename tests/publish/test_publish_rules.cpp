@@ -307,7 +307,13 @@ void PublishRulesTest::archives_data()
         << "does not hold KELVANTIR.exe at its top level";
     QTest::newRow("encrypted") << sevenZip(QStringLiteral("encrypted.7z"), both, {QStringLiteral("-psecret")})
                                << "cannot unpack";
-    QTest::newRow("not an archive") << path(QStringLiteral("not-an-archive.exe")) << "cannot unpack";
+    // The updater refuses these before its archiver sees them; so does the tool.
+    QTest::newRow("not an archive") << path(QStringLiteral("not-an-archive.exe"))
+                                    << "is neither a zip nor a 7z archive (its first bytes: 4d 5a 20 62 75 74)";
+    QTest::newRow("gzip") << sevenZip(QStringLiteral("payload.gz"), {QStringLiteral("payload.bin")}, {QStringLiteral("-tgzip")})
+                          << "is neither a zip nor a 7z archive (its first bytes: 1f 8b 08";
+    QTest::newRow("tar holding the product") << sevenZip(QStringLiteral("both.tar"), both, {QStringLiteral("-ttar")})
+                                             << "is neither a zip nor a 7z archive";
     QTest::newRow("missing") << path(QStringLiteral("missing.7z")) << "is not a file";
 
     // The product unpacks, the payload fails its checksum.

@@ -18,6 +18,7 @@ Scripts import it from tests/support through PYTHONPATH, which ctest
 (add_harness_test) and the scripts under scripts/ set.
 """
 
+import gzip
 import os
 import pwd
 import re
@@ -166,6 +167,7 @@ ARCHIVE_GOOD = "good"
 ARCHIVE_CORRUPT = "corrupt"            # the product unpacks, the payload fails its CRC
 ARCHIVE_ENCRYPTED = "encrypted"        # the archiver would ask for a password
 ARCHIVE_NO_PRODUCT = "no-product"      # product only in a subdirectory
+ARCHIVE_GZIP = "gzip"                  # no installer archive at all: 64 MiB of zeros, gzip-compressed
 
 
 def make_update_dir(root, product, new_version, marker, archive=ARCHIVE_GOOD, payload_bytes=64 * 1024):
@@ -200,7 +202,12 @@ def make_update_dir(root, product, new_version, marker, archive=ARCHIVE_GOOD, pa
     options = ["-mx0", "-ms=off"]
     if archive == ARCHIVE_ENCRYPTED:
         options.append("-pnot-known-to-the-updater")
-    seven_zip(packed, members, build, *options)
+    if archive == ARCHIVE_GZIP:
+        with gzip.open(packed, "wb") as f:
+            for _ in range(64):
+                f.write(bytes(1024 * 1024))
+    else:
+        seven_zip(packed, members, build, *options)
     if archive == ARCHIVE_CORRUPT:
         with open(packed, "r+b") as f:
             data = f.read()
