@@ -344,6 +344,21 @@ class Signals(WholeUpdateCase):
                 self.assert_run_dir_removed()
                 self.assertIn("Ending the run on signal %d" % number, self.run_.log())
 
+    def test_termination_signal_in_the_unpack_ends_the_archiver_and_starts_nothing(self):
+        self.prepare(archive=e2e.ARCHIVE_SLOW)
+        self.start()
+        self.h.answer_prompt(self.run_, yes=True)
+        archiver = wait_for_child(self.run_, "7z")
+        # Held stopped, the archiver never ends by itself: only the updater can end it.
+        os.kill(archiver, signal.SIGSTOP)
+        self.run_.process.send_signal(signal.SIGTERM)
+        self.assert_ended_cleanly()
+        self.assertFalse(running(archiver), "the archiver outlived the run")
+        self.assert_nothing_started()
+        self.assert_run_dir_removed()
+        self.assertIn("Ended the archiver on a termination signal", self.run_.log())
+        self.assertNotIn("unpacked", " ".join(self.run_.steps()))
+
     def test_a_killed_run_is_continued_by_the_next(self):
         # 24 MiB at 4 MiB/s: killed once the record was brought up to date at 16 MiB.
         total = 24 * 1024 * 1024
@@ -372,6 +387,38 @@ class Signals(WholeUpdateCase):
         self.assertEqual(sent[-1][0], "206", sent)
         self.assertLessEqual(sent[-1][1], archive_bytes - 16 * 1024 * 1024, sent)
         self.assertIn("Continuing", self.run_.log())
+
+
+def process_stat(pid):
+    """(name, state, parent id) of a process, from /proc/PID/stat; None when it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            text = f.read()
+    except OSError:
+        return None
+    name = text[text.index("(") + 1:text.rindex(")")]
+    state, parent = text[text.rindex(")") + 2:].split()[:2]
+    return name, state, int(parent)
+
+
+def running(pid):
+    found = process_stat(pid)
+    return found is not None and found[1] != "Z"
+
+
+def wait_for_child(run, name, timeout=60):
+    """The id of the run's child process called name, as soon as it is there."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if run.process.poll() is not None:
+            raise e2e.HarnessError("the updater ended before it started %s; its log:\n%s" % (name, run.log()))
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                found = process_stat(int(entry))
+                if found and found[0] == name and found[2] == run.process.pid:
+                    return int(entry)
+        time.sleep(0.01)
+    raise e2e.HarnessError("the updater started no %s within %ss; its log:\n%s" % (name, timeout, run.log()))
 
 
 def nginx_requests(access_log):

@@ -168,6 +168,7 @@ ARCHIVE_CORRUPT = "corrupt"            # the product unpacks, the payload fails 
 ARCHIVE_ENCRYPTED = "encrypted"        # the archiver would ask for a password
 ARCHIVE_NO_PRODUCT = "no-product"      # product only in a subdirectory
 ARCHIVE_GZIP = "gzip"                  # no installer archive at all: 64 MiB of zeros, gzip-compressed
+ARCHIVE_SLOW = "slow"                  # a few KiB whose unpack takes seconds: 128 MiB of zeros packed with PPMd
 
 
 def make_update_dir(root, product, new_version, marker, archive=ARCHIVE_GOOD, payload_bytes=64 * 1024):
@@ -189,7 +190,11 @@ def make_update_dir(root, product, new_version, marker, archive=ARCHIVE_GOOD, pa
 
     payload = os.urandom(payload_bytes)
     with open(os.path.join(build, "payload.bin"), "wb") as f:
-        f.write(payload)
+        if archive == ARCHIVE_SLOW:
+            for _ in range(128):
+                f.write(bytes(1024 * 1024))
+        else:
+            f.write(payload)
     if archive == ARCHIVE_NO_PRODUCT:
         os.makedirs(os.path.join(build, "bin"))
         write_product_exe(os.path.join(build, "bin", product.exe), product, new_version, marker)
@@ -202,6 +207,8 @@ def make_update_dir(root, product, new_version, marker, archive=ARCHIVE_GOOD, pa
     options = ["-mx0", "-ms=off"]
     if archive == ARCHIVE_ENCRYPTED:
         options.append("-pnot-known-to-the-updater")
+    if archive == ARCHIVE_SLOW:
+        options = ["-m0=PPMd"]
     if archive == ARCHIVE_GZIP:
         with gzip.open(packed, "wb") as f:
             for _ in range(64):
