@@ -433,6 +433,22 @@ def nginx_requests(access_log):
     return found
 
 
+class BesideNoProduct(WholeUpdateCase):
+    def test_says_where_it_looked_and_for_what(self):
+        self.prepare()
+        for name in os.listdir(self.app_dir):
+            if name.endswith(".exe"):
+                os.remove(os.path.join(self.app_dir, name))
+        open(os.path.join(self.app_dir, "Setup.exe"), "w").close()
+        self.start()
+        self.assert_ended_cleanly()
+        self.assertEqual(self.h.requested_paths(), [])
+        self.assert_run_dir_removed()
+        self.assertIn(' info No product beside the updater: looked in "%s" for an executable (*.exe) whose name '
+                      'holds "KELVANTIR" or "BrindleQuarry_"; found "Setup.exe"\n' % self.app_dir,
+                      self.run_.support_log())
+
+
 class Declined(WholeUpdateCase):
     def test_escape_answers_no(self):
         self.prepare()
