@@ -12,6 +12,7 @@ import hashlib
 import http.server
 import os
 import pty
+import re
 import select
 import shutil
 import signal
@@ -398,6 +399,91 @@ class Prune(PublishCase):
         self.assertEqual((done.returncode, done.stdout), (REFUSED, ""), done.stderr)
         self.assertIn("%s could not be moved aside to remove it; nothing was changed" % long_installer, done.stderr)
         self.assertEqual(snapshot(files), before)
+
+
+class SharedDirectory(PublishCase):
+    """A files directory others can write to: nothing they plant there is
+    written through, linked raw or counted as a release, and what a killed
+    release left is cleared by the next."""
+
+    def test_links_at_the_names_a_release_writes_are_refused(self):
+        files = self.path("files")
+        self.release(files, e2e.KELVANTIR, OLD, key=test_key())
+        outside = self.path("outside")
+        os.makedirs(outside)
+        for name in ("index.html", "KELVANTIR_Changelist.txt"):
+            with self.subTest(name):
+                target = os.path.join(outside, name)
+                with open(target, "w") as f:
+                    f.write("someone else's\n")
+                kept = self.path(name + ".kept")
+                os.rename(os.path.join(files, name), kept)
+                os.symlink(target, os.path.join(files, name))
+                before = snapshot(files)
+                done = self.release(files, e2e.KELVANTIR, NEW, key=test_key(), check=False)
+                self.assertEqual(done.returncode, REFUSED, done.stderr)
+                self.assertIn("%s is a symbolic link" % os.path.join(files, name), done.stderr)
+                self.assertEqual(read(target), "someone else's\n")
+                self.assertEqual(snapshot(files), before)
+                os.remove(os.path.join(files, name))
+                os.rename(kept, os.path.join(files, name))
+
+    def test_a_name_with_a_control_character_is_refused(self):
+        files = self.path("files")
+        for version in ("2.0", OLD):
+            self.release(files, e2e.KELVANTIR, version, key=test_key())
+        # Raw in the page, it would begin a line the updater reads as a link.
+        with open(os.path.join(files, 'x\n<a href="elsewhere">KELVANTIR_Changelist.txt'), "w") as f:
+            f.write("planted\n")
+        before = snapshot(files)
+        for command in (["release", "--product", "KELVANTIR", "--version", NEW, "--notes", "n",
+                         "--archive", self.archive(e2e.KELVANTIR, NEW), "--dir", files, "--key", test_key()],
+                        ["prune", "--product", "KELVANTIR", "--keep", "1", "--dir", files]):
+            with self.subTest(command[0]):
+                done = self.tool(*command, check=False)
+                self.assertEqual(done.returncode, REFUSED, done.stderr)
+                self.assertIn('"x\\u000a<a href="elsewhere">KELVANTIR_Changelist.txt", whose name has a control '
+                              'character', done.stderr)
+                self.assertEqual(snapshot(files), before)
+
+    def test_a_planted_signature_is_no_release(self):
+        files = self.path("files")
+        for version in ("1.0", "2.0"):
+            self.release(files, e2e.KELVANTIR, version, key=test_key())
+        shutil.copy(os.path.join(files, Prune.installer("2.0") + ".minisig"),
+                    os.path.join(files, Prune.installer("99") + ".minisig"))
+        before = snapshot(files)
+        done = self.tool("prune", "--product", "KELVANTIR", "--keep", "2", "--dir", files)
+        self.assertIn("Nothing to remove: KELVANTIR keeps 1.0, 2.0 in", done.stdout)
+        self.assertEqual(snapshot(files), before)
+
+    def test_next_release_clears_what_a_killed_one_left(self):
+        files = self.path("server", "files")
+        self.release(files, e2e.KELVANTIR, OLD, key=test_key())
+        # Killed at its first rename: the installer in place, the rest still staged, the changelist as it was.
+        base = e2e.KELVANTIR.installer_base(NEW) + ".exe"
+        left = [base, "." + base + ".minisig.Ab12Cd", "." + base + ".blocks.Xy34Zw", ".index.html.Qr56St",
+                ".KELVANTIR_Changelist.txt.Uv78Wx"]
+        shutil.copy(self.archive(e2e.KELVANTIR, NEW), os.path.join(files, base))
+        for name in left[1:]:
+            with open(os.path.join(files, name), "w") as f:
+                f.write("staged\n")
+        changelist = read(os.path.join(files, "KELVANTIR_Changelist.txt"))
+
+        archive = self.archive(e2e.KELVANTIR, NEW)
+        done = self.release(files, e2e.KELVANTIR, NEW, key=test_key(), archive=archive)
+
+        cleared = re.search(r"^Cleared what a release cut short left: (.*)$", done.stdout, re.M)
+        self.assertIsNotNone(cleared, done.stdout)
+        self.assertEqual(sorted(cleared.group(1).split(", ")), sorted(left))
+        self.assertEqual(sorted(os.listdir(files)),
+                         sorted(["KELVANTIR_Changelist.txt", "index.html"]
+                                + [e2e.KELVANTIR.installer_base(v) + ".exe" + suffix
+                                   for v in (OLD, NEW) for suffix in ("", ".minisig", ".blocks")]))
+        self.assertEqual(read(os.path.join(files, base), "rb"), read(archive, "rb"))
+        self.assertEqual(read(os.path.join(files, "KELVANTIR_Changelist.txt")), "%s [notes]\n" % NEW + changelist)
+        outcome, log = self.updater_outcome(self.path("server"), label="after-a-killed-release")
+        self.assertEqual(outcome, INSTALLED, log)
 
 
 def read_block_index(data):
