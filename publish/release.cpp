@@ -119,6 +119,12 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
     DirectoryState state;
     state.fileNames = servedFileNames(filesDir);
     state.hiddenNames = hiddenFileNames(filesDir);
+    const QString indexPath = QDir(filesDir).filePath(indexPageName());
+    if (QFileInfo::exists(indexPath) || QFileInfo(indexPath).isSymLink()) {
+        const QString failure = readDirectoryFile(indexPath, &state.indexPage);
+        if (!failure.isEmpty())
+            return refused(failure);
+    }
     const QString changelistPath = QDir(filesDir).filePath(request.files.changelist);
     if (state.fileNames.contains(request.files.changelist) || QFileInfo(changelistPath).isSymLink()) {
         const QString failure = readDirectoryFile(changelistPath, &state.changelist);
@@ -240,7 +246,8 @@ int runRelease(const QStringList &arguments, const QString &archiver)
         ".exe.blocks, the new first line "
         "\"V [notes]\" on top of <Product>_Changelist.txt, and index.html linking every file. "
         "Refuses, changing nothing, what the updater would not take. The product's release files of a "
-        "version the changelist has no entry for, what a release cut short leaves, are removed."));
+        "version neither the changelist nor index.html names, what a release cut short leaves, are "
+        "removed."));
     const QCommandLineOption product(QStringLiteral("product"), QStringLiteral("KELVANTIR or BrindleQuarry."),
                                      QStringLiteral("PRODUCT"));
     const QCommandLineOption version(QStringLiteral("version"),

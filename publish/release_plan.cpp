@@ -7,6 +7,7 @@
 #include "update/version_rules.h"
 
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -97,7 +98,10 @@ QStringList cutReleaseLeftovers(const ProductFiles &files, const DirectoryState 
     const QStringList entries = changelistVersions(state.changelist);
     for (const QString &name : state.fileNames) {
         const QString version = releaseFileVersion(files, name);
-        if (!version.isEmpty() && !entries.contains(version))
+        // Named on the page as text or as a link; a longer name that holds it keeps it too.
+        const bool onThePage = state.indexPage.contains(name.toHtmlEscaped().toUtf8())
+            || state.indexPage.contains(QUrl::toPercentEncoding(name));
+        if (!version.isEmpty() && !entries.contains(version) && !onThePage)
             leftovers << name;
     }
     // Staged as ".<name>.XXXXXX", moved aside as ".<name>.<8 hex digits>".

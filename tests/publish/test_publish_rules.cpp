@@ -303,6 +303,7 @@ void PublishRulesTest::cutReleaseLeftovers_data()
     QTest::addColumn<QByteArray>("changelist");
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("hidden");
+    QTest::addColumn<QByteArray>("page"); // the index page as it is
     QTest::addColumn<QStringList>("leftovers");
 
     const QByteArray two("2.0 [second]\n- a note\n1.0 [first]\n");
@@ -312,14 +313,18 @@ void PublishRulesTest::cutReleaseLeftovers_data()
     const QStringList others{"BrindleQuarry_Installer_Ver_9.0.exe", "read me.txt", "KELVANTIR.exe",
                              "KELVANTIR_Installer_Ver_0..1.exe"};
     // clang-format off
-    QTest::newRow("every release listed") << two << published << QStringList() << QStringList();
-    QTest::newRow("killed at its first rename") << two << (published + QStringList{"KELVANTIR_Installer_Ver_3.0.exe"}) << QStringList{".KELVANTIR_Installer_Ver_3.0.exe.minisig.aB3dE9", ".index.html.Zz09aQ", ".KELVANTIR_Changelist.txt.kLm4N2"} << QStringList{"KELVANTIR_Installer_Ver_3.0.exe", ".KELVANTIR_Installer_Ver_3.0.exe.minisig.aB3dE9", ".index.html.Zz09aQ", ".KELVANTIR_Changelist.txt.kLm4N2"};
-    QTest::newRow("a planted signature") << two << (published + QStringList{"KELVANTIR_Installer_Ver_99.exe.minisig"}) << QStringList() << QStringList{"KELVANTIR_Installer_Ver_99.exe.minisig"};
-    QTest::newRow("no changelist: every release file") << QByteArray() << published << QStringList() << QStringList(published.mid(1));
-    QTest::newRow("other products' and other files stay") << QByteArray() << others << QStringList() << QStringList();
-    QTest::newRow("moved aside to be removed") << two << published << QStringList{".KELVANTIR_Installer_Ver_0.9.exe.0a1b2c3d"} << QStringList{".KELVANTIR_Installer_Ver_0.9.exe.0a1b2c3d"};
-    QTest::newRow("the other product's staged changelist") << two << published << QStringList{".BrindleQuarry_Changelist.txt.QwErTy"} << QStringList{".BrindleQuarry_Changelist.txt.QwErTy"};
-    QTest::newRow("hidden files of no release stay") << two << published << QStringList{".htaccess", ".index.html.bak", ".notes.txt.aB3dE9", ".updater-publish.lock", ".index.html.aB3dE", ".KELVANTIR.exe.aB3dE9"} << QStringList();
+    QTest::newRow("every release listed") << two << published << QStringList() << QByteArray() << QStringList();
+    QTest::newRow("killed at its first rename") << two << (published + QStringList{"KELVANTIR_Installer_Ver_3.0.exe"}) << QStringList{".KELVANTIR_Installer_Ver_3.0.exe.minisig.aB3dE9", ".index.html.Zz09aQ", ".KELVANTIR_Changelist.txt.kLm4N2"} << QByteArray() << QStringList{"KELVANTIR_Installer_Ver_3.0.exe", ".KELVANTIR_Installer_Ver_3.0.exe.minisig.aB3dE9", ".index.html.Zz09aQ", ".KELVANTIR_Changelist.txt.kLm4N2"};
+    QTest::newRow("a planted signature") << two << (published + QStringList{"KELVANTIR_Installer_Ver_99.exe.minisig"}) << QStringList() << QByteArray() << QStringList{"KELVANTIR_Installer_Ver_99.exe.minisig"};
+    QTest::newRow("no changelist: every release file") << QByteArray() << published << QStringList() << QByteArray() << QStringList(published.mid(1));
+    QTest::newRow("other products' and other files stay") << QByteArray() << others << QStringList() << QByteArray() << QStringList();
+    QTest::newRow("moved aside to be removed") << two << published << QStringList{".KELVANTIR_Installer_Ver_0.9.exe.0a1b2c3d"} << QByteArray() << QStringList{".KELVANTIR_Installer_Ver_0.9.exe.0a1b2c3d"};
+    QTest::newRow("the other product's staged changelist") << two << published << QStringList{".BrindleQuarry_Changelist.txt.QwErTy"} << QByteArray() << QStringList{".BrindleQuarry_Changelist.txt.QwErTy"};
+    QTest::newRow("hidden files of no release stay") << two << published << QStringList{".htaccess", ".index.html.bak", ".notes.txt.aB3dE9", ".updater-publish.lock", ".index.html.aB3dE", ".KELVANTIR.exe.aB3dE9"} << QByteArray() << QStringList();
+    const QString older = QStringLiteral("KELVANTIR_Installer_Ver_0.9.exe");
+    QTest::newRow("linked from the page, not in the changelist") << two << (published + QStringList{older}) << QStringList() << indexPage(published + QStringList{older}) << QStringList();
+    QTest::newRow("named on a page of another hand") << two << (published + QStringList{older}) << QStringList() << QByteArray("<li>KELVANTIR_Installer_Ver_0.9.exe</li>") << QStringList();
+    QTest::newRow("killed at its first rename, the old page there") << two << (published + QStringList{"KELVANTIR_Installer_Ver_3.0.exe"}) << QStringList() << indexPage(published) << QStringList{"KELVANTIR_Installer_Ver_3.0.exe"};
     // clang-format on
 }
 
@@ -328,8 +333,9 @@ void PublishRulesTest::cutReleaseLeftovers()
     QFETCH(QByteArray, changelist);
     QFETCH(QStringList, files);
     QFETCH(QStringList, hidden);
+    QFETCH(QByteArray, page);
     QFETCH(QStringList, leftovers);
-    QCOMPARE(::cutReleaseLeftovers(kelvantir, DirectoryState{files, changelist, hidden}), leftovers);
+    QCOMPARE(::cutReleaseLeftovers(kelvantir, DirectoryState{files, changelist, hidden, page}), leftovers);
 }
 
 void PublishRulesTest::fileNameRefusal_data()
