@@ -246,8 +246,8 @@ int runRelease(const QStringList &arguments, const QString &archiver)
         ".exe.blocks, the new first line "
         "\"V [notes]\" on top of <Product>_Changelist.txt, and index.html linking every file. "
         "Refuses, changing nothing, what the updater would not take. The product's release files of a "
-        "version neither the changelist nor index.html names, what a release cut short leaves, are "
-        "removed."));
+        "version the changelist has no entry for, what a release cut short leaves, are removed (unless "
+        "index.html links them and they are older than the version offered)."));
     const QCommandLineOption product(QStringLiteral("product"), QStringLiteral("KELVANTIR or BrindleQuarry."),
                                      QStringLiteral("PRODUCT"));
     const QCommandLineOption version(QStringLiteral("version"),

@@ -96,12 +96,18 @@ QStringList cutReleaseLeftovers(const ProductFiles &files, const DirectoryState 
 {
     QStringList leftovers;
     const QStringList entries = changelistVersions(state.changelist);
+    const QString offered = offeredVersion(state.changelist);
     for (const QString &name : state.fileNames) {
         const QString version = releaseFileVersion(files, name);
+        if (version.isEmpty() || entries.contains(version))
+            continue;
         // Named on the page as text or as a link; a longer name that holds it keeps it too.
         const bool onThePage = state.indexPage.contains(name.toHtmlEscaped().toUtf8())
             || state.indexPage.contains(QUrl::toPercentEncoding(name));
-        if (!version.isEmpty() && !entries.contains(version) && !onThePage)
+        // Killed after its page was in place, a release above the offered version is still left over.
+        const bool aboveOffered = offered.isEmpty()
+            || compareVersions(version, offered) == VersionOrder::Greater;
+        if (!onThePage || aboveOffered)
             leftovers << name;
     }
     // Staged as ".<name>.XXXXXX", moved aside as ".<name>.<8 hex digits>".

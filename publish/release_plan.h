@@ -42,12 +42,12 @@ struct ReleasePlan
 // The versions a changelist has an entry for.
 QStringList changelistVersions(const QByteArray &changelist);
 
-// What releases cut short (killed before their index page and changelist were
-// in place) left: the product's release files of versions its changelist has
-// no entry for that the index page does not name either (a file published by
-// other means is linked from there), and hidden files staged for, or moved
-// aside from, any name a release writes. Only the directory's lock makes them
-// left over rather than another's work.
+// What releases cut short (killed before their changelist was in place) left:
+// the product's release files of versions its changelist has no entry for,
+// unless the index page names them and they are not above the version the
+// changelist offers (older files published by other means), and hidden files
+// staged for, or moved aside from, any name a release writes. Only the
+// directory's lock makes them left over rather than another's work.
 QStringList cutReleaseLeftovers(const ProductFiles &files, const DirectoryState &state);
 
 // Why a file of the directory cannot be linked from the index page (a control

@@ -460,28 +460,33 @@ class SharedDirectory(PublishCase):
     def test_next_release_clears_what_a_killed_one_left(self):
         files = self.path("server", "files")
         self.release(files, e2e.KELVANTIR, OLD, key=test_key())
-        # Killed at its first rename: the installer in place, the rest still staged, the changelist as it was.
+        before = snapshot(files)
+        # Killed right after its first rename: the installer in place, the changelist as it was.
+        args = ["release", "--product", "KELVANTIR", "--version", NEW, "--notes", "n", "--dir", files,
+                "--archive", self.archive(e2e.KELVANTIR, NEW), "--key", test_key()]
+        killed = subprocess.run([TOOL, *args], capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                                timeout=300, env=dict(os.environ, LD_PRELOAD=os.environ["KILLED_AFTER_RENAME"]))
+        self.assertEqual(killed.returncode, -signal.SIGKILL, killed.stderr)
         base = e2e.KELVANTIR.installer_base(NEW) + ".exe"
-        left = [base, "." + base + ".minisig.Ab12Cd", "." + base + ".blocks.Xy34Zw", ".index.html.Qr56St",
-                ".KELVANTIR_Changelist.txt.Uv78Wx"]
-        shutil.copy(self.archive(e2e.KELVANTIR, NEW), os.path.join(files, base))
-        for name in left[1:]:
-            with open(os.path.join(files, name), "w") as f:
-                f.write("staged\n")
-        changelist = read(os.path.join(files, "KELVANTIR_Changelist.txt"))
+        left = sorted(set(os.listdir(files)) - set(before) - {".updater-publish.lock"})
+        # Files staged without a name (O_TMPFILE) went with the process; named ones stay hidden.
+        self.assertEqual([name for name in left if not name.startswith(".")], [base])
+        for name in ("index.html", "KELVANTIR_Changelist.txt"):
+            self.assertEqual(read(os.path.join(files, name), "rb"), before[name][0])
 
         archive = self.archive(e2e.KELVANTIR, NEW)
         done = self.release(files, e2e.KELVANTIR, NEW, key=test_key(), archive=archive)
 
         cleared = re.search(r"^Cleared what a release cut short left: (.*)$", done.stdout, re.M)
         self.assertIsNotNone(cleared, done.stdout)
-        self.assertEqual(sorted(cleared.group(1).split(", ")), sorted(left))
+        self.assertEqual(sorted(cleared.group(1).split(", ")), left)
         self.assertEqual(sorted(os.listdir(files)),
                          sorted(["KELVANTIR_Changelist.txt", "index.html"]
                                 + [e2e.KELVANTIR.installer_base(v) + ".exe" + suffix
                                    for v in (OLD, NEW) for suffix in ("", ".minisig", ".blocks")]))
         self.assertEqual(read(os.path.join(files, base), "rb"), read(archive, "rb"))
-        self.assertEqual(read(os.path.join(files, "KELVANTIR_Changelist.txt")), "%s [notes]\n" % NEW + changelist)
+        self.assertTrue(read(os.path.join(files, "KELVANTIR_Changelist.txt"), "rb").startswith(
+            ("%s [notes]\n" % NEW).encode() + before["KELVANTIR_Changelist.txt"][0]))
         outcome, log = self.updater_outcome(self.path("server"), label="after-a-killed-release")
         self.assertEqual(outcome, INSTALLED, log)
 

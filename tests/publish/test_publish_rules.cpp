@@ -322,8 +322,9 @@ void PublishRulesTest::cutReleaseLeftovers_data()
     QTest::newRow("the other product's staged changelist") << two << published << QStringList{".BrindleQuarry_Changelist.txt.QwErTy"} << QByteArray() << QStringList{".BrindleQuarry_Changelist.txt.QwErTy"};
     QTest::newRow("hidden files of no release stay") << two << published << QStringList{".htaccess", ".index.html.bak", ".notes.txt.aB3dE9", ".updater-publish.lock", ".index.html.aB3dE", ".KELVANTIR.exe.aB3dE9"} << QByteArray() << QStringList();
     const QString older = QStringLiteral("KELVANTIR_Installer_Ver_0.9.exe");
-    QTest::newRow("linked from the page, not in the changelist") << two << (published + QStringList{older}) << QStringList() << indexPage(published + QStringList{older}) << QStringList();
-    QTest::newRow("named on a page of another hand") << two << (published + QStringList{older}) << QStringList() << QByteArray("<li>KELVANTIR_Installer_Ver_0.9.exe</li>") << QStringList();
+    QTest::newRow("older, linked from the page, not in the changelist") << two << (published + QStringList{older}) << QStringList() << indexPage(published + QStringList{older}) << QStringList();
+    QTest::newRow("older, named on a page of another hand") << two << (published + QStringList{older}) << QStringList() << QByteArray("<li>KELVANTIR_Installer_Ver_0.9.exe</li>") << QStringList();
+    QTest::newRow("killed after its page was in place") << two << (published + QStringList{"KELVANTIR_Installer_Ver_3.0.exe"}) << QStringList() << indexPage(published + QStringList{"KELVANTIR_Installer_Ver_3.0.exe"}) << QStringList{"KELVANTIR_Installer_Ver_3.0.exe"};
     QTest::newRow("killed at its first rename, the old page there") << two << (published + QStringList{"KELVANTIR_Installer_Ver_3.0.exe"}) << QStringList() << indexPage(published) << QStringList{"KELVANTIR_Installer_Ver_3.0.exe"};
     // clang-format on
 }
