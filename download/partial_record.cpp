@@ -1,5 +1,6 @@
 // The partial installer's record: format, reading and writing.
 #include "download/partial_record.h"
+#include "download/transfer_rules.h"
 #include "update/update_names.h"
 
 #include <QFile>
@@ -96,14 +97,10 @@ std::optional<PartialRecord> parsePartialRecord(const QByteArray &text)
     }
 
     const QByteArray bytes = lines[3].mid(bytesKey.size());
-    // Digits only, no sign, no leading zero, and no more than a qint64 holds.
-    if (bytes.isEmpty() || bytes.size() > 18 || bytes.startsWith('0'))
+    // No leading zero either: one record, one way to write it.
+    record.bytes = bytes.startsWith('0') ? -1 : plainNumber(bytes);
+    if (record.bytes < 0)
         return std::nullopt;
-    for (const char c : bytes) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-    }
-    record.bytes = bytes.toLongLong();
 
     if (!validRecord(record))
         return std::nullopt;

@@ -172,7 +172,7 @@ class Fetches(BlockRunCase):
                 f.write(self.new[:half])
 
         self.update(V1, V2, before_yes=cut_transfer)
-        found = re.search(r"Installer from blocks: (\d+) bytes reused from seeds, (\d+) bytes fetched",
+        found = re.search(r"Installer from blocks: (\d+) bytes reused from seeds, (\d+) bytes of it fetched",
                           self.run_.support_log())
         self.assertIsNotNone(found, self.run_.log())
         self.assertGreaterEqual(int(found.group(1)), half - BLOCK)

@@ -359,12 +359,13 @@ class Signals(WholeUpdateCase):
         self.assertIn("Ended the archiver on a termination signal", self.run_.log())
         self.assertNotIn("unpacked", " ".join(self.run_.steps()))
 
-    def test_a_killed_run_is_continued_by_the_next(self):
-        # 24 MiB at 4 MiB/s: killed once the record was brought up to date at 16 MiB.
-        total = 24 * 1024 * 1024
-        self.prepare(payload_bytes=total, rate_limit="4m")
+    def killed_then_continued(self, total, rate, kill_at, recorded):
+        """A run killed once kill_at bytes of the installer are saved; the next
+        run continues the file, asking for at most what came after the last
+        record, which covered at least recorded bytes."""
+        self.prepare(payload_bytes=total, rate_limit=rate)
         self.start()
-        killed = self.wait_for_partial(18 * 1024 * 1024)
+        killed = self.wait_for_partial(kill_at)
         self.run_.process.kill()
         self.run_.process.wait()
         saved = os.path.join(killed, self.product.installer_base(NEW) + ".zip")
@@ -379,14 +380,21 @@ class Signals(WholeUpdateCase):
         # run keeps only the unpacked installer.
         self.assertFalse(os.path.exists(killed))
         self.assert_installed_files()
-        # The second run asked for the rest only: at most what came after the
-        # last record (16 MiB) and what the killed run wrote beyond it.
         installer = "/files/" + os.path.basename(self.installer)
         sent = [(status, int(size)) for path, status, size in nginx_requests(self.h.access_log)
                 if path == installer]
         self.assertEqual(sent[-1][0], "206", sent)
-        self.assertLessEqual(sent[-1][1], archive_bytes - 16 * 1024 * 1024, sent)
+        self.assertLessEqual(sent[-1][1], archive_bytes - recorded, sent)
         self.assertIn("Continuing", self.run_.log())
+
+    def test_a_killed_run_is_continued_by_the_next(self):
+        # 24 MiB at 4 MiB/s: killed once the record was brought up to date at 16 MiB.
+        self.killed_then_continued(24 * 1024 * 1024, "4m", 18 * 1024 * 1024, 16 * 1024 * 1024)
+
+    def test_a_run_killed_on_a_slow_line_is_continued(self):
+        # 4 MiB at 512 KiB/s, killed at 2.5 MiB: the record is brought up to
+        # date every 2 s too, so even an installer under 16 MiB is not fetched again.
+        self.killed_then_continued(4 * 1024 * 1024, "512k", 5 * 512 * 1024, 1024 * 1024)
 
 
 def process_stat(pid):

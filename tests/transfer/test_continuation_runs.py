@@ -1,7 +1,7 @@
 """Whole-program runs of a broken installer transfer: continued with a range,
 started over when the server cannot continue, kept for the next run when the
 tries are spent; a trickling listing that only the total limit ends; a
-compressed body that is written as it came.
+compressed body that is refused.
 
 Usage: test_continuation_runs.py PROGRAM SUPPORT_DIR ARTIFACTS_DIR [unittest arguments]
 PROGRAM is the updater-test build (idle limit 5 s, total limit 15 s, the test
@@ -264,9 +264,9 @@ class BoundedBodies(ContinuationCase):
                     self.h.stop_all()
                     subprocess.run(["umount", "-l", self.download_dir])
 
-    def test_gzip_installer_is_written_as_sent(self):
-        # Asked for as stored; a server that compresses it anyway gets its bytes
-        # written as they came, which fail the signature of the archive.
+    def test_gzip_installer_is_refused(self):
+        # Asked for as stored; a body encoded anyway is not the file: nothing
+        # of it is written, the user is told, the server named.
         self.prepare("gzip")
         self.start()
         self.h.answer_prompt(self.run_, yes=True)
@@ -276,7 +276,7 @@ class BoundedBodies(ContinuationCase):
         self.assert_nothing_started()
         self.assert_run_dir_removed()
         self.assertEqual([(s, e) for s, _, _, e in self.installer_requests()], [(200, "identity")])
-        self.assertIn("did not pass the authenticity check", self.run_.support_log())
+        self.assertIn("The server sent the file encoded as gzip", self.run_.support_log())
 
 
 if __name__ == "__main__":
