@@ -18,11 +18,13 @@ namespace {
 
 // [0] is written by the handler, [1] read on the GUI thread.
 int signalSockets[2] = {-1, -1};
+volatile std::sig_atomic_t requested = 0;
 
 void writeSignal(int number)
 {
     // Only async-signal-safe calls here. The socket never blocks: when it is
     // full, an end is already on its way.
+    requested = 1;
     const int savedErrno = errno;
     const char byte = char(number);
     [[maybe_unused]] const ssize_t written = ::write(signalSockets[0], &byte, 1);
@@ -63,5 +65,14 @@ void endRunOnTerminationSignals(RunEnd &runEnd)
         ::sigaction(number, &action, nullptr);
 #else
     Q_UNUSED(runEnd);
+#endif
+}
+
+bool terminationRequested()
+{
+#ifdef Q_OS_UNIX
+    return requested != 0;
+#else
+    return false;
 #endif
 }

@@ -14,4 +14,9 @@ class RunEnd;
 // nothing, and the sweep of the next run's start removes what was left.
 void endRunOnTerminationSignals(RunEnd &runEnd);
 
+// True once one of those signals has come, even while the event loop is blocked
+// (the unpack waits on the GUI thread, so the notifier is not heard before it
+// returns). Never true on Windows.
+bool terminationRequested();
+
 #endif

@@ -5,10 +5,10 @@
 
 #include <QFileInfo>
 
-QStringList archiverArguments(const QString &archivePath, const QString &destinationDir)
+QStringList archiverArguments(const QString &archivePath, const QString &destinationDir, ArchiveType type)
 {
-    return QStringList{QStringLiteral("x"), archivePath, QStringLiteral("-o") + destinationDir,
-                       QStringLiteral("-aoa")}
+    return QStringList{QStringLiteral("x"), archiverTypeSwitch(type), archivePath,
+                       QStringLiteral("-o") + destinationDir, QStringLiteral("-aoa")}
     + archiverOutputSwitches();
 }
 

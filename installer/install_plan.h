@@ -1,6 +1,8 @@
 #ifndef INSTALL_PLAN_H
 #define INSTALL_PLAN_H
 
+#include "rules/archive_type.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,8 +21,9 @@ struct InstallPlan
 // with the product's name or is the listing's, so none can be it.
 InstallPlan installPlanFor(const QString &archivePath, const QString &productExe);
 
-// "x" archive "-o<destination>" "-aoa": extract with paths, overwrite without asking;
-// on Windows followed by the output switch of archiverOutputSwitches().
-QStringList archiverArguments(const QString &archivePath, const QString &destinationDir);
+// "x" "-t<type>" archive "-o<destination>" "-aoa": extract with paths, as the type the
+// archive's first bytes tell (never Other), overwrite without asking; on Windows
+// followed by the output switch of archiverOutputSwitches().
+QStringList archiverArguments(const QString &archivePath, const QString &destinationDir, ArchiveType type);
 
 #endif

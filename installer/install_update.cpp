@@ -1,5 +1,6 @@
 #include "app/error_box.h"
 #include "app/run_directory.h"
+#include "app/termination_signals.h"
 #include "app/update.h"
 #include "cache/seed_cache.h"
 #include "installer/install_plan.h"
@@ -19,6 +20,11 @@ void Update::installUpdate(const QString &archivePath, const QByteArray &digest)
     const bool unpacked = Zip7z::extract(archivePath, plan.destinationDir, plan.archiverDir, &outputText,
                                          &failure);
     qDebug() << outputText;
+    // The run is being ended from outside: nothing more is started or shown.
+    if (terminationRequested()) {
+        close();
+        return;
+    }
 
     // Only a fully unpacked installer is started; anything less gets a clear word.
     if (unpacked) {

@@ -1,9 +1,12 @@
 #include "installer/zip7z.h"
 
 #include "app/step_log.h"
+#include "app/termination_signals.h"
+#include "rules/archive_type.h"
 #include "rules/archiver_names.h"
 #include "installer/install_plan.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -18,6 +21,8 @@ namespace {
 
 constexpr int archiverStartLimitMs = 30000;
 constexpr int archiverFinishLimitMs = 6000000;
+// How soon a termination signal ends a running archiver.
+constexpr int signalCheckMs = 100;
 
 // The compiled-in bytes of an archiver file. Stored uncompressed (see
 // resources/CMakeLists.txt), they are used in place rather than copied.
@@ -103,6 +108,14 @@ bool Zip7z::extract(const QString &archivePath, const QString &destinationDir, c
                     QString *outputText, QString *failure)
 {
     *outputText = QString();
+    // Told before anything is placed or run: only a zip or 7z archive gets that far.
+    QByteArray firstBytes;
+    const ArchiveType type = archiveTypeOfFile(archivePath, &firstBytes);
+    if (type == ArchiveType::Other) {
+        *failure = tr("The installer is neither a zip nor a 7z archive (its first bytes: %1).")
+                       .arg(firstBytesText(firstBytes));
+        return false;
+    }
     if (!checkFiles(archiverDir, failure))
         return false;
 
@@ -113,9 +126,21 @@ bool Zip7z::extract(const QString &archivePath, const QString &destinationDir, c
     QProcess archiver;
     // Nothing is ever typed in: an archive that asks (a password) fails at once.
     archiver.setStandardInputFile(QProcess::nullDevice());
-    archiver.start(program, archiverArguments(archivePath, destinationDir), QIODevice::ReadWrite);
+    archiver.start(program, archiverArguments(archivePath, destinationDir, type), QIODevice::ReadWrite);
     archiver.waitForStarted(archiverStartLimitMs);
-    archiver.waitForFinished(archiverFinishLimitMs);
+    // Waited for in slices, so a termination signal ends the archiver at once
+    // rather than after it (the event loop that would hear of it is blocked here).
+    const QDeadlineTimer finishLimit(archiverFinishLimitMs);
+    while (archiver.state() != QProcess::NotRunning && !finishLimit.hasExpired()) {
+        if (terminationRequested()) {
+            archiver.kill();
+            archiver.waitForFinished();
+            qInfo() << "Ended the archiver on a termination signal";
+            *failure = tr("The unpack was stopped.");
+            return false;
+        }
+        archiver.waitForFinished(signalCheckMs);
+    }
     if (archiver.state() != QProcess::NotRunning) {
         // Destroying the process object ends the archiver.
         *failure = tr("The archiver did not finish in time.");

@@ -18,9 +18,10 @@ public:
     static bool checkFiles(const QString &directory, QString *failure);
 
     // Unpacks the archive into destinationDir with the compiled-in archiver,
-    // placed in and run from archiverDir. outputText receives what the archiver
-    // printed. Returns false, with the reason in failure, unless the archiver ran
-    // to a clean end (exit code 0).
+    // placed in and run from archiverDir, as the zip or 7z archive its first
+    // bytes say it is; anything else is refused before the archiver is placed.
+    // outputText receives what the archiver printed. Returns false, with the
+    // reason in failure, unless the archiver ran to a clean end (exit code 0).
     static bool extract(const QString &archivePath, const QString &destinationDir, const QString &archiverDir,
                         QString *outputText, QString *failure);
 };

@@ -1,5 +1,7 @@
 #include "publish/archive_check.h"
 
+#include "rules/archive_type.h"
+
 #include <QFileInfo>
 #include <QProcess>
 
@@ -69,12 +71,20 @@ QString archiveRefusal(const QString &archiver, const QString &archivePath, cons
 {
     if (!QFileInfo(archivePath).isFile())
         return QStringLiteral("the archive %1 is not a file").arg(archivePath);
+    // The updater unpacks only what its first bytes say is a zip or 7z archive, as that type.
+    QByteArray firstBytes;
+    const ArchiveType type = archiveTypeOfFile(archivePath, &firstBytes);
+    if (type == ArchiveType::Other)
+        return QStringLiteral("the archive %1 is neither a zip nor a 7z archive (its first bytes: %2)")
+            .arg(archivePath, firstBytesText(firstBytes));
+    const QString typeSwitch = archiverTypeSwitch(type);
     QByteArray output;
     QString failure = runArchiver(
-        archiver, {QStringLiteral("t"), QStringLiteral("-p"), QStringLiteral("-bd"), archivePath}, &output);
+        archiver, {QStringLiteral("t"), typeSwitch, QStringLiteral("-p"), QStringLiteral("-bd"), archivePath},
+        &output);
     if (failure.isEmpty())
         failure = runArchiver(archiver,
-                              {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-p"),
+                              {QStringLiteral("l"), typeSwitch, QStringLiteral("-slt"), QStringLiteral("-p"),
                                QStringLiteral("-bd"), archivePath},
                               &output);
     if (!failure.isEmpty())

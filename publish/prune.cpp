@@ -20,13 +20,19 @@ int pruneLocked(const ProductFiles &files, int keep, const QString &filesDir)
 {
     const QDir dir(filesDir);
     const QStringList names = servedFileNames(filesDir);
+    for (const QString &name : names) {
+        const QString refusal = fileNameRefusal(name);
+        if (!refusal.isEmpty())
+            return refused(refusal);
+    }
     QString current;
-    if (names.contains(files.changelist)) {
-        QFile changelist(dir.filePath(files.changelist));
-        if (!changelist.open(QIODevice::ReadOnly))
-            return refused(QStringLiteral("%1 could not be read: %2")
-                               .arg(changelist.fileName(), changelist.errorString()));
-        current = offeredVersion(changelist.readAll());
+    const QString changelistPath = dir.filePath(files.changelist);
+    if (names.contains(files.changelist) || QFileInfo(changelistPath).isSymLink()) {
+        QByteArray changelist;
+        const QString failure = readDirectoryFile(changelistPath, &changelist);
+        if (!failure.isEmpty())
+            return refused(failure);
+        current = offeredVersion(changelist);
     }
 
     const QStringList removed = prunedFileNames(files, names, current, keep);
@@ -52,7 +58,7 @@ int pruneLocked(const ProductFiles &files, int keep, const QString &filesDir)
     const int code = commitWrites(&writes, failure);
     if (code == ExitDone)
         printOut(QStringLiteral("Removed %1 %2 from %3: %4; kept %5")
-                     .arg(files.product, publishedVersions(files, removed).join(QStringLiteral(", ")),
+                     .arg(files.product, fileVersions(files, removed).join(QStringLiteral(", ")),
                           QDir::toNativeSeparators(filesDir), removed.join(QStringLiteral(", ")), kept));
     return code;
 }

@@ -2,11 +2,7 @@
 
 #include "rules/version_rules.h"
 
-namespace {
-
-// The version a release file names, or an empty string when name is no
-// release file of the product.
-QString versionOfReleaseFile(const ProductFiles &files, const QString &name)
+QString releaseFileVersion(const ProductFiles &files, const QString &name)
 {
     for (const QString &member : files.releaseFileNames(QString())) {
         const QString suffix = member.mid(files.installerStem.size());
@@ -22,14 +18,22 @@ QString versionOfReleaseFile(const ProductFiles &files, const QString &name)
     return QString();
 }
 
-} // namespace
+QStringList fileVersions(const ProductFiles &files, const QStringList &fileNames)
+{
+    QStringList versions;
+    for (const QString &name : fileNames) {
+        const QString version = releaseFileVersion(files, name);
+        if (!version.isEmpty() && !versions.contains(version))
+            versions << version;
+    }
+    return versions;
+}
 
 QStringList publishedVersions(const ProductFiles &files, const QStringList &fileNames)
 {
     QStringList versions;
-    for (const QString &name : fileNames) {
-        const QString version = versionOfReleaseFile(files, name);
-        if (!version.isEmpty() && !versions.contains(version))
+    for (const QString &version : fileVersions(files, fileNames)) {
+        if (fileNames.contains(files.installerName(version)))
             versions << version;
     }
     return versions;
@@ -38,13 +42,13 @@ QStringList publishedVersions(const ProductFiles &files, const QStringList &file
 QStringList prunedFileNames(const ProductFiles &files, const QStringList &fileNames, const QString &current,
                             int keep)
 {
-    const QStringList versions = publishedVersions(files, fileNames);
+    const QStringList released = publishedVersions(files, fileNames);
     QStringList pruned;
-    for (const QString &version : versions) {
+    for (const QString &version : fileVersions(files, fileNames)) {
         if (version == current)
             continue;
         int newer = 0;
-        for (const QString &other : versions) {
+        for (const QString &other : released) {
             if (compareVersions(other, version) == VersionOrder::Greater)
                 ++newer;
         }

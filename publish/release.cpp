@@ -118,12 +118,18 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
     const QString &filesDir = paths.filesDir;
     DirectoryState state;
     state.fileNames = servedFileNames(filesDir);
-    if (state.fileNames.contains(request.files.changelist)) {
-        QFile changelist(QDir(filesDir).filePath(request.files.changelist));
-        if (!changelist.open(QIODevice::ReadOnly))
-            return refused(QStringLiteral("%1 could not be read: %2")
-                               .arg(changelist.fileName(), changelist.errorString()));
-        state.changelist = changelist.readAll();
+    state.hiddenNames = hiddenFileNames(filesDir);
+    const QString indexPath = QDir(filesDir).filePath(indexPageName());
+    if (QFileInfo::exists(indexPath) || QFileInfo(indexPath).isSymLink()) {
+        const QString failure = readDirectoryFile(indexPath, &state.indexPage);
+        if (!failure.isEmpty())
+            return refused(failure);
+    }
+    const QString changelistPath = QDir(filesDir).filePath(request.files.changelist);
+    if (state.fileNames.contains(request.files.changelist) || QFileInfo(changelistPath).isSymLink()) {
+        const QString failure = readDirectoryFile(changelistPath, &state.changelist);
+        if (!failure.isEmpty())
+            return refused(failure);
     }
 
     ReleasePlan plan;
@@ -182,11 +188,17 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
 
     const QDir files(filesDir);
     StagedWrites writes;
+    // What a release cut short left goes first, so its names are free again.
+    for (const QString &name : plan.leftoverFiles) {
+        if (failure.isEmpty())
+            failure = writes.addRemoval(files.filePath(name));
+    }
     // Renamed in this order: the update is offered only once the changelist
     // changes, and by then everything it points to is in place.
     QByteArray copyDigest;
-    failure = writes.addNewCopy(files.filePath(plan.installerName), paths.archive,
-                                StagedWrites::readableByAll(), &copyDigest);
+    if (failure.isEmpty())
+        failure = writes.addNewCopy(files.filePath(plan.installerName), paths.archive,
+                                    StagedWrites::readableByAll(), &copyDigest);
     if (failure.isEmpty() && copyDigest != archiveDigest)
         failure = QStringLiteral("the archive changed while it was being published");
     if (failure.isEmpty() && request.signing)
@@ -212,10 +224,13 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
                       plan.installerName,
                       request.signing ? QStringLiteral(" (signed)") : QStringLiteral(" (not signed)"),
                       plan.blockIndexName, request.files.changelist, indexPageName()));
+    if (!plan.leftoverFiles.isEmpty())
+        printOut(QStringLiteral("Cleared what a release cut short left: %1")
+                     .arg(plan.leftoverFiles.join(QStringLiteral(", "))));
     if (!plan.removedFiles.isEmpty())
         printOut(QStringLiteral("Removed %1 %2: %3")
                      .arg(request.files.product,
-                          publishedVersions(request.files, plan.removedFiles).join(QStringLiteral(", ")),
+                          fileVersions(request.files, plan.removedFiles).join(QStringLiteral(", ")),
                           plan.removedFiles.join(QStringLiteral(", "))));
     return ExitDone;
 }
@@ -230,7 +245,9 @@ int runRelease(const QStringList &arguments, const QString &archiver)
         "<Product>_Installer_Ver_<V>.exe, its signature .exe.minisig (with --key), its block index "
         ".exe.blocks, the new first line "
         "\"V [notes]\" on top of <Product>_Changelist.txt, and index.html linking every file. "
-        "Refuses, changing nothing, what the updater would not take."));
+        "Refuses, changing nothing, what the updater would not take. The product's release files of a "
+        "version the changelist has no entry for, what a release cut short leaves, are removed (unless "
+        "index.html links them and they are older than the version offered)."));
     const QCommandLineOption product(QStringLiteral("product"), QStringLiteral("KELVANTIR or BrindleQuarry."),
                                      QStringLiteral("PRODUCT"));
     const QCommandLineOption version(QStringLiteral("version"),

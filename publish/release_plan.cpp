@@ -6,7 +6,27 @@
 #include "rules/release_notes.h"
 #include "rules/version_rules.h"
 
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <algorithm>
+
 namespace {
+
+// The names a release writes or moves aside: the index page and, of every
+// product, the changelist and release files.
+bool releaseWrites(const QString &name)
+{
+    if (name == indexPageName())
+        return true;
+    for (const QString &product : productNames()) {
+        ProductFiles files;
+        productFilesFor(product, &files);
+        if (name == files.changelist || !releaseFileVersion(files, name).isEmpty())
+            return true;
+    }
+    return false;
+}
 
 // The notes as the changelist holds them: line ends dropped, no empty last lines.
 QStringList notesLines(const QString &notes)
@@ -61,6 +81,63 @@ QString notesRefusal(const QString &notes)
     return QString();
 }
 
+QStringList changelistVersions(const QByteArray &changelist)
+{
+    QStringList versions;
+    for (const QByteArray &line : changelist.split('\n')) {
+        const QString text = withoutLineEnd(QString::fromUtf8(line));
+        if (beginsVersionEntry(text))
+            versions << versionText(text);
+    }
+    return versions;
+}
+
+QStringList cutReleaseLeftovers(const ProductFiles &files, const DirectoryState &state)
+{
+    QStringList leftovers;
+    const QStringList entries = changelistVersions(state.changelist);
+    const QString offered = offeredVersion(state.changelist);
+    for (const QString &name : state.fileNames) {
+        const QString version = releaseFileVersion(files, name);
+        if (version.isEmpty() || entries.contains(version))
+            continue;
+        // Named on the page as text or as a link; a longer name that holds it keeps it too.
+        const bool onThePage = state.indexPage.contains(name.toHtmlEscaped().toUtf8())
+            || state.indexPage.contains(QUrl::toPercentEncoding(name));
+        // Killed after its page was in place, a release above the offered version is still left over.
+        const bool aboveOffered = offered.isEmpty()
+            || compareVersions(version, offered) == VersionOrder::Greater;
+        if (!onThePage || aboveOffered)
+            leftovers << name;
+    }
+    // Staged as ".<name>.XXXXXX", moved aside as ".<name>.<8 hex digits>".
+    static const QRegularExpression staged(QStringLiteral("^\\.(.+)\\.([A-Za-z0-9]{6}|[0-9a-f]{8})$"));
+    for (const QString &name : state.hiddenNames) {
+        const QRegularExpressionMatch match = staged.match(name);
+        if (match.hasMatch() && releaseWrites(match.captured(1)))
+            leftovers << name;
+    }
+    return leftovers;
+}
+
+QString fileNameRefusal(const QString &name)
+{
+    // Line ends of every kind, tabs and the rest of C0 and C1.
+    auto breaksLines = [](QChar c) {
+        return c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph;
+    };
+    if (std::none_of(name.begin(), name.end(), breaksLines))
+        return QString();
+    QString shown;
+    for (const QChar c : name)
+        shown += breaksLines(c) ? QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))
+                                : QString(c);
+    return QStringLiteral("the directory holds \"%1\", whose name has a control character the index page "
+                          "cannot hold; remove or rename it")
+        .arg(shown);
+}
+
 QString releaseRefusal(const ReleaseRequest &request, const DirectoryState &state, ReleasePlan *plan)
 {
     const QString &version = request.version;
@@ -81,9 +158,18 @@ QString releaseRefusal(const ReleaseRequest &request, const DirectoryState &stat
             .arg(version, versionText(newFirstLine));
 
     const ProductFiles &files = request.files;
+    const QStringList leftovers = cutReleaseLeftovers(files, state);
+    QStringList before = state.fileNames;
+    for (const QString &name : leftovers)
+        before.removeAll(name);
+    for (const QString &name : before) {
+        const QString refusal = fileNameRefusal(name);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
     const QString installer = files.installerName(version);
     for (const QString &name : {installer, files.signatureName(version), files.blockIndexName(version)}) {
-        if (state.fileNames.contains(name))
+        if (before.contains(name))
             return QStringLiteral("%1 %2 is already published: %3 is in the directory")
                 .arg(files.product, version, name);
     }
@@ -105,7 +191,8 @@ QString releaseRefusal(const ReleaseRequest &request, const DirectoryState &stat
     plan->blockIndexName = files.blockIndexName(version);
     plan->changelist = changelist;
     plan->currentVersion = current;
-    QStringList after = state.fileNames;
+    plan->leftoverFiles = leftovers;
+    QStringList after = before;
     after << installer << plan->blockIndexName << files.changelist;
     if (request.signing)
         after << plan->signatureName;

@@ -20,8 +20,10 @@ struct ReleaseRequest
 // The files directory as it is.
 struct DirectoryState
 {
-    QStringList fileNames; // the files served, index page left out
-    QByteArray changelist; // the product's changelist, empty when there is none
+    QStringList fileNames;   // the files served, index page left out
+    QByteArray changelist;   // the product's changelist, empty when there is none
+    QStringList hiddenNames; // the hidden files, where a release cut short leaves what it staged
+    QByteArray indexPage;    // the index page as it is, empty when there is none
 };
 
 // What the release writes.
@@ -34,7 +36,23 @@ struct ReleasePlan
     QString currentVersion;     // the version of the changelist's first line before, or empty
     QStringList fileNamesAfter; // sorted, as the index page lists them
     QStringList removedFiles;   // the older releases' files --keep removes
+    QStringList leftoverFiles;  // what releases cut short left, removed first
 };
+
+// The versions a changelist has an entry for.
+QStringList changelistVersions(const QByteArray &changelist);
+
+// What releases cut short (killed before their changelist was in place) left:
+// the product's release files of versions its changelist has no entry for,
+// unless the index page names them and they are not above the version the
+// changelist offers (older files published by other means), and hidden files
+// staged for, or moved aside from, any name a release writes. Only the
+// directory's lock makes them left over rather than another's work.
+QStringList cutReleaseLeftovers(const ProductFiles &files, const DirectoryState &state);
+
+// Why a file of the directory cannot be linked from the index page (a control
+// character in its name would break the page's lines), or an empty string.
+QString fileNameRefusal(const QString &name);
 
 // The changelist with the new entry on top: "V [first notes line]" and the
 // further lines of the notes, then the earlier changelist unchanged.

@@ -40,3 +40,26 @@ QStringList servedFileNames(const QString &dir)
     names.removeAll(ReleaseLock::fileName());
     return names;
 }
+
+QStringList hiddenFileNames(const QString &dir)
+{
+    const QStringList names = QDir(dir).entryList(
+        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList hidden;
+    for (const QString &name : names) {
+        if (name.startsWith(QLatin1Char('.')) && name != ReleaseLock::fileName())
+            hidden << name;
+    }
+    return hidden;
+}
+
+QString readDirectoryFile(const QString &path, QByteArray *bytes)
+{
+    if (QFileInfo(path).isSymLink())
+        return QStringLiteral("%1 is a symbolic link; nothing is read through one (remove it)").arg(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1 could not be read: %2").arg(path, file.errorString());
+    *bytes = file.readAll();
+    return QString();
+}

@@ -38,4 +38,12 @@ private:
 // the index page or the release lock (which Windows does not hide).
 QStringList servedFileNames(const QString &dir);
 
+// The hidden files of dir (names beginning with "."), sorted; on Windows,
+// where a leading dot hides nothing, the same names.
+QStringList hiddenFileNames(const QString &dir);
+
+// Reads a file of the directory into bytes; refuses a symbolic link, which
+// could lead anywhere. Empty string on success, else why not.
+QString readDirectoryFile(const QString &path, QByteArray *bytes);
+
 #endif

@@ -11,6 +11,12 @@
 #include <atomic>
 #include <csignal>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cstdio>
+#endif
+
 namespace {
 
 constexpr qint64 copyChunkBytes = 1024 * 1024;
@@ -24,6 +30,45 @@ void onTerminationSignal(int)
 QString interruptedText()
 {
     return QStringLiteral("interrupted");
+}
+
+QString linkRefusal(const QString &path)
+{
+    return QStringLiteral("%1 is a symbolic link; nothing is written through one (remove it)").arg(path);
+}
+
+// The user bits say what whoever runs this may do, not what the file allows.
+QFileDevice::Permissions ownerGroupOther(QFileDevice::Permissions permissions)
+{
+    return permissions & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+// A hidden file beside path, so a server or a listing of the directory leaves it out.
+std::unique_ptr<QTemporaryFile> hiddenFileBeside(const QString &path)
+{
+    const QFileInfo info(path);
+    return std::make_unique<QTemporaryFile>(
+        info.dir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
+}
+
+// Renames from over to, replacing a file (or a link, never what it points to) there.
+QString renameOver(QTemporaryFile *from, const QString &to)
+{
+    from->close();
+#ifdef Q_OS_WIN
+    const bool renamed = ::MoveFileExW(
+        reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(from->fileName()).utf16()),
+        reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(to).utf16()), MOVEFILE_REPLACE_EXISTING);
+#else
+    const bool renamed = ::rename(QFile::encodeName(from->fileName()).constData(),
+                                  QFile::encodeName(to).constData())
+        == 0;
+#endif
+    if (!renamed)
+        return qt_error_string();
+    // Its bytes are at the target now; the temporary name is no longer its to remove.
+    from->setAutoRemove(false);
+    return QString();
 }
 
 // Copies from into to in chunks, adding them to hash when one is given.
@@ -75,33 +120,24 @@ void stopStagingOnTerminationSignals()
         std::signal(signalNumber, onTerminationSignal);
 }
 
-QFileDevice *StagedWrites::Staged::device() const
-{
-    if (newFile)
-        return newFile.get();
-    return replacement.get();
-}
-
 QString StagedWrites::stage(const QString &path, bool replaces, QFileDevice::Permissions permissions,
                             Staged **staged)
 {
+    const QFileInfo existing(path);
+    if (existing.isSymLink()) {
+        files.clear();
+        return linkRefusal(path);
+    }
+    if (replaces)
+        permissions = existing.exists() ? ownerGroupOther(existing.permissions()) : readableByAll();
     files.emplace_back();
     Staged &added = files.back();
     added.target = path;
-    bool opened = false;
-    if (replaces) {
-        added.replacement = std::make_unique<QSaveFile>(path);
-        opened = added.replacement->open(QIODevice::WriteOnly);
-    } else {
-        // Hidden, so a server or a listing of the directory leaves it out.
-        const QFileInfo info(path);
-        added.newFile = std::make_unique<QTemporaryFile>(
-            info.dir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
-        opened = added.newFile->open() && added.newFile->setPermissions(permissions);
-    }
-    if (!opened) {
+    added.replaces = replaces;
+    added.newFile = hiddenFileBeside(path);
+    if (!added.newFile->open() || !added.newFile->setPermissions(permissions)) {
         const QString failure
-            = QStringLiteral("%1 could not be written: %2").arg(path, added.device()->errorString());
+            = QStringLiteral("%1 could not be written: %2").arg(path, added.newFile->errorString());
         files.clear();
         return failure;
     }
@@ -114,8 +150,8 @@ QString StagedWrites::addNew(const QString &path, const QByteArray &bytes,
 {
     Staged *staged = nullptr;
     QString failure = stage(path, false, permissions, &staged);
-    if (failure.isEmpty() && staged->device()->write(bytes) != bytes.size()) {
-        failure = QStringLiteral("%1 could not be written: %2").arg(path, staged->device()->errorString());
+    if (failure.isEmpty() && staged->newFile->write(bytes) != bytes.size()) {
+        failure = QStringLiteral("%1 could not be written: %2").arg(path, staged->newFile->errorString());
         files.clear();
     }
     return failure;
@@ -125,8 +161,8 @@ QString StagedWrites::addReplacement(const QString &path, const QByteArray &byte
 {
     Staged *staged = nullptr;
     QString failure = stage(path, true, {}, &staged);
-    if (failure.isEmpty() && staged->device()->write(bytes) != bytes.size()) {
-        failure = QStringLiteral("%1 could not be written: %2").arg(path, staged->device()->errorString());
+    if (failure.isEmpty() && staged->newFile->write(bytes) != bytes.size()) {
+        failure = QStringLiteral("%1 could not be written: %2").arg(path, staged->newFile->errorString());
         files.clear();
     }
     return failure;
@@ -144,7 +180,7 @@ QString StagedWrites::addNewCopy(const QString &path, const QString &sourcePath,
         return failure;
     crypto_generichash_state hash;
     crypto_generichash_init(&hash, nullptr, 0, crypto_generichash_BYTES_MAX);
-    failure = copyBytes(source, *staged->device(), path, &hash, true);
+    failure = copyBytes(source, *staged->newFile, path, &hash, true);
     if (!failure.isEmpty()) {
         files.clear();
         return failure;
@@ -169,12 +205,16 @@ QString StagedWrites::addRemoval(const QString &path)
 
 QString StagedWrites::keepPrevious(Staged *staged)
 {
+    // A link put there since staging: what it points to is not copied in.
+    if (QFileInfo(staged->target).isSymLink())
+        return linkRefusal(staged->target);
     QFile current(staged->target);
-    staged->previous = std::make_unique<QSaveFile>(staged->target);
+    staged->previous = hiddenFileBeside(staged->target);
     QString failure;
     if (!current.open(QIODevice::ReadOnly))
         failure = current.errorString();
-    else if (!staged->previous->open(QIODevice::WriteOnly))
+    else if (!staged->previous->open()
+             || !staged->previous->setPermissions(ownerGroupOther(current.permissions())))
         failure = staged->previous->errorString();
     else
         failure = copyBytes(current, *staged->previous, staged->target, nullptr, false);
@@ -201,11 +241,11 @@ QString StagedWrites::place(Staged *staged)
         staged->aside = aside;
         return QString();
     }
-    if (staged->replacement) {
-        if (staged->replacement->commit())
+    if (staged->replaces) {
+        const QString failure = renameOver(staged->newFile.get(), staged->target);
+        if (failure.isEmpty())
             return QString();
-        return QStringLiteral("%1 could not be renamed into place: %2")
-            .arg(staged->target, staged->replacement->errorString());
+        return QStringLiteral("%1 could not be renamed into place: %2").arg(staged->target, failure);
     }
     // The rename itself refuses a name taken too; this only words it.
     if (QFileInfo::exists(staged->target))
@@ -228,9 +268,10 @@ QStringList StagedWrites::putBack(size_t placed)
                 notPutBack << QStringLiteral("%1 (removed, could not be put back from %2)")
                                   .arg(staged.target, staged.aside);
         } else if (staged.previous) {
-            if (!staged.previous->commit())
+            const QString failure = renameOver(staged.previous.get(), staged.target);
+            if (!failure.isEmpty())
                 notPutBack << QStringLiteral("%1 (its previous version could not be put back: %2)")
-                                  .arg(staged.target, staged.previous->errorString());
+                                  .arg(staged.target, failure);
         } else {
             QFile added(staged.target);
             if (!added.remove())
@@ -261,7 +302,7 @@ QString StagedWrites::commit(QStringList *notPutBack)
         return interruptedText();
     }
     for (Staged &staged : files) {
-        if (!staged.replacement || !QFileInfo(staged.target).isFile())
+        if (!staged.replaces || !(QFileInfo(staged.target).isFile() || QFileInfo(staged.target).isSymLink()))
             continue;
         const QString failure = keepPrevious(&staged);
         if (!failure.isEmpty()) {

@@ -2,7 +2,7 @@
 #define STAGED_WRITES_H
 
 #include <QByteArray>
-#include <QSaveFile>
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryFile>
@@ -13,6 +13,9 @@
 // Files written under temporary names in their directory first and renamed into
 // place together at the end, and files removed with them, so a refused, failed
 // or interrupted run leaves the directory as it was. Renames go in the order the files were added.
+// The directory may be one others can write to: nothing is ever written
+// through a symbolic link. A link at a name to write, found when staging or
+// committing, is refused, and no rename follows one.
 class StagedWrites
 {
 public:
@@ -28,7 +31,8 @@ public:
     // so the caller can tell the bytes written are the bytes it checked and signed.
     QString addNewCopy(const QString &path, const QString &sourcePath, QFileDevice::Permissions permissions,
                        QByteArray *digest);
-    // Takes the place of the file of that name, if any, keeping its permissions.
+    // Takes the place of the file of that name, if any, keeping its permissions
+    // (a new one is readable by all).
     QString addReplacement(const QString &path, const QByteArray &bytes);
     // Removes the file: the commit renames it aside under a hidden name, so it
     // can be put back, and deletes it once every rename has succeeded.
@@ -52,12 +56,11 @@ private:
     struct Staged
     {
         QString target;
-        std::unique_ptr<QTemporaryFile> newFile; // for addNew and addNewCopy
-        std::unique_ptr<QSaveFile> replacement;  // for addReplacement
-        std::unique_ptr<QSaveFile> previous;     // the replaced file's bytes, to put back
-        bool removal = false;                    // for addRemoval
-        QString aside;                           // where a removed file waits until the end
-        QFileDevice *device() const;
+        std::unique_ptr<QTemporaryFile> newFile;  // the bytes to place
+        bool replaces = false;                    // for addReplacement
+        std::unique_ptr<QTemporaryFile> previous; // the replaced file's bytes, to put back
+        bool removal = false;                     // for addRemoval
+        QString aside;                            // where a removed file waits until the end
     };
 
     QString stage(const QString &path, bool replaces, QFileDevice::Permissions permissions, Staged **staged);

@@ -362,6 +362,14 @@ Ausgabe des Packprogramms:
 <context>
     <name>Zip7z</name>
     <message>
+        <source>The unpack was stopped.</source>
+        <translation>Das Entpacken wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The installer is neither a zip nor a 7z archive (its first bytes: %1).</source>
+        <translation>Das Installationsprogramm ist weder ein ZIP- noch ein 7z-Archiv (seine ersten Bytes: %1).</translation>
+    </message>
+    <message>
         <source>The archiver did not finish in time.</source>
         <translation>Das Packprogramm ist nicht rechtzeitig fertig geworden.</translation>
     </message>

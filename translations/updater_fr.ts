@@ -362,6 +362,14 @@ Sortie de l&apos;archiveur :
 <context>
     <name>Zip7z</name>
     <message>
+        <source>The unpack was stopped.</source>
+        <translation>La décompression a été interrompue.</translation>
+    </message>
+    <message>
+        <source>The installer is neither a zip nor a 7z archive (its first bytes: %1).</source>
+        <translation>Le programme d&apos;installation n&apos;est ni une archive zip ni une archive 7z (ses premiers octets : %1).</translation>
+    </message>
+    <message>
         <source>The archiver did not finish in time.</source>
         <translation>L&apos;archiveur ne s&apos;est pas terminé à temps.</translation>
     </message>

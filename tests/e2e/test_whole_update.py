@@ -215,6 +215,13 @@ class FailedInstalls(WholeUpdateCase):
         self.prepare(archive=e2e.ARCHIVE_NO_PRODUCT)
         self.failed_run()
 
+    def test_gzip_answer_refused_before_the_archiver_runs(self):
+        # Signed as served: only its first bytes tell it is no installer archive.
+        self.prepare(archive=e2e.ARCHIVE_GZIP)
+        self.failed_run()
+        self.assertEqual(self.run_.steps()[-1], "signature verified")
+        self.assertIn("neither a zip nor a 7z archive (its first bytes: 1f 8b 08", self.run_.log())
+
     def test_signature_does_not_verify(self):
         self.prepare(alter=alter_installer)
         self.failed_run()
@@ -337,6 +344,21 @@ class Signals(WholeUpdateCase):
                 self.assert_run_dir_removed()
                 self.assertIn("Ending the run on signal %d" % number, self.run_.log())
 
+    def test_termination_signal_in_the_unpack_ends_the_archiver_and_starts_nothing(self):
+        self.prepare(archive=e2e.ARCHIVE_SLOW)
+        self.start()
+        self.h.answer_prompt(self.run_, yes=True)
+        archiver = wait_for_child(self.run_, "7z")
+        # Held stopped, the archiver never ends by itself: only the updater can end it.
+        os.kill(archiver, signal.SIGSTOP)
+        self.run_.process.send_signal(signal.SIGTERM)
+        self.assert_ended_cleanly()
+        self.assertFalse(running(archiver), "the archiver outlived the run")
+        self.assert_nothing_started()
+        self.assert_run_dir_removed()
+        self.assertIn("Ended the archiver on a termination signal", self.run_.log())
+        self.assertNotIn("unpacked", " ".join(self.run_.steps()))
+
     def killed_then_continued(self, total, rate, kill_at, recorded):
         """A run killed once kill_at bytes of the installer are saved; the next
         run continues the file, asking for at most what came after the last
@@ -375,6 +397,38 @@ class Signals(WholeUpdateCase):
         self.killed_then_continued(4 * 1024 * 1024, "512k", 5 * 512 * 1024, 1024 * 1024)
 
 
+def process_stat(pid):
+    """(name, state, parent id) of a process, from /proc/PID/stat; None when it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            text = f.read()
+    except OSError:
+        return None
+    name = text[text.index("(") + 1:text.rindex(")")]
+    state, parent = text[text.rindex(")") + 2:].split()[:2]
+    return name, state, int(parent)
+
+
+def running(pid):
+    found = process_stat(pid)
+    return found is not None and found[1] != "Z"
+
+
+def wait_for_child(run, name, timeout=60):
+    """The id of the run's child process called name, as soon as it is there."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if run.process.poll() is not None:
+            raise e2e.HarnessError("the updater ended before it started %s; its log:\n%s" % (name, run.log()))
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                found = process_stat(int(entry))
+                if found and found[0] == name and found[2] == run.process.pid:
+                    return int(entry)
+        time.sleep(0.01)
+    raise e2e.HarnessError("the updater started no %s within %ss; its log:\n%s" % (name, timeout, run.log()))
+
+
 def nginx_requests(access_log):
     """(path, status, body bytes sent) of each request in nginx's combined log."""
     found = []
@@ -385,6 +439,22 @@ def nginx_requests(access_log):
                 status, size = pieces[2].split()[:2]
                 found.append((pieces[1].split()[1], status, size))
     return found
+
+
+class BesideNoProduct(WholeUpdateCase):
+    def test_says_where_it_looked_and_for_what(self):
+        self.prepare()
+        for name in os.listdir(self.app_dir):
+            if name.endswith(".exe"):
+                os.remove(os.path.join(self.app_dir, name))
+        open(os.path.join(self.app_dir, "Setup.exe"), "w").close()
+        self.start()
+        self.assert_ended_cleanly()
+        self.assertEqual(self.h.requested_paths(), [])
+        self.assert_run_dir_removed()
+        self.assertIn(' info No product beside the updater: looked in "%s" for an executable (*.exe) whose name '
+                      'holds "KELVANTIR" or "BrindleQuarry_"; found "Setup.exe"\n' % self.app_dir,
+                      self.run_.support_log())
 
 
 class Declined(WholeUpdateCase):

@@ -226,6 +226,8 @@ class Fault:
     # The row's own bound on the run's length.
     bound_s: int = RUN_BOUND_S
     succeeds: bool = False
+    # The installer is refused before the archiver runs.
+    refused_unpacked: bool = False
     # Why the row does not run with the Windows program under Wine; None: it runs there too.
     not_on_windows: str = None
 
@@ -261,6 +263,9 @@ ROWS = [
     Fault("application dir not writable", reaches=SIGNATURE, app_read_only=True, succeeds=True),
     Fault("corrupt archive (signed)", reaches=SIGNATURE, archive=e2e.ARCHIVE_CORRUPT),
     Fault("archive without the product (signed)", reaches=SIGNATURE, archive=e2e.ARCHIVE_NO_PRODUCT),
+    # Neither zip nor 7z: the archiver, left to guess, would inflate it whole.
+    Fault("installer is gzip, not an archive (signed)", reaches=SIGNATURE, archive=e2e.ARCHIVE_GZIP,
+          refused_unpacked=True),
     Fault('unsafe version "../../%s [x]"' % NEW, reaches=CHANGELIST, alter=unsafe_version),
     Fault("older version offered (3.0.9 over %s)" % OLD, reaches=CHANGELIST, alter=older_version),
     Fault("signature does not verify (altered)", reaches=SIGNATURE, alter=alter_installer),
@@ -582,6 +587,10 @@ def judge(fault, box, ended, shown, seconds, record, program, outside, left, run
         broken.append("a product started")
     if left_before and left_before in run_dirs:
         broken.append("an earlier run's directory left")
+    if fault.refused_unpacked and e2e.STEP_PREFIX + "unpack started" in log:
+        broken.append("the archiver ran")
+    if fault.refused_unpacked and BOX_NAMES[e2e.ERROR_TITLE] not in shown:
+        broken.append("no error box")
     if fault.reaches and fault.reaches not in requested:
         broken.append("never requested %s" % fault.reaches)
     if e2e.SUPPORT_LOG_RUN_MARKER not in support_log:

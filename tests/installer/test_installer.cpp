@@ -1,3 +1,4 @@
+#include "rules/archive_type.h"
 #include "rules/archiver_names.h"
 #include "installer/install_plan.h"
 #include "installer/zip7z.h"
@@ -28,6 +29,10 @@ private slots:
     void checkFiles();
     void checkFilesWhereNothingCanBeWritten();
     void extractRunsOnlyThePairItPlaced();
+    void archiveType_data();
+    void archiveType();
+    void extractByType_data();
+    void extractByType();
     void installPlan_data();
     void installPlan();
 
@@ -78,6 +83,22 @@ QMap<QString, QByteArray> contentsBelow(const QString &dir)
 } // namespace
 
 Q_DECLARE_METATYPE(Found)
+Q_DECLARE_METATYPE(ArchiveType)
+
+namespace {
+
+// Packs files (paths) into archive with the system's archiver as type ("zip", "7z", "gzip", "tar").
+bool pack(const QString &type, const QString &archive, const QStringList &files)
+{
+    QProcess archiver;
+    archiver.setStandardInputFile(QProcess::nullDevice());
+    archiver.start(QStringLiteral("7z"),
+                   QStringList{QStringLiteral("a"), QStringLiteral("-t") + type, archive} + files);
+    return archiver.waitForFinished(60000) && archiver.exitStatus() == QProcess::NormalExit
+        && archiver.exitCode() == 0;
+}
+
+} // namespace
 
 void InstallerTest::initTestCase()
 {
@@ -295,9 +316,103 @@ void InstallerTest::installPlan()
     QCOMPARE(plan.destinationDir, destinationDir);
     QCOMPARE(plan.archiverDir, archiverDir);
     QCOMPARE(plan.productPath, productPath);
-    QCOMPARE(archiverArguments(archivePath, plan.destinationDir),
-             (QStringList{QStringLiteral("x"), archivePath, QStringLiteral("-o") + destinationDir,
-                          QStringLiteral("-aoa")}));
+    QCOMPARE(archiverArguments(archivePath, plan.destinationDir, ArchiveType::SevenZip),
+             (QStringList{QStringLiteral("x"), QStringLiteral("-t7z"), archivePath,
+                          QStringLiteral("-o") + destinationDir, QStringLiteral("-aoa")}));
+}
+
+void InstallerTest::archiveType_data()
+{
+    QTest::addColumn<QByteArray>("firstBytes");
+    QTest::addColumn<ArchiveType>("type");
+    QTest::addColumn<QString>("archiverSwitch");
+
+    // clang-format off
+    QTest::newRow("zip, first entry's header") << QByteArray("PK\x03\x04\x14\x00", 6) << ArchiveType::Zip << "-tzip";
+    QTest::newRow("7z") << QByteArray("7z\xBC\xAF\x27\x1C\x00\x04", 8) << ArchiveType::SevenZip << "-t7z";
+    QTest::newRow("7z, signature only") << QByteArray("7z\xBC\xAF\x27\x1C", 6) << ArchiveType::SevenZip << "-t7z";
+    QTest::newRow("7z signature cut short") << QByteArray("7z\xBC\xAF\x27", 5) << ArchiveType::Other << "";
+    QTest::newRow("zip holding nothing (end record only)") << QByteArray("PK\x05\x06\x00\x00", 6) << ArchiveType::Other << "";
+    QTest::newRow("zip split marker") << QByteArray("PK\x07\x08PK", 6) << ArchiveType::Other << "";
+    QTest::newRow("PK alone") << QByteArray("PK") << ArchiveType::Other << "";
+    QTest::newRow("gzip") << QByteArray("\x1f\x8b\x08\x00\x00\x00", 6) << ArchiveType::Other << "";
+    QTest::newRow("xz (begins with 7zXZ after one byte)") << QByteArray("\xFD""7zXZ\x00", 6) << ArchiveType::Other << "";
+    QTest::newRow("executable with an archive behind it") << QByteArray("MZ\x90\x00\x03\x00", 6) << ArchiveType::Other << "";
+    QTest::newRow("rar") << QByteArray("Rar!\x1a\x07", 6) << ArchiveType::Other << "";
+    QTest::newRow("an HTML error page") << QByteArray("<html>") << ArchiveType::Other << "";
+    QTest::newRow("nothing") << QByteArray() << ArchiveType::Other << "";
+    // clang-format on
+}
+
+void InstallerTest::archiveType()
+{
+    QFETCH(QByteArray, firstBytes);
+    QFETCH(ArchiveType, type);
+    QFETCH(QString, archiverSwitch);
+    QCOMPARE(archiveTypeOf(firstBytes), type);
+    QCOMPARE(archiverTypeSwitch(type), archiverSwitch);
+}
+
+void InstallerTest::extractByType_data()
+{
+    QTest::addColumn<QString>("packedAs");
+    QTest::addColumn<QString>("shownAs"); // the type the archiver reports; empty: refused before it runs
+
+    // Saved as ".zip" whatever they are, as the program saves every installer.
+    // clang-format off
+    QTest::newRow("zip") << "zip" << "zip";
+    QTest::newRow("7z, without the archiver's warning about the name") << "7z" << "7z";
+    QTest::newRow("gzip of a long run of zeros") << "gzip" << "";
+    QTest::newRow("tar") << "tar" << "";
+    QTest::newRow("7z behind an executable stub") << "stub+7z" << "";
+    QTest::newRow("empty file") << "empty" << "";
+    // clang-format on
+}
+
+void InstallerTest::extractByType()
+{
+    QFETCH(QString, packedAs);
+    QFETCH(QString, shownAs);
+
+    const QString product = runDir->filePath(QStringLiteral("KELVANTIR.exe"));
+    QVERIFY(writeFile(product, "the new product"));
+    // Inflated, this would take far more than the product: the archiver must never see it.
+    const QString zeros = runDir->filePath(QStringLiteral("zeros"));
+    QVERIFY(writeFile(zeros, QByteArray(16 * 1024 * 1024, '\0')));
+    const QString archive = runDir->filePath(QStringLiteral("KELVANTIR_Installer_Ver_3.2.zip"));
+    const QString packed = runDir->filePath(QStringLiteral("packed.bin"));
+    if (packedAs == QLatin1String("empty")) {
+        QVERIFY(writeFile(archive, QByteArray()));
+    } else if (packedAs == QLatin1String("stub+7z")) {
+        QVERIFY(pack(QStringLiteral("7z"), packed, {product}));
+        QVERIFY(writeFile(archive, QByteArray("MZ\x90\x00", 4) + QByteArray(508, '\0') + readFile(packed)));
+    } else {
+        const QString member = packedAs == QLatin1String("gzip") ? zeros : product;
+        QVERIFY(pack(packedAs, packed, {member}));
+        QVERIFY(QFile::rename(packed, archive));
+    }
+    QVERIFY(QFile::remove(product));
+    QVERIFY(QFile::remove(zeros));
+
+    const InstallPlan plan = installPlanFor(archive, QStringLiteral("KELVANTIR.exe"));
+    QString outputText;
+    QString failure;
+    const bool unpacked = Zip7z::extract(archive, plan.destinationDir, plan.archiverDir, &outputText,
+                                         &failure);
+
+    if (shownAs.isEmpty()) {
+        QVERIFY(!unpacked);
+        QVERIFY2(failure.contains(QLatin1String("neither a zip nor a 7z archive")), qPrintable(failure));
+        QVERIFY(outputText.isEmpty());
+        // Nothing placed, nothing run, nothing unpacked.
+        QVERIFY(!QFileInfo::exists(plan.archiverDir));
+        QVERIFY(!QFileInfo::exists(plan.destinationDir));
+        return;
+    }
+    QVERIFY2(unpacked, qPrintable(failure + outputText));
+    QCOMPARE(readFile(plan.productPath), QByteArray("the new product"));
+    QVERIFY2(outputText.contains(QStringLiteral("Type = ") + shownAs), qPrintable(outputText));
+    QVERIFY2(!outputText.contains(QLatin1String("WARNING")), qPrintable(outputText));
 }
 
 QTEST_GUILESS_MAIN(InstallerTest)

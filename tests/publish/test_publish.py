@@ -12,6 +12,7 @@ import hashlib
 import http.server
 import os
 import pty
+import re
 import select
 import shutil
 import signal
@@ -110,6 +111,11 @@ class PublishCase(unittest.TestCase):
         os.makedirs(os.path.dirname(exe), exist_ok=True)
         e2e.write_product_exe(exe, product, version, self.marker)
         members = ["bin" if kind == "no-product" else product.exe, "payload.bin"]
+        if kind == "zip":
+            packed = os.path.join(build, "installer.zip")
+            subprocess.run(["7z", "a", "-tzip", packed, *members], cwd=build, check=True, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL)
+            return packed
         options = ["-mx0", "-ms=off"] + (["-psecret"] if kind == "encrypted" else [])
         packed = os.path.join(build, "installer.7z")
         e2e.seven_zip(packed, members, build, *options)
@@ -176,7 +182,9 @@ class Releases(PublishCase):
 
     def test_into_empty_directory(self):
         files = self.path("server", "files")
-        done = self.release(files, e2e.KELVANTIR, NEW, notes="first release", key=test_key())
+        # A zip archive (the other releases here are 7z): the updater unpacks both kinds.
+        done = self.release(files, e2e.KELVANTIR, NEW, notes="first release", key=test_key(),
+                            archive=self.archive(e2e.KELVANTIR, NEW, "zip"))
         self.assertIn("Published KELVANTIR %s" % NEW, done.stdout)
         base = e2e.KELVANTIR.installer_base(NEW)
         self.assertEqual(sorted(os.listdir(files)),
@@ -249,7 +257,8 @@ class Refusals(PublishCase):
             ("already published", OLD, good, [], REFUSED, "already published"),
             ("corrupt archive", NEW, self.archive(e2e.KELVANTIR, NEW, "corrupt"), [], REFUSED, "cannot unpack"),
             ("encrypted archive", NEW, self.archive(e2e.KELVANTIR, NEW, "encrypted"), [], REFUSED, "cannot unpack"),
-            ("not an archive", NEW, self.archive(e2e.KELVANTIR, NEW, "not-archive"), [], REFUSED, "cannot unpack"),
+            ("not an archive", NEW, self.archive(e2e.KELVANTIR, NEW, "not-archive"), [], REFUSED,
+             "neither a zip nor a 7z archive"),
             ("product not at the top level", NEW, self.archive(e2e.KELVANTIR, NEW, "no-product"), [], REFUSED,
              "does not hold KELVANTIR.exe at its top level"),
             ("other product's archive", NEW, self.archive(e2e.BRINDLEQUARRY, NEW), [], REFUSED,
@@ -390,6 +399,96 @@ class Prune(PublishCase):
         self.assertEqual((done.returncode, done.stdout), (REFUSED, ""), done.stderr)
         self.assertIn("%s could not be moved aside to remove it; nothing was changed" % long_installer, done.stderr)
         self.assertEqual(snapshot(files), before)
+
+
+class SharedDirectory(PublishCase):
+    """A files directory others can write to: nothing they plant there is
+    written through, linked raw or counted as a release, and what a killed
+    release left is cleared by the next."""
+
+    def test_links_at_the_names_a_release_writes_are_refused(self):
+        files = self.path("files")
+        self.release(files, e2e.KELVANTIR, OLD, key=test_key())
+        outside = self.path("outside")
+        os.makedirs(outside)
+        for name in ("index.html", "KELVANTIR_Changelist.txt"):
+            with self.subTest(name):
+                target = os.path.join(outside, name)
+                with open(target, "w") as f:
+                    f.write("someone else's\n")
+                kept = self.path(name + ".kept")
+                os.rename(os.path.join(files, name), kept)
+                os.symlink(target, os.path.join(files, name))
+                before = snapshot(files)
+                done = self.release(files, e2e.KELVANTIR, NEW, key=test_key(), check=False)
+                self.assertEqual(done.returncode, REFUSED, done.stderr)
+                self.assertIn("%s is a symbolic link" % os.path.join(files, name), done.stderr)
+                self.assertEqual(read(target), "someone else's\n")
+                self.assertEqual(snapshot(files), before)
+                os.remove(os.path.join(files, name))
+                os.rename(kept, os.path.join(files, name))
+
+    def test_a_name_with_a_control_character_is_refused(self):
+        files = self.path("files")
+        for version in ("2.0", OLD):
+            self.release(files, e2e.KELVANTIR, version, key=test_key())
+        # Raw in the page, it would begin a line the updater reads as a link.
+        with open(os.path.join(files, 'x\n<a href="elsewhere">KELVANTIR_Changelist.txt'), "w") as f:
+            f.write("planted\n")
+        before = snapshot(files)
+        for command in (["release", "--product", "KELVANTIR", "--version", NEW, "--notes", "n",
+                         "--archive", self.archive(e2e.KELVANTIR, NEW), "--dir", files, "--key", test_key()],
+                        ["prune", "--product", "KELVANTIR", "--keep", "1", "--dir", files]):
+            with self.subTest(command[0]):
+                done = self.tool(*command, check=False)
+                self.assertEqual(done.returncode, REFUSED, done.stderr)
+                self.assertIn('"x\\u000a<a href="elsewhere">KELVANTIR_Changelist.txt", whose name has a control '
+                              'character', done.stderr)
+                self.assertEqual(snapshot(files), before)
+
+    def test_a_planted_signature_is_no_release(self):
+        files = self.path("files")
+        for version in ("1.0", "2.0"):
+            self.release(files, e2e.KELVANTIR, version, key=test_key())
+        shutil.copy(os.path.join(files, Prune.installer("2.0") + ".minisig"),
+                    os.path.join(files, Prune.installer("99") + ".minisig"))
+        before = snapshot(files)
+        done = self.tool("prune", "--product", "KELVANTIR", "--keep", "2", "--dir", files)
+        self.assertIn("Nothing to remove: KELVANTIR keeps 1.0, 2.0 in", done.stdout)
+        self.assertEqual(snapshot(files), before)
+
+    def test_next_release_clears_what_a_killed_one_left(self):
+        files = self.path("server", "files")
+        self.release(files, e2e.KELVANTIR, OLD, key=test_key())
+        before = snapshot(files)
+        # Killed right after its first rename: the installer in place, the changelist as it was.
+        args = ["release", "--product", "KELVANTIR", "--version", NEW, "--notes", "n", "--dir", files,
+                "--archive", self.archive(e2e.KELVANTIR, NEW), "--key", test_key()]
+        killed = subprocess.run([TOOL, *args], capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                                timeout=300, env=dict(os.environ, LD_PRELOAD=os.environ["KILLED_AFTER_RENAME"]))
+        self.assertEqual(killed.returncode, -signal.SIGKILL, killed.stderr)
+        base = e2e.KELVANTIR.installer_base(NEW) + ".exe"
+        left = sorted(set(os.listdir(files)) - set(before) - {".updater-publish.lock"})
+        # Files staged without a name (O_TMPFILE) went with the process; named ones stay hidden.
+        self.assertEqual([name for name in left if not name.startswith(".")], [base])
+        for name in ("index.html", "KELVANTIR_Changelist.txt"):
+            self.assertEqual(read(os.path.join(files, name), "rb"), before[name][0])
+
+        archive = self.archive(e2e.KELVANTIR, NEW)
+        done = self.release(files, e2e.KELVANTIR, NEW, key=test_key(), archive=archive)
+
+        cleared = re.search(r"^Cleared what a release cut short left: (.*)$", done.stdout, re.M)
+        self.assertIsNotNone(cleared, done.stdout)
+        self.assertEqual(sorted(cleared.group(1).split(", ")), left)
+        self.assertEqual(sorted(os.listdir(files)),
+                         sorted(["KELVANTIR_Changelist.txt", "index.html"]
+                                + [e2e.KELVANTIR.installer_base(v) + ".exe" + suffix
+                                   for v in (OLD, NEW) for suffix in ("", ".minisig", ".blocks")]))
+        self.assertEqual(read(os.path.join(files, base), "rb"), read(archive, "rb"))
+        self.assertTrue(read(os.path.join(files, "KELVANTIR_Changelist.txt"), "rb").startswith(
+            ("%s [notes]\n" % NEW).encode() + before["KELVANTIR_Changelist.txt"][0]))
+        outcome, log = self.updater_outcome(self.path("server"), label="after-a-killed-release")
+        self.assertEqual(outcome, INSTALLED, log)
 
 
 def read_block_index(data):

@@ -33,6 +33,10 @@ private slots:
     void indexPageLinks();
     void prunedFiles_data();
     void prunedFiles();
+    void cutReleaseLeftovers_data();
+    void cutReleaseLeftovers();
+    void fileNameRefusal_data();
+    void fileNameRefusal();
     void archives_data();
     void archives();
     void secretKeyFiles();
@@ -98,11 +102,17 @@ void PublishRulesTest::releaseRefusal_data()
     QTest::newRow("lower, signed") << current << published << "3.0.9" << true << "not greater than the current 3.1.0";
     QTest::newRow("lower, unsigned") << current << published << "3.0.9" << false << "";
     QTest::newRow("same version") << current << published << "3.1.0" << false << "is already published";
-    QTest::newRow("installer already there") << QByteArray() << published << "3.1.0" << true << "already published: KELVANTIR_Installer_Ver_3.1.0.exe";
+    const QByteArray newer("3.2.1 [after]\n3.1.0 [before]\n");
+    QTest::newRow("an earlier entry's installer there") << newer << published << "3.1.0" << false << "already published: KELVANTIR_Installer_Ver_3.1.0.exe";
+    const QStringList newerSignature{QStringLiteral("KELVANTIR_Installer_Ver_3.1.0.exe.minisig")};
+    QTest::newRow("an earlier entry's signature there") << newer << newerSignature << "3.1.0" << false << "already published: KELVANTIR_Installer_Ver_3.1.0.exe.minisig";
+    // What a release cut short left is cleared, not taken for a release.
+    QTest::newRow("installer with no changelist entry") << QByteArray() << published << "3.1.0" << true << "";
     const QStringList straySignature{QStringLiteral("KELVANTIR_Installer_Ver_3.2.1.exe.minisig")};
-    QTest::newRow("stray signature already there") << current << straySignature << "3.2.1" << false << "already published: KELVANTIR_Installer_Ver_3.2.1.exe.minisig";
+    QTest::newRow("stray signature of the version") << current << straySignature << "3.2.1" << false << "";
     const QStringList strayBlockIndex{QStringLiteral("KELVANTIR_Installer_Ver_3.2.1.exe.blocks")};
-    QTest::newRow("stray block index already there") << current << strayBlockIndex << "3.2.1" << false << "already published: KELVANTIR_Installer_Ver_3.2.1.exe.blocks";
+    QTest::newRow("stray block index of the version") << current << strayBlockIndex << "3.2.1" << false << "";
+    QTest::newRow("a name with a line feed") << current << (published + QStringList{"x\n<a href=\"KELVANTIR_Changelist.txt\">"}) << "3.2.1" << true << "the directory holds \"x\\u000a<a href";
     QTest::newRow("path in the version") << current << published << "../3.2" << true << "refuses the version";
     QTest::newRow("slash") << current << published << "3/2" << true << "refuses the version";
     QTest::newRow("percent") << current << published << "3.2%2e1" << true << "refuses the version";
@@ -134,6 +144,11 @@ void PublishRulesTest::releaseRefusal()
         QVERIFY(plan.fileNamesAfter.contains(plan.installerName));
         QVERIFY(plan.fileNamesAfter.contains(kelvantir.blockIndexName(version)));
         QVERIFY(plan.fileNamesAfter.contains(kelvantir.changelist));
+        // What a release cut short left leaves the page; only the new release's names come back.
+        for (const QString &name : plan.leftoverFiles) {
+            if (!kelvantir.releaseFileNames(version).contains(name))
+                QVERIFY2(!plan.fileNamesAfter.contains(name), qPrintable(name));
+        }
     } else {
         QVERIFY2(reason.contains(refusal), qPrintable(reason));
     }
@@ -235,6 +250,8 @@ void PublishRulesTest::prunedFiles_data()
     QTest::newRow("current older than the newest stays") << three << "1.2" << 1 << QStringList{"1.9"};
     QTest::newRow("no changelist") << three << "" << 1 << QStringList{"1.2", "1.9"};
     QTest::newRow("a lone file goes with its release") << QStringList{"1.0:sig", "1.1:exe", "2.0"} << "2.0" << 1 << QStringList{"1.0:sig", "1.1:exe"};
+    QTest::newRow("a planted signature of a higher version counts for nothing") << QStringList{"99:sig", "1.0", "2.0"} << "2.0" << 2 << QStringList();
+    QTest::newRow("a lone installer is a release") << QStringList{"1.0", "1.5:exe", "2.0"} << "2.0" << 2 << QStringList{"1.0"};
     QTest::newRow("an unordered version stays") << QStringList{"nightly", "1.0", "2.0"} << "2.0" << 1 << QStringList{"1.0"};
     QTest::newRow("equal versions are not newer") << QStringList{"1.0", "1.00", "2.0"} << "2.0" << 2 << QStringList();
     QTest::newRow("both under an equal pair") << QStringList{"1.0", "1.00", "2.0"} << "2.0" << 1 << QStringList{"1.0", "1.00"};
@@ -281,6 +298,75 @@ void PublishRulesTest::prunedFiles()
     QCOMPARE(pruned, names(removed));
 }
 
+void PublishRulesTest::cutReleaseLeftovers_data()
+{
+    QTest::addColumn<QByteArray>("changelist");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("hidden");
+    QTest::addColumn<QByteArray>("page"); // the index page as it is
+    QTest::addColumn<QStringList>("leftovers");
+
+    const QByteArray two("2.0 [second]\n- a note\n1.0 [first]\n");
+    const QStringList published{"KELVANTIR_Changelist.txt", "KELVANTIR_Installer_Ver_1.0.exe",
+                                "KELVANTIR_Installer_Ver_1.0.exe.minisig", "KELVANTIR_Installer_Ver_2.0.exe",
+                                "KELVANTIR_Installer_Ver_2.0.exe.blocks"};
+    const QStringList others{"BrindleQuarry_Installer_Ver_9.0.exe", "read me.txt", "KELVANTIR.exe",
+                             "KELVANTIR_Installer_Ver_0..1.exe"};
+    // clang-format off
+    QTest::newRow("every release listed") << two << published << QStringList() << QByteArray() << QStringList();
+    QTest::newRow("killed at its first rename") << two << (published + QStringList{"KELVANTIR_Installer_Ver_3.0.exe"}) << QStringList{".KELVANTIR_Installer_Ver_3.0.exe.minisig.aB3dE9", ".index.html.Zz09aQ", ".KELVANTIR_Changelist.txt.kLm4N2"} << QByteArray() << QStringList{"KELVANTIR_Installer_Ver_3.0.exe", ".KELVANTIR_Installer_Ver_3.0.exe.minisig.aB3dE9", ".index.html.Zz09aQ", ".KELVANTIR_Changelist.txt.kLm4N2"};
+    QTest::newRow("a planted signature") << two << (published + QStringList{"KELVANTIR_Installer_Ver_99.exe.minisig"}) << QStringList() << QByteArray() << QStringList{"KELVANTIR_Installer_Ver_99.exe.minisig"};
+    QTest::newRow("no changelist: every release file") << QByteArray() << published << QStringList() << QByteArray() << QStringList(published.mid(1));
+    QTest::newRow("other products' and other files stay") << QByteArray() << others << QStringList() << QByteArray() << QStringList();
+    QTest::newRow("moved aside to be removed") << two << published << QStringList{".KELVANTIR_Installer_Ver_0.9.exe.0a1b2c3d"} << QByteArray() << QStringList{".KELVANTIR_Installer_Ver_0.9.exe.0a1b2c3d"};
+    QTest::newRow("the other product's staged changelist") << two << published << QStringList{".BrindleQuarry_Changelist.txt.QwErTy"} << QByteArray() << QStringList{".BrindleQuarry_Changelist.txt.QwErTy"};
+    QTest::newRow("hidden files of no release stay") << two << published << QStringList{".htaccess", ".index.html.bak", ".notes.txt.aB3dE9", ".updater-publish.lock", ".index.html.aB3dE", ".KELVANTIR.exe.aB3dE9"} << QByteArray() << QStringList();
+    const QString older = QStringLiteral("KELVANTIR_Installer_Ver_0.9.exe");
+    QTest::newRow("older, linked from the page, not in the changelist") << two << (published + QStringList{older}) << QStringList() << indexPage(published + QStringList{older}) << QStringList();
+    QTest::newRow("older, named on a page of another hand") << two << (published + QStringList{older}) << QStringList() << QByteArray("<li>KELVANTIR_Installer_Ver_0.9.exe</li>") << QStringList();
+    QTest::newRow("killed after its page was in place") << two << (published + QStringList{"KELVANTIR_Installer_Ver_3.0.exe"}) << QStringList() << indexPage(published + QStringList{"KELVANTIR_Installer_Ver_3.0.exe"}) << QStringList{"KELVANTIR_Installer_Ver_3.0.exe"};
+    QTest::newRow("killed at its first rename, the old page there") << two << (published + QStringList{"KELVANTIR_Installer_Ver_3.0.exe"}) << QStringList() << indexPage(published) << QStringList{"KELVANTIR_Installer_Ver_3.0.exe"};
+    // clang-format on
+}
+
+void PublishRulesTest::cutReleaseLeftovers()
+{
+    QFETCH(QByteArray, changelist);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, hidden);
+    QFETCH(QByteArray, page);
+    QFETCH(QStringList, leftovers);
+    QCOMPARE(::cutReleaseLeftovers(kelvantir, DirectoryState{files, changelist, hidden, page}), leftovers);
+}
+
+void PublishRulesTest::fileNameRefusal_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown"); // empty: linked
+
+    // clang-format off
+    QTest::newRow("blanks and punctuation") << "notes & more (v2).txt" << "";
+    QTest::newRow("letters beyond ASCII") << QString::fromUtf8("Änderungen – naïve.txt") << "";
+    QTest::newRow("line feed") << "a\nb" << "a\\u000ab";
+    QTest::newRow("carriage return") << "a\rb" << "a\\u000db";
+    QTest::newRow("tab") << "a\tb" << "a\\u0009b";
+    QTest::newRow("delete") << "a\x7f" << "a\\u007f";
+    QTest::newRow("next line (C1)") << QString::fromUtf8("a\u0085b") << "a\\u0085b";
+    QTest::newRow("line separator") << QString::fromUtf8("a\u2028b") << "a\\u2028b";
+    // clang-format on
+}
+
+void PublishRulesTest::fileNameRefusal()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    const QString refusal = ::fileNameRefusal(name);
+    if (shown.isEmpty())
+        QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+    else
+        QVERIFY2(refusal.contains(QLatin1Char('"') + shown + QLatin1Char('"')), qPrintable(refusal));
+}
+
 void PublishRulesTest::archives_data()
 {
     QTest::addColumn<QString>("archive");
@@ -307,7 +393,13 @@ void PublishRulesTest::archives_data()
         << "does not hold KELVANTIR.exe at its top level";
     QTest::newRow("encrypted") << sevenZip(QStringLiteral("encrypted.7z"), both, {QStringLiteral("-psecret")})
                                << "cannot unpack";
-    QTest::newRow("not an archive") << path(QStringLiteral("not-an-archive.exe")) << "cannot unpack";
+    // The updater refuses these before its archiver sees them; so does the tool.
+    QTest::newRow("not an archive") << path(QStringLiteral("not-an-archive.exe"))
+                                    << "is neither a zip nor a 7z archive (its first bytes: 4d 5a 20 62 75 74)";
+    QTest::newRow("gzip") << sevenZip(QStringLiteral("payload.gz"), {QStringLiteral("payload.bin")}, {QStringLiteral("-tgzip")})
+                          << "is neither a zip nor a 7z archive (its first bytes: 1f 8b 08";
+    QTest::newRow("tar holding the product") << sevenZip(QStringLiteral("both.tar"), both, {QStringLiteral("-ttar")})
+                                             << "is neither a zip nor a 7z archive";
     QTest::newRow("missing") << path(QStringLiteral("missing.7z")) << "is not a file";
 
     // The product unpacks, the payload fails its checksum.

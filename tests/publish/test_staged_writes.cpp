@@ -19,6 +19,8 @@ private slots:
     void placesEverything();
     void failedRenamePutsBack_data();
     void failedRenamePutsBack();
+    void linksAreNeverWrittenThrough_data();
+    void linksAreNeverWrittenThrough();
 };
 
 namespace {
@@ -189,6 +191,62 @@ void StagedWritesTest::failedRenamePutsBack()
     QCOMPARE(stageRelease(dir, &writes), QString());
     QCOMPARE(writes.commit(&notPutBack), QString());
     QCOMPARE(snapshot(dir.path())[QStringLiteral("changelist.txt")].bytes, QByteArray("new changelist\n"));
+}
+
+void StagedWritesTest::linksAreNeverWrittenThrough_data()
+{
+    QTest::addColumn<QString>("name");   // made a link to a file outside the directory
+    QTest::addColumn<bool>("dangling");  // the file it points to is not there (yet)
+    QTest::addColumn<bool>("atStaging"); // the link is there when staging, else put there before the commit
+
+    // clang-format off
+    QTest::newRow("replaced file is a link") << "index.html" << false << true;
+    QTest::newRow("replaced file made a link after staging") << "changelist.txt" << false << false;
+    QTest::newRow("replacement's new name is a dangling link") << "notes.txt" << true << true;
+    QTest::newRow("new file's name is a dangling link") << "installer.exe.minisig" << true << true;
+    QTest::newRow("new file's name made a dangling link after staging") << "installer.exe.minisig" << true << false;
+    // clang-format on
+}
+
+// In a directory others can write, a link planted at a name the writes use
+// never gets a file outside written, made or read into the directory.
+void StagedWritesTest::linksAreNeverWrittenThrough()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, dangling);
+    QFETCH(bool, atStaging);
+
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    makeDirectory(dir);
+    const QString target = outside.filePath(dangling ? QStringLiteral("made-through-the-link")
+                                                     : QStringLiteral("someone's file"));
+    if (!dangling)
+        QVERIFY(writeBytes(target, "outside the directory\n"));
+    const QMap<QString, Entry> outsideBefore = snapshot(outside.path());
+    auto plant = [&] {
+        QFile::remove(dir.filePath(name));
+        return QFile::link(target, dir.filePath(name));
+    };
+
+    if (atStaging)
+        QVERIFY(plant());
+    StagedWrites writes;
+    QString failure = stageRelease(dir, &writes);
+    if (failure.isEmpty()) {
+        QVERIFY(!atStaging);
+        QVERIFY(plant());
+        const QMap<QString, Entry> before = snapshot(dir.path());
+        QStringList notPutBack;
+        failure = writes.commit(&notPutBack);
+        QCOMPARE(notPutBack, QStringList());
+        QCOMPARE(snapshot(dir.path()).keys(), before.keys());
+    }
+    QVERIFY2(failure.contains(dir.filePath(name)), qPrintable(failure));
+    QCOMPARE(snapshot(outside.path()).keys(), outsideBefore.keys());
+    if (!dangling)
+        QCOMPARE(snapshot(outside.path()).first().bytes, QByteArray("outside the directory\n"));
+    QVERIFY(QFileInfo(dir.filePath(name)).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(StagedWritesTest)

@@ -18,6 +18,7 @@ Scripts import it from tests/support through PYTHONPATH, which ctest
 (add_harness_test) and the scripts under scripts/ set.
 """
 
+import gzip
 import hashlib
 import itertools
 import os
@@ -185,6 +186,8 @@ ARCHIVE_GOOD = "good"
 ARCHIVE_CORRUPT = "corrupt"            # the product unpacks, the payload fails its CRC
 ARCHIVE_ENCRYPTED = "encrypted"        # the archiver would ask for a password
 ARCHIVE_NO_PRODUCT = "no-product"      # product only in a subdirectory
+ARCHIVE_GZIP = "gzip"                  # no installer archive at all: 64 MiB of zeros, gzip-compressed
+ARCHIVE_SLOW = "slow"                  # a few KiB whose unpack takes seconds: 128 MiB of zeros packed with PPMd
 
 
 def make_update_dir(root, product, new_version, marker, archive=ARCHIVE_GOOD, payload_bytes=64 * 1024):
@@ -206,7 +209,11 @@ def make_update_dir(root, product, new_version, marker, archive=ARCHIVE_GOOD, pa
 
     payload = os.urandom(payload_bytes)
     with open(os.path.join(build, "payload.bin"), "wb") as f:
-        f.write(payload)
+        if archive == ARCHIVE_SLOW:
+            for _ in range(128):
+                f.write(bytes(1024 * 1024))
+        else:
+            f.write(payload)
     if archive == ARCHIVE_NO_PRODUCT:
         os.makedirs(os.path.join(build, "bin"))
         write_product_exe(os.path.join(build, "bin", product.exe), product, new_version, marker)
@@ -219,7 +226,14 @@ def make_update_dir(root, product, new_version, marker, archive=ARCHIVE_GOOD, pa
     options = ["-mx0", "-ms=off"]
     if archive == ARCHIVE_ENCRYPTED:
         options.append("-pnot-known-to-the-updater")
-    seven_zip(packed, members, build, *options)
+    if archive == ARCHIVE_SLOW:
+        options = ["-m0=PPMd"]
+    if archive == ARCHIVE_GZIP:
+        with gzip.open(packed, "wb") as f:
+            for _ in range(64):
+                f.write(bytes(1024 * 1024))
+    else:
+        seven_zip(packed, members, build, *options)
     if archive == ARCHIVE_CORRUPT:
         with open(packed, "r+b") as f:
             data = f.read()

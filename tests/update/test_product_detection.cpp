@@ -95,6 +95,8 @@ void ProductDetectionTest::applicationDirectory_data()
     QTest::addColumn<QString>("changelistName");
     QTest::addColumn<QString>("installerStem");
     QTest::addColumn<QString>("productExe");
+    // What the log says was found when nothing was detected.
+    QTest::addColumn<QString>("found");
 
     const QStringList none{QStringLiteral("Changelist.txt"), QStringLiteral("Installer_Ver_"), QString()};
     const QStringList first{QStringLiteral("KELVANTIR_Changelist.txt"),
@@ -103,15 +105,22 @@ void ProductDetectionTest::applicationDirectory_data()
                              QStringLiteral("BrindleQuarry_Installer_Ver_"),
                              QStringLiteral("BrindleQuarry.exe")};
     auto row = [](const char *name, const QStringList &files, const QStringList &dirs,
-                  const QStringList &names) {
+                  const QStringList &names, const QString &found = QString()) {
         // clang-format off
-        QTest::newRow(name) << files << dirs << names[0] << names[1] << names[2];
+        QTest::newRow(name) << files << dirs << names[0] << names[1] << names[2] << found;
         // clang-format on
     };
-    row("no product", {"Other.exe", "KELVANTIR.txt"}, {}, none);
+    row("no product", {"Other.exe", "KELVANTIR.txt"}, {}, none, "\"Other.exe\"");
     row("hidden file and directories ignored", {".KELVANTIR.exe"}, {"KELVANTIR.exe", "BrindleQuarry_Dir.exe"},
-        none);
-    row("BrindleQuarry.exe alone", {"BrindleQuarry.exe"}, {}, none);
+        none, "none");
+    row("BrindleQuarry.exe alone", {"BrindleQuarry.exe"}, {}, none, "\"BrindleQuarry.exe\"");
+    QStringList many;
+    for (int n = 0; n < 25; ++n)
+        many << QStringLiteral("Tool%1.exe").arg(n, 2, 10, QLatin1Char('0'));
+    QStringList firstShown;
+    for (const QString &name : many.mid(0, 20))
+        firstShown << QLatin1Char('"') + name + QLatin1Char('"');
+    row("25 other executables", many, {}, none, firstShown.join(QStringLiteral(", ")) + " and 5 more");
     row("first product", {"KELVANTIR.exe"}, {}, first);
     row("B sorted before K", {"KELVANTIR.exe", "BrindleQuarry_Tool.exe"}, {}, second);
     row("K sorted before lower case", {"brindlequarry_tool.exe", "KELVANTIR.exe"}, {}, first);
@@ -125,6 +134,7 @@ void ProductDetectionTest::applicationDirectory()
     QFETCH(QString, changelistName);
     QFETCH(QString, installerStem);
     QFETCH(QString, productExe);
+    QFETCH(QString, found);
 
     const QDir appDir(QCoreApplication::applicationDirPath());
     for (const QString &name : files) {
@@ -140,8 +150,10 @@ void ProductDetectionTest::applicationDirectory()
     QVERIFY(server.listenOn(testPort()));
 
     RunEnd runEnd;
+    DebugCapture capture;
     Update window;
     UpdateTestAccess access(window);
+    const QStringList messages = capture.messages();
     QCOMPARE(UpdateNames::changelistName, changelistName);
     QCOMPARE(UpdateNames::installerStem, installerStem);
     QCOMPARE(UpdateNames::productExe, productExe);
@@ -149,8 +161,14 @@ void ProductDetectionTest::applicationDirectory()
     QCOMPARE(UpdateNames::secondaryPrefix, QStringLiteral("BrindleQuarry_"));
 
     if (productExe.isEmpty()) {
-        // Ended inside the constructor, before anything was asked of the server.
+        // Ended inside the constructor, before anything was asked of the server,
+        // saying where it looked and for what.
         QVERIFY(runEnd.ended());
+        const QString said = QStringLiteral(
+                                 "No product beside the updater: looked in \"%1\" for an executable "
+                                 "(*.exe) whose name holds \"KELVANTIR\" or \"BrindleQuarry_\"; found %2")
+                                 .arg(appDir.path(), found);
+        QVERIFY2(messages.contains(said), qPrintable(messages.join(QLatin1Char('\n'))));
         QVERIFY(!access.reply());
         QVERIFY(server.requestHeads().isEmpty());
         return;
