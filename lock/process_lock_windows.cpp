@@ -32,8 +32,8 @@ void ProcessLock::unlock()
 {
     if (!handle)
         return;
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = TRUE;
+    // Set without naming its member, which <windows.h> renames DeleteFileW.
+    FILE_DISPOSITION_INFO disposition{TRUE};
     ::SetFileInformationByHandle(static_cast<HANDLE>(handle), FileDispositionInfo, &disposition,
                                  sizeof disposition);
     close();
