@@ -530,7 +530,9 @@ void StaleRunsTest::boundedSweep_data()
     QTest::addColumn<int>("removedAtLeast");
     QTest::addColumn<int>("removedAtMost");
     QTest::addColumn<QString>("stop");
-    const SweepLimits none;
+    // Time enough for a loaded machine, but in the row about time.
+    SweepLimits none;
+    none.milliseconds = 60000;
     SweepLimits names = none;
     names.namesRead = 5;
     SweepLimits runs = none;
