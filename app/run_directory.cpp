@@ -1,15 +1,20 @@
 #include "app/run_directory.h"
 
+#include "app/tree_removal.h"
+#include "lock/process_lock.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 
 RunDirectory::RunDirectory(const QString &parent)
     // QTemporaryDir makes the directory atomically (never an existing one) with
     // access for the owner only.
     : dir(parent + QLatin1Char('/') + namePrefix + QStringLiteral("XXXXXX"))
-{ }
+{
+    // Removed by the destructor, in its own order.
+    dir.setAutoRemove(false);
+}
 
 std::unique_ptr<RunDirectory> RunDirectory::create(const QString &parent, QString *failure)
 {
@@ -20,10 +25,12 @@ std::unique_ptr<RunDirectory> RunDirectory::create(const QString &parent, QStrin
     }
     // A run without its lock could be swept away under it by another run's start.
     const QString lockPath = run->dir.path() + QLatin1Char('/') + lockFileName;
-    run->lock = std::make_unique<QLockFile>(lockPath);
-    if (!run->lock->tryLock(0)) {
+    run->lock = std::make_unique<ProcessLock>(lockPath);
+    if (run->lock->tryLock() != ProcessLock::Attempt::Taken) {
         *failure = QCoreApplication::translate("RunDirectory", "its lock file %1 could not be written")
                        .arg(QDir::toNativeSeparators(lockPath));
+        run->lock.reset();
+        run->dir.remove();
         return nullptr;
     }
     return run;
@@ -31,23 +38,15 @@ std::unique_ptr<RunDirectory> RunDirectory::create(const QString &parent, QStrin
 
 RunDirectory::~RunDirectory()
 {
-    // Released and removed whatever the run keeps: a kept directory is no live run.
-    lock.reset();
+    if (!lock)
+        return; // given up by create()
+    QStringList spared{lockFileName};
+    for (const QString &entry : qAsConst(kept))
+        spared.append(QFileInfo(entry).fileName());
+    removeContents(dir.path(), spared, nullptr);
+    lock->unlock();
     if (kept.isEmpty())
-        return; // QTemporaryDir removes the whole tree.
-    dir.setAutoRemove(false);
-    QDir top(dir.path());
-    const QFileInfoList entries = top.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                    | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (kept.contains(entry.absoluteFilePath()))
-            continue;
-        // A link is removed itself, never followed.
-        if (entry.isDir() && !entry.isSymLink())
-            QDir(entry.absoluteFilePath()).removeRecursively();
-        else
-            top.remove(entry.fileName());
-    }
+        QDir().rmdir(dir.path());
 }
 
 QString RunDirectory::path() const

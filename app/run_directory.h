@@ -6,9 +6,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-QT_BEGIN_NAMESPACE
-class QLockFile;
-QT_END_NAMESPACE
+class ProcessLock;
 
 // The directory of one run: made fresh with a random name inside the download
 // directory, open to the running user only, so no other local user can place,
@@ -16,8 +14,9 @@ QT_END_NAMESPACE
 // is removed when the run ends, except what the run has chosen to keep: the
 // unpacked installer the started product runs from, or a partly downloaded
 // installer and its record for the next run to continue. While the run lives
-// it holds a lock file inside, which tells the sweep of another run's start
-// (app/stale_runs.h) to leave the directory alone.
+// it holds a lock inside (lock/process_lock.h), which tells the sweep of
+// another run's start (app/stale_runs.h) to leave the directory alone; the
+// system drops it if the run is killed.
 class RunDirectory
 {
 public:
@@ -27,6 +26,8 @@ public:
 
     // Nullptr with the reason in failure when no directory could be made.
     static std::unique_ptr<RunDirectory> create(const QString &parent, QString *failure);
+    // Removes what is not kept, and only then lets go of the lock: another
+    // run's sweep never finds the directory unlocked with more in it than is kept.
     ~RunDirectory();
 
     QString path() const;
@@ -38,7 +39,7 @@ private:
     explicit RunDirectory(const QString &parent);
 
     QTemporaryDir dir;
-    std::unique_ptr<QLockFile> lock;
+    std::unique_ptr<ProcessLock> lock;
     QStringList kept;
 };
 

@@ -1,5 +1,7 @@
 #include "app/support_log.h"
 
+#include "lock/process_lock.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -10,6 +12,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <memory>
 
 namespace SupportLog {
 
@@ -58,6 +62,9 @@ void writeLine(QtMsgType type, const QByteArray &line)
 {
     if (!logFile)
         return;
+    // Another run may have added lines since (Windows appends at the place
+    // the file was opened at, not at its end).
+    logFile->seek(logFile->size());
     switch (entryFor(type, line.size(), shares)) {
     case Entry::Line:
         logFile->write(line);
@@ -156,20 +163,28 @@ void start()
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return;
 
-    QFile existing(path);
-    QByteArray previous;
-    if (existing.open(QIODevice::ReadOnly)) {
-        // A file this program wrote is never larger; anything larger is not kept.
-        if (existing.size() <= maxFileBytes)
-            previous = existing.readAll();
-        existing.close();
+    // Trimming replaces the file, so a run that started earlier and still
+    // writes to it would lose its lines (or, on Windows, keep this run from
+    // logging at all): only the run that holds this lock trims, for as long
+    // as it lives; a run started meanwhile only appends.
+    static std::unique_ptr<ProcessLock> trimLock;
+    trimLock = std::make_unique<ProcessLock>(path + QStringLiteral(".lock"));
+    if (trimLock->tryLock() != ProcessLock::Attempt::Held) {
+        QFile existing(path);
+        QByteArray previous;
+        if (existing.open(QIODevice::ReadOnly)) {
+            // A file this program wrote is never larger; anything larger is not kept.
+            if (existing.size() <= maxFileBytes)
+                previous = existing.readAll();
+            existing.close();
+        }
+        QSaveFile trimmed(path);
+        if (!trimmed.open(QIODevice::WriteOnly))
+            return;
+        trimmed.write(keptRuns(previous));
+        if (!trimmed.commit())
+            return;
     }
-    QSaveFile trimmed(path);
-    if (!trimmed.open(QIODevice::WriteOnly))
-        return;
-    trimmed.write(keptRuns(previous));
-    if (!trimmed.commit())
-        return;
 
     auto *file = new QFile(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {

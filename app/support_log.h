@@ -21,7 +21,8 @@ constexpr qint64 maxRunDebugBytes = 192 * 1024;
 constexpr qint64 maxRunOtherBytes = 256 * 1024;
 // The most one run writes: both shares, its first line and the notes that a share ran out.
 constexpr qint64 maxRunBytes = maxRunDebugBytes + maxRunOtherBytes + 1024;
-// The file never reaches this size.
+// The file never reaches this size, but for runs started while another was
+// under way, which append without trimming (at most maxRunBytes each).
 constexpr qint64 maxFileBytes = 1024 * 1024;
 
 // Messages of this category reach stderr but not the file: detail too bulky

@@ -42,3 +42,35 @@ QStringList partialInstallers(const QStringList &plainFiles)
     }
     return installers;
 }
+
+SweepLimit sweepLimitFor(SweepItem item, const SweepCounts &counts, const SweepLimits &limits)
+{
+    if (counts.milliseconds >= limits.milliseconds)
+        return SweepLimit::Time;
+    switch (item) {
+    case SweepItem::Name:
+        return counts.namesRead >= limits.namesRead ? SweepLimit::Names : SweepLimit::None;
+    case SweepItem::Run:
+        return counts.runsLookedAt >= limits.runsLookedAt ? SweepLimit::Runs : SweepLimit::None;
+    case SweepItem::Entry:
+        return counts.entriesRemoved >= limits.entriesRemoved ? SweepLimit::Entries : SweepLimit::None;
+    }
+    return SweepLimit::None;
+}
+
+QString sweepLimitText(SweepLimit limit, const SweepLimits &limits)
+{
+    switch (limit) {
+    case SweepLimit::None:
+        break;
+    case SweepLimit::Names:
+        return QStringLiteral("%1 names read in the download directory").arg(limits.namesRead);
+    case SweepLimit::Runs:
+        return QStringLiteral("%1 directories named like a run looked at").arg(limits.runsLookedAt);
+    case SweepLimit::Entries:
+        return QStringLiteral("%1 entries removed").arg(limits.entriesRemoved);
+    case SweepLimit::Time:
+        return QStringLiteral("%1 ms").arg(limits.milliseconds);
+    }
+    return QString();
+}

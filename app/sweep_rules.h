@@ -30,6 +30,36 @@ SweepAction sweepDecision(const StaleRunFacts &facts);
 
 bool isRunDirectoryName(const QString &name);
 
+// How far one sweep goes. It runs before the first request, in a directory
+// that other users may fill (/tmp is everyone's): whatever lies there, it
+// costs a bounded time and memory. Depth needs no limit of its own: removal
+// never goes more than two levels below a run's directory (app/tree_removal.h).
+struct SweepLimits
+{
+    int namesRead = 20000;      // entries of the download directory looked at
+    int runsLookedAt = 100;     // of those, named like a run: owner, contents and lock looked at
+    int entriesRemoved = 20000; // files, links and directories removed or moved up, all runs together
+    qint64 milliseconds = 500;
+};
+
+struct SweepCounts
+{
+    int namesRead = 0;
+    int runsLookedAt = 0;
+    int entriesRemoved = 0;
+    qint64 milliseconds = 0;
+};
+
+enum class SweepItem { Name, Run, Entry };
+enum class SweepLimit { None, Names, Runs, Entries, Time };
+
+// The limit that keeps the sweep from taking one more item: the time, for
+// every item, else the item's own count; None when it may take it.
+SweepLimit sweepLimitFor(SweepItem item, const SweepCounts &counts, const SweepLimits &limits);
+
+// For the log: what the limit bounds, e.g. "500 ms".
+QString sweepLimitText(SweepLimit limit, const SweepLimits &limits);
+
 // A cut installer transfer is the saved installer "<X>.zip" with its record
 // "<X>.zip.record" beside it (UpdateNames::partialRecordSuffix; whose content
 // is the transfer's own).

@@ -3,8 +3,10 @@
 #include "app/build_config.h"
 #include "app/error_box.h"
 #include "app/run_directory.h"
+#include "app/single_run.h"
 #include "app/stale_runs.h"
 #include "download/block_fetch.h"
+#include "lock/process_lock.h"
 #include "rules/update_names.h"
 
 #include <QCheckBox>
@@ -71,11 +73,6 @@ Update::Update(QWidget *parent)
     urlEdit->setClearButtonEnabled(true);
     connect(urlEdit, &QLineEdit::textChanged, this, &Update::enableDownloadButton);
     formLayout->addRow(tr("&URL:"), urlEdit);
-    QString runDirectoryFailure;
-    runDirectory = RunDirectory::create(downloadDirectory(), &runDirectoryFailure);
-    // Without a run directory the field stays empty and no download starts.
-    if (runDirectory)
-        directoryEdit->setText(QDir::toNativeSeparators(runDirectory->path()));
     formLayout->addRow(tr("&Download directory:"), directoryEdit);
     formLayout->addRow(tr("Default &file:"), fileNameEdit);
     launchCheck->setChecked(false);
@@ -104,6 +101,18 @@ Update::Update(QWidget *parent)
     // Without a product beside us the run has already been ended: ask the server nothing.
     if (UpdateNames::productExe.isEmpty())
         return;
+    SingleRun single = claimSingleRun(UpdateNames::productExe);
+    if (single.anotherRuns) {
+        // Started twice (by the product and by the user): the other run asks and installs.
+        qInfo().noquote() << "Another run of the updater for" << UpdateNames::productExe
+                          << "is under way (it holds" << QDir::toNativeSeparators(single.lockPath)
+                          << "): this run ends without a word";
+        close();
+        return;
+    }
+    singleRunLock = std::move(single.lock);
+    QString runDirectoryFailure;
+    runDirectory = RunDirectory::create(downloadDirectory(), &runDirectoryFailure);
     if (!runDirectory) {
         showErrorBox(this,
                      tr("The updater could not make a folder for its downloads. Please check that you may "
@@ -113,6 +122,7 @@ Update::Update(QWidget *parent)
         close();
         return;
     }
+    directoryEdit->setText(QDir::toNativeSeparators(runDirectory->path()));
     sweepStaleRuns(downloadDirectory(), runDirectory->path());
     downloadFile();
 }
@@ -125,6 +135,7 @@ Update::~Update()
     outputFile.reset();
     blockFetch.reset();
     runDirectory.reset();
+    singleRunLock.reset();
 }
 
 void Update::showError(const QString &text)

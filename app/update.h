@@ -31,6 +31,7 @@ class QSslError;
 QT_END_NAMESPACE
 
 class BlockFetch;
+class ProcessLock;
 class ProgressDialog;
 class RunDirectory;
 
@@ -39,7 +40,10 @@ class RunDirectory;
 //
 // The steps of a run, in order: member, file, and what hands over to the next.
 //
-//  1 Update::Update     app/update.cpp                 makes the run directory (app/run_directory.h), then
+//  1 Update::Update     app/update.cpp                 detectProduct, then ends at once when another
+//                                                      run of the product is under way
+//                                                      (app/single_run.h), else makes the run
+//                                                      directory (app/run_directory.h)
 //    detectProduct      update/product_detection.cpp   fills UpdateNames (none found: close)
 //    sweepStaleRuns     app/stale_runs.cpp             removes what earlier runs left, moves a
 //                                                      cut installer transfer into this run
@@ -148,6 +152,8 @@ private:
     QUrl currentUrl;
     QString listingPath;
     QString installerBaseName;
+    // This is the product's only run (app/single_run.h); let go after the run directory went.
+    std::unique_ptr<ProcessLock> singleRunLock;
     // Where every file of this run lives; removed when the window goes.
     std::unique_ptr<RunDirectory> runDirectory;
     QNetworkAccessManager network;

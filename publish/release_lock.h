@@ -1,13 +1,15 @@
 #ifndef RELEASE_LOCK_H
 #define RELEASE_LOCK_H
 
-#include <QLockFile>
+#include "lock/process_lock.h"
+
 #include <QString>
 
 // Held by a release on its files directory from reading the directory to the
 // last rename: two releases that both read the old state would each write an
-// index page without the other's files. The lock file is hidden, left out of
-// the index page and removed when the lock is dropped.
+// index page without the other's files. The system drops it when the tool
+// ends, however it ends (lock/process_lock.h). The lock file is hidden, left
+// out of the index page and removed when the lock is dropped.
 class ReleaseLock
 {
 public:
@@ -20,7 +22,7 @@ public:
 
 private:
     QString dir;
-    QLockFile lock;
+    ProcessLock lock;
 };
 
 #endif

@@ -1,23 +1,31 @@
 // The sweep of what earlier runs left, and the lock a living run holds: the
-// decisions by table, then one download directory of real directories.
+// decisions and limits by table, the lock against a second process, then
+// download directories of real directories.
 #include "app/run_directory.h"
 #include "app/stale_runs.h"
 #include "app/sweep_rules.h"
+#include "lock/process_lock.h"
 #include "test_helpers.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <climits>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
 Q_DECLARE_METATYPE(SweepAction)
+Q_DECLARE_METATYPE(SweepItem)
+Q_DECLARE_METATYPE(SweepLimit)
+Q_DECLARE_METATYPE(SweepLimits)
 
 namespace {
 
@@ -26,11 +34,11 @@ const QString installer = QStringLiteral("KELVANTIR_Installer_Ver_3.2.1.zip");
 const QString olderInstaller = QStringLiteral("KELVANTIR_Installer_Ver_3.2.0.zip");
 const QString record = QStringLiteral(".record");
 
-// A second process of this program holds a real QLockFile until its stdin closes.
+// A second process of this program holds the lock until its stdin closes.
 int holdLock(const char *path)
 {
-    QLockFile lock(QString::fromLocal8Bit(path));
-    if (!lock.tryLock(0))
+    ProcessLock lock(QString::fromLocal8Bit(path));
+    if (lock.tryLock() != ProcessLock::Attempt::Taken)
         return 1;
     std::fputs("locked\n", stdout);
     std::fflush(stdout);
@@ -60,6 +68,36 @@ QStringList entries(const QString &directory)
                                      QDir::Name);
 }
 
+bool heldByAnother(const QString &lockPath)
+{
+    ProcessLock probe(lockPath);
+    return probe.tryLock() == ProcessLock::Attempt::Held;
+}
+
+// A directory named like a run, the user's only, as a killed run leaves it:
+// two files and a lock file with contents (or none) but no holder.
+QString killedRun(const QString &downloads, const QString &name, const QByteArray *lockContents)
+{
+    const QString path = downloads + QLatin1Char('/') + name;
+    QDir().mkpath(path + QStringLiteral("/archiver"));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeFile(path + QStringLiteral("/download.txt"), "listing");
+    writeFile(path + QStringLiteral("/archiver/7z"), "archiver");
+    if (lockContents)
+        writeFile(path + QStringLiteral("/run.lock"), *lockContents);
+    return path;
+}
+
+QStringList infoLines(const QStringList &messages, const QString &start)
+{
+    QStringList found;
+    for (const QString &message : messages) {
+        if (message.contains(start))
+            found.append(message);
+    }
+    return found;
+}
+
 } // namespace
 
 class StaleRunsTest : public QObject
@@ -73,8 +111,18 @@ private slots:
     void runDirectoryNames();
     void partialPairs_data();
     void partialPairs();
+    void limits_data();
+    void limits();
+    void lockAgainstAnotherProcess();
+    void lockInThisProcessAndItsFile();
     void lockHeldWhileTheRunLives();
+    void runRemovesWhatItDoesNotKeepBeforeItLetsGo();
+    void leftLockFiles_data();
+    void leftLockFiles();
     void sweepOfADownloadDirectory();
+    void boundedSweep_data();
+    void boundedSweep();
+    void treeDeeperThanAPath();
 };
 
 void StaleRunsTest::decision_data()
@@ -170,6 +218,94 @@ void StaleRunsTest::partialPairs()
     QCOMPARE(partialInstallers(plainFiles), installers);
 }
 
+void StaleRunsTest::limits_data()
+{
+    QTest::addColumn<SweepItem>("item");
+    QTest::addColumn<int>("names");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<SweepLimit>("limit");
+    const SweepLimits l; // what a run uses
+    const SweepItem name = SweepItem::Name, run = SweepItem::Run, entry = SweepItem::Entry;
+    // clang-format off
+    //                                          item     names              runs                  removed                 ms
+    QTest::newRow("fresh")                  << name  << 0               << 0                  << 0                    << 0                  << SweepLimit::None;
+    QTest::newRow("last name")              << name  << l.namesRead - 1 << 0                  << 0                    << 0                  << SweepLimit::None;
+    QTest::newRow("names used up")          << name  << l.namesRead     << 0                  << 0                    << 0                  << SweepLimit::Names;
+    QTest::newRow("runs used up")           << run   << 0               << l.runsLookedAt     << 0                    << 0                  << SweepLimit::Runs;
+    QTest::newRow("entries used up")        << entry << 0               << 0                  << l.entriesRemoved     << 0                  << SweepLimit::Entries;
+    // Used-up names stop the reading, never the removal of what was found.
+    QTest::newRow("entry after the names")  << entry << l.namesRead     << l.runsLookedAt     << 0                    << 0                  << SweepLimit::None;
+    QTest::newRow("name after the entries") << name  << 0               << 0                  << l.entriesRemoved     << 0                  << SweepLimit::None;
+    QTest::newRow("time, for a name")       << name  << 0               << 0                  << 0                    << int(l.milliseconds)     << SweepLimit::Time;
+    QTest::newRow("time, for an entry")     << entry << 0               << 0                  << l.entriesRemoved     << int(l.milliseconds)     << SweepLimit::Time;
+    QTest::newRow("just in time")           << run   << 0               << 0                  << 0                    << int(l.milliseconds) - 1 << SweepLimit::None;
+    // clang-format on
+}
+
+void StaleRunsTest::limits()
+{
+    QFETCH(SweepItem, item);
+    QFETCH(int, names);
+    QFETCH(int, runs);
+    QFETCH(int, removed);
+    QFETCH(int, ms);
+    QFETCH(SweepLimit, limit);
+    QCOMPARE(sweepLimitFor(item, SweepCounts{names, runs, removed, ms}, SweepLimits()), limit);
+}
+
+void StaleRunsTest::lockAgainstAnotherProcess()
+{
+    QTemporaryDir dir;
+    const QString lockPath = dir.filePath(QStringLiteral("run.lock"));
+    auto holder = startLockHolder(lockPath);
+    QVERIFY(holder);
+    ProcessLock lock(lockPath);
+    QCOMPARE(lock.tryLock(), ProcessLock::Attempt::Held);
+    QVERIFY(!lock.isLocked());
+
+    // Killed, it cannot let go itself: the system does.
+    holder->kill();
+    QVERIFY(holder->waitForFinished());
+    QVERIFY(QFile::exists(lockPath));
+    QCOMPARE(lock.tryLock(), ProcessLock::Attempt::Taken);
+    QVERIFY(!startLockHolder(lockPath));
+}
+
+void StaleRunsTest::lockInThisProcessAndItsFile()
+{
+    QTemporaryDir dir;
+    const QString lockPath = dir.filePath(QStringLiteral("run.lock"));
+    {
+        ProcessLock first(lockPath);
+        QCOMPARE(first.tryLock(), ProcessLock::Attempt::Taken);
+        QCOMPARE(first.tryLock(), ProcessLock::Attempt::Taken);
+        ProcessLock second(lockPath);
+        QCOMPARE(second.tryLock(), ProcessLock::Attempt::Held);
+        first.unlock();
+        QVERIFY(!QFile::exists(lockPath));
+        QCOMPARE(second.tryLock(), ProcessLock::Attempt::Taken);
+        second.unlockKeepingFile();
+        QVERIFY(QFile::exists(lockPath));
+        QCOMPARE(first.tryLock(), ProcessLock::Attempt::Taken);
+    }
+    // Let go and removed when it goes.
+    QVERIFY(!QFile::exists(lockPath));
+
+    // A link is never followed: its target is neither made nor locked.
+    const QString target = dir.filePath(QStringLiteral("target"));
+    QVERIFY(QFile::link(target, lockPath));
+    ProcessLock throughLink(lockPath);
+    QCOMPARE(throughLink.tryLock(), ProcessLock::Attempt::Failed);
+    QVERIFY(!throughLink.errorString().isEmpty());
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(QFileInfo(lockPath).isSymLink());
+
+    ProcessLock noDirectory(dir.filePath(QStringLiteral("missing/run.lock")));
+    QCOMPARE(noDirectory.tryLock(), ProcessLock::Attempt::Failed);
+}
+
 void StaleRunsTest::lockHeldWhileTheRunLives()
 {
     QTemporaryDir downloads;
@@ -177,9 +313,7 @@ void StaleRunsTest::lockHeldWhileTheRunLives()
     auto run = RunDirectory::create(downloads.path(), &failure);
     QVERIFY2(run, qPrintable(failure));
     const QString lockPath = run->path() + QLatin1Char('/') + RunDirectory::lockFileName;
-    QLockFile other(lockPath);
-    other.setStaleLockTime(0);
-    QVERIFY(!other.tryLock(0));
+    QVERIFY(heldByAnother(lockPath));
 
     const QString kept = run->path() + QStringLiteral("/KELVANTIR_Installer_Ver_3.2.1");
     QVERIFY(QDir().mkpath(kept));
@@ -187,6 +321,100 @@ void StaleRunsTest::lockHeldWhileTheRunLives()
     run.reset();
     // A kept installer is no live run: the lock goes with the run.
     QCOMPARE(entries(QFileInfo(kept).path()), QStringList{QFileInfo(kept).fileName()});
+}
+
+void StaleRunsTest::runRemovesWhatItDoesNotKeepBeforeItLetsGo()
+{
+    // Another run's sweep that finds the directory unlocked removes all of it,
+    // the installer a started product runs from included; so by the time the
+    // lock file goes, only what is kept may be left. The kernel tells the
+    // order of the removals.
+    QTemporaryDir downloads;
+    QString failure;
+    auto run = RunDirectory::create(downloads.path(), &failure);
+    QVERIFY2(run, qPrintable(failure));
+    const QString kept = run->path() + QStringLiteral("/KELVANTIR_Installer_Ver_3.2.1");
+    QVERIFY(QDir().mkpath(kept));
+    QVERIFY(writeFile(kept + QStringLiteral("/KELVANTIR.exe"), "3.2.1"));
+    run->keep(kept);
+    QVERIFY(writeFile(run->path() + QStringLiteral("/download.txt"), "listing"));
+    QVERIFY(writeFile(run->path() + QStringLiteral("/KELVANTIR_Installer_Ver_3.2.1.zip"), "archive"));
+    QVERIFY(QDir().mkpath(run->path() + QStringLiteral("/archiver/Codecs")));
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(run->path()).constData(), IN_DELETE | IN_MOVED_FROM)
+            >= 0);
+    run.reset();
+
+    QStringList gone;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(watch, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        for (char *at = buffer; at < buffer + got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            if (event->len > 0)
+                gone.append(QString::fromLocal8Bit(event->name));
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    QVERIFY2(gone.contains(QStringLiteral("run.lock")), qPrintable(gone.join(QLatin1Char(' '))));
+    QCOMPARE(gone.last(), QStringLiteral("run.lock"));
+    for (const QString &name : {QStringLiteral("download.txt"), QStringLiteral("KELVANTIR_Installer_Ver_3.2.1.zip"),
+                                QStringLiteral("archiver")})
+        QVERIFY2(gone.contains(name), qPrintable(name));
+    QCOMPARE(entries(QFileInfo(kept).path()), QStringList{QFileInfo(kept).fileName()});
+}
+
+void StaleRunsTest::leftLockFiles_data()
+{
+    // What a run killed at any moment, or a power cut, leaves in its lock
+    // file: none of it keeps the directory, only a live holder does.
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<bool>("swept");
+    const QByteArray livePid = QByteArray::number(QCoreApplication::applicationPid()) + "\nupdater\nhost\n";
+    // clang-format off
+    QTest::newRow("empty")                           << QByteArray()           << 0600 << false << true;
+    QTest::newRow("cut short")                       << QByteArray("12")       << 0600 << false << true;
+    QTest::newRow("not text")                        << QByteArray("\xff\0\x01", 3) << 0600 << false << true;
+    QTest::newRow("naming a process that lives")     << livePid                << 0600 << false << true;
+    QTest::newRow("no permissions")                  << QByteArray()           << 0000 << false << true;
+    QTest::newRow("held by a live run")              << QByteArray()           << 0600 << true  << false;
+    // clang-format on
+}
+
+void StaleRunsTest::leftLockFiles()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(int, mode);
+    QFETCH(bool, held);
+    QFETCH(bool, swept);
+    QTemporaryDir downloads;
+    QString failure;
+    auto current = RunDirectory::create(downloads.path(), &failure);
+    QVERIFY2(current, qPrintable(failure));
+    const QString left = killedRun(downloads.path(), QStringLiteral("updater-Left00"), &contents);
+    const QString lockPath = left + QStringLiteral("/run.lock");
+    QVERIFY(::chmod(QFile::encodeName(lockPath).constData(), mode) == 0);
+    std::unique_ptr<QProcess> holder;
+    if (held) {
+        holder = startLockHolder(lockPath);
+        QVERIFY(holder);
+    }
+
+    sweepStaleRuns(downloads.path(), current->path());
+    QCOMPARE(QFileInfo::exists(left), !swept);
+    if (holder) {
+        QCOMPARE(entries(left), (QStringList{QStringLiteral("archiver"), QStringLiteral("download.txt"),
+                                             QStringLiteral("run.lock")}));
+        holder->closeWriteChannel();
+        QVERIFY(holder->waitForFinished());
+    }
 }
 
 void StaleRunsTest::sweepOfADownloadDirectory()
@@ -284,9 +512,7 @@ void StaleRunsTest::sweepOfADownloadDirectory()
     QCOMPARE(QFileInfo(downloads + QStringLiteral("/updater-Link00")).symLinkTarget(), outside);
     // The live run's directory as it was, its lock still held.
     QCOMPARE(entries(live), liveBefore);
-    QLockFile liveLock(live + QStringLiteral("/run.lock"));
-    liveLock.setStaleLockTime(0);
-    QVERIFY(!liveLock.tryLock(0));
+    QVERIFY(heldByAnother(live + QStringLiteral("/run.lock")));
     QCOMPARE(entries(youngKept), QStringList{QStringLiteral("KELVANTIR_Installer_Ver_3.2.0")});
     QCOMPARE(entries(notRun), QStringList{QStringLiteral("download.txt")});
     if (asRoot)
@@ -294,6 +520,119 @@ void StaleRunsTest::sweepOfADownloadDirectory()
 
     liveHolder->closeWriteChannel();
     QVERIFY(liveHolder->waitForFinished());
+}
+
+void StaleRunsTest::boundedSweep_data()
+{
+    // Three killed runs, each with two entries besides its lock, among
+    // twenty names of other things.
+    QTest::addColumn<SweepLimits>("limits");
+    QTest::addColumn<int>("removedAtLeast");
+    QTest::addColumn<int>("removedAtMost");
+    QTest::addColumn<QString>("stop");
+    // Time enough for a loaded machine, but in the row about time.
+    SweepLimits none;
+    none.milliseconds = 60000;
+    SweepLimits names = none;
+    names.namesRead = 5;
+    SweepLimits runs = none;
+    runs.runsLookedAt = 1;
+    SweepLimits entriesOfOne = none;
+    entriesOfOne.entriesRemoved = 3;
+    SweepLimits noTime = none;
+    noTime.milliseconds = 0;
+    // clang-format off
+    QTest::newRow("within the limits")   << none         << 3 << 3 << QString();
+    // Which names come first is the file system's order.
+    QTest::newRow("five names")          << names        << 0 << 3 << QStringLiteral("stopped at its limit of 5 names read");
+    QTest::newRow("one run")             << runs         << 1 << 1 << QStringLiteral("stopped at its limit of 1 directories named like a run");
+    QTest::newRow("three entries")       << entriesOfOne << 1 << 1 << QStringLiteral("stopped at its limit of 3 entries removed");
+    QTest::newRow("no time")             << noTime       << 0 << 0 << QStringLiteral("stopped at its limit of 0 ms");
+    // clang-format on
+}
+
+void StaleRunsTest::boundedSweep()
+{
+    QFETCH(SweepLimits, limits);
+    QFETCH(int, removedAtLeast);
+    QFETCH(int, removedAtMost);
+    QFETCH(QString, stop);
+    QTemporaryDir downloads;
+    QString failure;
+    auto current = RunDirectory::create(downloads.path(), &failure);
+    QVERIFY2(current, qPrintable(failure));
+    const QByteArray noContents;
+    QStringList runs;
+    for (const char *name : {"updater-Bound1", "updater-Bound2", "updater-Bound3"})
+        runs.append(killedRun(downloads.path(), QString::fromLatin1(name), &noContents));
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(writeFile(downloads.filePath(QStringLiteral("other-%1").arg(i)), "not a run's"));
+
+    QStringList messages;
+    {
+        DebugCapture capture;
+        sweepStaleRuns(downloads.path(), current->path(), limits);
+        messages = capture.messages();
+    }
+    const auto removed = std::count_if(runs.begin(), runs.end(), [](const QString &run) {
+        return !QFileInfo::exists(run);
+    });
+    QVERIFY2(removed >= removedAtLeast && removed <= removedAtMost, qPrintable(QString::number(removed)));
+    // Said once, with how many it left.
+    const QStringList said = infoLines(messages, QStringLiteral("The sweep of what earlier runs left"));
+    if (stop.isEmpty()) {
+        QCOMPARE(said, QStringList());
+        return;
+    }
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().contains(stop), qPrintable(said.first()));
+    QVERIFY2(said.first().contains(QStringLiteral("left for a later run: ")), qPrintable(said.first()));
+    // Whatever was begun and left keeps its lock file, and the next sweep
+    // without limits finishes the job.
+    for (const QString &run : runs) {
+        if (QFileInfo::exists(run))
+            QVERIFY2(QFileInfo::exists(run + QStringLiteral("/run.lock")), qPrintable(run));
+    }
+    sweepStaleRuns(downloads.path(), current->path());
+    for (const QString &run : runs)
+        QVERIFY2(!QFileInfo::exists(run), qPrintable(run));
+}
+
+void StaleRunsTest::treeDeeperThanAPath()
+{
+    // Deeper than the longest path the system takes: made, as it only can
+    // be, one directory at a time relative to the last.
+    QTemporaryDir downloads;
+    QString failure;
+    auto current = RunDirectory::create(downloads.path(), &failure);
+    QVERIFY2(current, qPrintable(failure));
+    const QByteArray noContents;
+    const QString deep = killedRun(downloads.path(), QStringLiteral("updater-Deep00"), &noContents);
+    int at = ::open(QFile::encodeName(deep).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(at >= 0);
+    const QByteArray name(200, 'd');
+    const int levels = PATH_MAX / (name.size() + 1) + 2;
+    for (int level = 0; level < levels; ++level) {
+        QVERIFY(::mkdirat(at, name.constData(), 0700) == 0);
+        const int next = ::openat(at, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(at);
+        QVERIFY(next >= 0);
+        at = next;
+    }
+    QVERIFY(::close(::openat(at, "bottom", O_WRONLY | O_CREAT | O_CLOEXEC, 0600)) == 0);
+    ::close(at);
+
+    // Depth alone is what this is about: time enough for a loaded machine.
+    SweepLimits limits;
+    limits.milliseconds = 60000;
+    QStringList messages;
+    {
+        DebugCapture capture;
+        sweepStaleRuns(downloads.path(), current->path(), limits);
+        messages = capture.messages();
+    }
+    QVERIFY2(!QFileInfo::exists(deep), qPrintable(messages.join(QLatin1Char('\n'))));
+    QCOMPARE(entries(downloads.path()), QStringList{QFileInfo(current->path()).fileName()});
 }
 
 int main(int argc, char *argv[])

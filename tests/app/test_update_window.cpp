@@ -124,6 +124,8 @@ void UpdateWindowTest::downloadDirectoryRule()
     QFETCH(QString, tmpDir);
     QFETCH(bool, usesTmpDir);
     qputenv("TMPDIR", tmpDir.toLocal8Bit());
+    // A run makes its directory once it has found its product.
+    QVERIFY(writeFile(appFile(QStringLiteral("KELVANTIR.exe")), "old product"));
     QString runDir;
     {
         RunEnd runEnd;

@@ -457,6 +457,43 @@ class BesideNoProduct(WholeUpdateCase):
                       self.run_.support_log())
 
 
+class TwoRuns(WholeUpdateCase):
+    """Started twice for one user and product (by the product and by the
+    user): the run that came second ends by itself, and one prompt, one
+    download and one start follow."""
+
+    def test_second_run_ends_by_itself(self):
+        self.prepare()
+        # One user: one cache home, where the lock of the product's run lies.
+        cache = self.h.path("cache")
+        first = self.start(cache_home=cache)
+        # Once the first run holds its lock: it makes its directory only then.
+        first_dir = e2e.wait_for_run_dir(self.download_dir, first)
+        time.sleep(1)
+        second = self.h.start_updater(self.app_dir, self.download_dir, cache_home=cache, log_name="second")
+        self.assertEqual(self.h.wait_exit(second, e2e.EXIT_BOUND_S), 0, second.log())
+        self.assertIn("Another run of the updater for %s is under way" % self.product.exe, second.log())
+        # It made no directory and asked the server nothing.
+        self.assertEqual(e2e.run_dirs(self.download_dir), [first_dir])
+
+        prompt = self.h.find_window(e2e.PROMPT_TITLE, first)
+        self.assertEqual([title for _, title in self.h.visible_windows()], [e2e.PROMPT_TITLE])
+        self.h.press(prompt, "Tab", "space")
+        self.assert_ended_cleanly()
+        self.assert_new_product_started(self.app_dir)
+        self.assert_installed_files()
+        base = self.product.installer_base(NEW)
+        self.assertEqual(self.h.requested_paths(),
+                         ["/files/", "/files/" + self.product.changelist, "/files/%s.exe" % base,
+                          "/files/%s.exe.minisig" % base])
+        # Both runs' lines are in the one support log, the second's saying why
+        # it ended: starting, it did not replace the file the first wrote to.
+        support = first.support_log()
+        self.assertIn("Another run of the updater for %s is under way" % self.product.exe, support)
+        self.assertEqual(support.count(e2e.SUPPORT_LOG_RUN_MARKER), 2, support)
+        self.assertEqual(support.count("Run ended"), 2, support)
+
+
 class Declined(WholeUpdateCase):
     def test_escape_answers_no(self):
         self.prepare()

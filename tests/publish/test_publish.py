@@ -696,6 +696,34 @@ class Concurrent(PublishCase):
         self.assertIn("KELVANTIR: offers 2.1, which the updater would install", done.stdout)
         self.assertIn("BrindleQuarry: offers 1.1, which the updater would install", done.stdout)
 
+    def test_lock_nobody_holds_holds_no_release_up(self):
+        """Whatever a killed release or a power cut left in the lock file, only
+        a live holder makes a release wait."""
+        files = self.path("files")
+        lock = os.path.join(files, ".updater-publish.lock")
+        # Large enough that the killed release still tests its archive, lock held.
+        big = self.archive(e2e.KELVANTIR, "2.0", payload_size=32 * 1024 * 1024)
+        killed = subprocess.Popen([TOOL, "release", "--product", e2e.KELVANTIR.name, "--version", "2.0",
+                                   "--notes", "n", "--archive", big, "--dir", files, "--key", test_key()],
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 60
+        while not os.path.exists(lock) and killed.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.01)
+        killed.kill()
+        killed.wait()
+        self.assertTrue(os.path.exists(lock), "the release did not take its lock")
+        # The old lock format named a process; this one is alive.
+        left = {"by a killed release": None, "empty": b"",
+                "naming a live process": b"%d\nupdater-publish\nhost\n" % os.getpid()}
+        for version, (case, contents) in zip(("2.1", "2.2", "2.3"), left.items()):
+            with self.subTest(case):
+                if contents is not None:
+                    with open(lock, "wb") as f:
+                        f.write(contents)
+                done = self.release(files, e2e.KELVANTIR, version, key=test_key())
+                self.assertNotIn("Waiting for another release", done.stderr)
+                self.assertFalse(os.path.exists(lock))
+
     def test_check_dir_refuses_an_index_that_leaves_a_product_out(self):
         files = self.path("files")
         self.release(files, e2e.KELVANTIR, NEW, key=test_key())

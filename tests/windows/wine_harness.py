@@ -195,9 +195,10 @@ class WineHarness(e2e.Harness):
                       ("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
                        "Local AppData", windows_path(data_dir))])
 
-    def start_updater(self, app_dir, download_dir, cwd=None, language=None, preexec_fn=None, extra_env=None, **_):
+    def start_updater(self, app_dir, download_dir, cwd=None, language=None, preexec_fn=None, extra_env=None,
+                      log_name="updater", **_):
         cwd = cwd or app_dir
-        log_path = self.path("updater.log")
+        log_path = self.path(log_name + ".log")
         env = wine_env(self.display, language)
         env.update(extra_env or {})
         process = self._spawn(["wine", os.path.join(app_dir, "updater.exe")], log_path, cwd=cwd, env=env,

@@ -65,6 +65,27 @@ class Updates(WineRun):
         self.assertRegex(wh.ansi_log(self.run_), r"Extracting archive: [^\n]*Temp Ünïcødé [O?]\\\\updater-")
 
 
+class TwoRuns(WineRun):
+    def test_second_run_ends_by_itself(self):
+        # Started again while the first runs: the lock is a file held open
+        # without sharing, and the second run meets it.
+        self.prepare()
+        first = self.start()
+        first_dir = e2e.wait_for_run_dir(self.temp_dir, first)
+        second = self.h.start_updater(self.app_dir, self.temp_dir, log_name="second")
+        self.assertEqual(self.h.wait_exit(second, wh.EXIT_BOUND_S), 0, second.log())
+        self.assertEqual(e2e.run_dirs(self.temp_dir), [first_dir])
+        self.h.answer_prompt(first, yes=True)
+        self.assert_ended_cleanly()
+        self.assert_new_product_started()
+        self.assert_installed_files()
+        # Both runs' lines are in the one support log, the second's saying why it ended.
+        support = first.support_log()
+        self.assertIn("Another run of the updater for %s is under way" % self.product.exe, support)
+        self.assertEqual(support.count(e2e.SUPPORT_LOG_RUN_MARKER), 2, support)
+        self.assertEqual(support.count("Run ended"), 2, support)
+
+
 class Refusals(WineRun):
     def test_declined(self):
         self.prepare()
