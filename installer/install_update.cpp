@@ -1,5 +1,6 @@
 #include "app/error_box.h"
 #include "app/run_directory.h"
+#include "app/support_log.h"
 #include "app/update.h"
 #include "cache/seed_cache.h"
 #include "installer/install_plan.h"
@@ -18,7 +19,7 @@ void Update::installUpdate(const QString &archivePath, const QByteArray &digest)
     QString failure;
     const bool unpacked = Zip7z::extract(archivePath, plan.destinationDir, plan.archiverDir, &outputText,
                                          &failure);
-    qDebug() << outputText;
+    qCDebug(SupportLog::archiverOutput) << outputText;
 
     // Only a fully unpacked installer is started; anything less gets a clear word.
     if (unpacked) {
