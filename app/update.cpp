@@ -47,12 +47,13 @@ Update::Update(QWidget *parent)
     fileNameEdit = new QLineEdit(UpdateNames::listingFileName);
     directoryEdit = new QLineEdit;
 
-    idleTimer.setSingleShot(true);
-    idleTimer.setInterval(transferIdleLimitMs);
-    connect(&idleTimer, &QTimer::timeout, this, &Update::transferStalled);
-    totalTimer.setSingleShot(true);
-    totalTimer.setInterval(transferRequestLimitMs);
-    connect(&totalTimer, &QTimer::timeout, this, &Update::transferOverdue);
+    connect(&transfers, &TransferEngine::requestSent, this, [this](QNetworkReply *sent) {
+        reply = sent;
+        currentUrl = sent->url();
+    });
+    connect(&transfers, &TransferEngine::answered, this, &Update::takeAnswer);
+    connect(&transfers, &TransferEngine::bodyWritten, this, &Update::httpReadyRead);
+    connect(&transfers, &TransferEngine::finished, this, &Update::httpFinished);
     continuationTimer.setSingleShot(true);
     connect(&continuationTimer, &QTimer::timeout, this, &Update::continueInstaller);
     connect(&hashCatchUpTimer, &QTimer::timeout, this, &Update::hashCatchUp);
@@ -119,10 +120,8 @@ Update::Update(QWidget *parent)
 Update::~Update()
 {
     // Nothing may hold a file of the run directory open while it is removed.
-    if (reply) {
-        reply->disconnect(this);
-        reply->abort();
-    }
+    transfers.cancel();
+    reply = nullptr;
     outputFile.reset();
     blockFetch.reset();
     runDirectory.reset();

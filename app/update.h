@@ -3,10 +3,12 @@
 
 #include "cache/check_cache.h"
 #include "download/download_failure.h"
+#include "download/transfer_engine.h"
 #include "download/transfer_rules.h"
 #include "installer/archive_hash.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QString>
@@ -42,13 +44,16 @@ class RunDirectory;
 //    sweepStaleRuns     app/stale_runs.cpp             removes what earlier runs left, moves a
 //                                                      cut installer transfer into this run
 //    downloadFile       download/download_start.cpp    fetches the listing as "download.txt"
-//  2 beginRequest       download/transfer.cpp          every GET; takeAnswer reads the head,
-//                                                      httpReadyRead writes the body; the listing
-//                                                      and changelist ask whether the copy kept from
-//                                                      the last check changed (addConditionalHeaders,
+//  2 beginRequest       download/transfer.cpp          every GET, handed to the transfer engine
+//                                                      (download/transfer_engine.h: redirects,
+//                                                      limits, caps, disk reserve, lengths and
+//                                                      ranges, the hash); takeAnswer notes the
+//                                                      installer's validator, httpReadyRead keeps
+//                                                      its record up; the listing and changelist
+//                                                      ask whether the copy kept from the last
+//                                                      check changed (conditionalHeaders,
 //                                                      download/conditional_check.cpp)
 //    httpFinished       download/transfer.cpp          cancelled, failed (failTransfer),
-//                                                      redirected (followRedirect, same file),
 //                                                      unchanged (takeNotModified: the kept copy),
 //                                                      an installer to continue (scheduleContinuation,
 //                                                      download/continuation.cpp) or
@@ -75,8 +80,7 @@ class RunDirectory;
 // (app/run_end.h), as it does on SIGTERM, SIGHUP and SIGINT (app/termination_signals.h). Beside the chain:
 // slotAuthenticationRequired and sslErrors (download/authentication.cpp) and proxyAuthenticationRequired
 // (download/proxy_authentication.cpp) ask the user through askForCredentials;
-// cancelDownload, transferStalled and transferOverdue end a transfer
-// (download/transfer.cpp); the installer's partial file, its record and its
+// cancelDownload ends a transfer (download/transfer.cpp); the installer's partial file, its record and its
 // continuation are in download/continuation.cpp; every error box goes through
 // app/error_box.h; the "step:" lines that mark the phases for timing tools
 // through app/step_log.h.
@@ -99,25 +103,22 @@ private slots:
 
 private:
     void beginRequest(const QUrl &url);
-    bool takeAnswer();
-    void addConditionalHeaders(QNetworkRequest &request, SavedFileKind kind) const;
-    void noteCheckAnswer(SavedFileKind kind, int httpStatus);
+    void showProgress();
+    void takeAnswer();
+    QList<QPair<QByteArray, QByteArray>> conditionalHeaders(SavedFileKind kind, const QUrl &address) const;
+    void noteCheckAnswer(SavedFileKind kind, const TransferEngine::Result &answer);
     bool takeNotModified(SavedFileKind kind, int httpStatus, const QString &path);
     void keepForNextCheck(SavedFileKind kind, const QString &path);
-    void abortTransfer(const QString &reason, ProgramAbort abort);
-    qint64 roomToWrite() const;
-    void followRedirect(const QUrl &target, const QString &filePath);
     void fetchServerFile(const QString &serverName, const QString &localName);
     std::unique_ptr<QFile> openOutputFile(const QString &fileName, bool append = false);
     qint64 partialToContinue(const QString &savedFile, const QUrl &url);
-    bool takeRangeAnswer(int status);
     void hashFileStart(qint64 bytes);
     bool hashFileSlice(qint64 limit);
-    bool scheduleContinuation(int httpStatus);
+    bool scheduleContinuation(int httpStatus, ProgramAbort abort);
     void continueInstaller();
     void startInstallerOver();
     bool writeInstallerRecord();
-    void keepOrRemovePartialInstaller();
+    void keepOrRemovePartialInstaller(ProgramAbort abort);
     void endProgress();
     void detectProduct();
     void scanListing(const QString &path);
@@ -131,9 +132,7 @@ private:
     void refuseInstaller(const QString &reason, bool checked);
     void discardUnverifiedArchive();
     void failTransfer(const QString &reason, DownloadFailure failure, const QString &answer);
-    void transferStalled();
     void hashCatchUp();
-    void transferOverdue();
     void showError(const QString &text);
     void proxyAuthenticationRequired(const QNetworkProxy &proxy, QAuthenticator *authenticator);
     void askForCredentials(QAuthenticator *authenticator, const QString &host, const QString &user,
@@ -152,6 +151,9 @@ private:
     // Where every file of this run lives; removed when the window goes.
     std::unique_ptr<RunDirectory> runDirectory;
     QNetworkAccessManager network;
+    // Every request of the window goes through it, one at a time.
+    TransferEngine transfers{network};
+    // The engine's running reply; null when none runs.
     QNetworkReply *reply = nullptr;
     // The installer put together from blocks (download/block_update.cpp), before
     // any whole download; gone once it has ended.
@@ -160,35 +162,12 @@ private:
     // The user cancelled the transfer (cancelDownload).
     bool requestAborted = false;
 
-    // Guards of a single download: redirect hops followed, the idle timer, the
-    // total limit of the downloads nothing on screen shows, and why the program
-    // itself aborted the reply (stall, size cap, write error, full disk, total
-    // limit, an answer it cannot use); empty when it did not.
-    int redirectCount = 0;
-    QTimer idleTimer;
-    QTimer totalTimer;
-    QString programAbortReason;
-    ProgramAbort programAbort = ProgramAbort::None;
-    // Set when the program's abort has a word of its own for the user.
-    DownloadFailure abortFailure = DownloadFailure::NoAnswer;
-    bool abortHasFailure = false;
-    // The most bytes the current download may have (-1: no cap).
-    qint64 bodySizeCap = -1;
-    // The reply's head has been looked at (takeAnswer); its body is written
-    // only when it is the file's (not a redirect's or an error page).
-    bool answerTaken = false;
-    bool writesBody = false;
-    // The current request saves into installerPath.
-    bool writingInstaller = false;
-    // Bytes the installer may write before the free space is looked at again
-    // and its record is brought up to date.
-    qint64 spaceBudget = 0;
-
     // The installer's transfer across its tries (download/continuation.cpp):
-    // the saved file, the URL asked for before redirects and the one that gave
-    // the bytes, where the current request continues the file from (0: its
-    // start), the validator of the bytes in it, the tries spent, and whether
-    // the one start-over after an unusable range answer was spent or is due.
+    // the saved file, the URL asked for before redirects and the one that gave the bytes, where
+    // the current request continues the file from (0: its start), the
+    // validator of the bytes in it, the tries spent, whether the one
+    // start-over after an unusable range answer was spent, and how far the
+    // record on disk is behind the file.
     QString installerPath;
     QUrl requestedUrl;
     QUrl bodyUrl;
@@ -196,11 +175,11 @@ private:
     RangeValidator fileValidator;
     int continuationsSpent = 0;
     bool restartSpent = false;
-    bool restartDue = false;
     QTimer continuationTimer;
+    qint64 recordedBytes = 0;
+    QElapsedTimer recordClock;
     // One dialog through all tries; its bar counts the whole file.
     QPointer<ProgressDialog> progressDialog;
-    qint64 progressBase = 0;
 
     // The listing's or changelist's answer (download/conditional_check.cpp):
     // what it was, where it came from and its validators, kept for the next

@@ -1,11 +1,13 @@
 #include "cache/seed_cache.h"
 #include "cache/user_cache.h"
 #include "download/block_index.h"
+#include "download/disk_reserve.h"
 #include "installer/archive_hash.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 
 namespace SeedCache {
 
@@ -87,7 +89,16 @@ bool keepSeed(const QString &archivePath, const QString &installerStem, const QB
     // The facts go first: a seed without its own facts beside it is never used.
     QFile::remove(dir + QLatin1Char('/') + factsName(name));
     QFile::remove(incoming);
+    // Another volume means a copy: it must leave that volume its reserve.
+    if (QStorageInfo(QFileInfo(archivePath).absolutePath()).device() != QStorageInfo(dir).device()
+        && DiskReserve(incoming).room() < facts.length) {
+        qInfo().noquote() << "No seed kept:" << facts.length << "bytes would leave too little free space in"
+                          << QDir::toNativeSeparators(dir);
+        return false;
+    }
     if (!QFile::rename(archivePath, incoming)) {
+        // A copy to another volume that broke off leaves nothing behind.
+        QFile::remove(incoming);
         qInfo().noquote() << "No seed kept: could not move" << QDir::toNativeSeparators(archivePath);
         return false;
     }

@@ -1,4 +1,5 @@
 #include "app/update.h"
+#include "download/block_fetch.h"
 #include "download/ssl_error_text.h"
 #include "ui_authenticationdialog.h"
 
@@ -18,7 +19,9 @@ void Update::askForCredentials(QAuthenticator *authenticator, const QString &hos
                                const QString &password)
 {
     // The user may take their time; waiting for them is not a stalled transfer.
-    idleTimer.stop();
+    transfers.holdIdleLimit(true);
+    if (blockFetch)
+        blockFetch->holdIdleLimit(true);
 
     QDialog authenticationDialog;
     Ui::Dialog ui;
@@ -34,13 +37,14 @@ void Update::askForCredentials(QAuthenticator *authenticator, const QString &hos
         authenticator->setUser(ui.userEdit->text());
         authenticator->setPassword(ui.passwordEdit->text());
     }
-    if (reply)
-        idleTimer.start();
+    transfers.holdIdleLimit(false);
+    if (blockFetch)
+        blockFetch->holdIdleLimit(false);
 }
 
 void Update::sslErrors(QNetworkReply *, const QList<QSslError> &errors)
 {
-    idleTimer.stop();
+    transfers.holdIdleLimit(true);
 
     QStringList errorStrings;
     for (const QSslError &error : errors)
@@ -52,6 +56,5 @@ void Update::sslErrors(QNetworkReply *, const QList<QSslError> &errors)
         if (reply)
             reply->ignoreSslErrors();
     }
-    if (reply)
-        idleTimer.start();
+    transfers.holdIdleLimit(false);
 }

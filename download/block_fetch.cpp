@@ -1,28 +1,56 @@
 #include "download/block_fetch.h"
 #include "app/build_config.h"
 #include "download/block_rules.h"
-#include "download/network_thread_hold.h"
 
 #include <QDebug>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+
+namespace {
+
+// The bytes of a range, handed to the assembly as the engine writes them.
+class AssemblySink : public QIODevice
+{
+public:
+    explicit AssemblySink(BlockAssembly &assembly)
+        : assembly(assembly)
+    {
+        open(QIODevice::WriteOnly);
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        const QString refusal = assembly.add(data, size);
+        if (refusal.isEmpty())
+            return size;
+        setErrorString(refusal);
+        return -1;
+    }
+
+private:
+    BlockAssembly &assembly;
+};
+
+} // namespace
 
 BlockFetch::BlockFetch(QNetworkAccessManager &network, const QUrl &indexUrl, const QUrl &archiveUrl,
                        const QStringList &seeds, const QString &outputPath)
-    : network(network),
+    : transfers(network),
       indexUrl(indexUrl),
       archiveUrl(archiveUrl),
       seedPaths(seeds),
-      output(outputPath)
+      output(outputPath),
+      reserve(outputPath)
 {
-    idleTimer.setSingleShot(true);
-    idleTimer.setInterval(transferIdleLimitMs);
-    connect(&idleTimer, &QTimer::timeout, this, [this] {
-        fail(QStringLiteral("no data received for %1 seconds").arg(transferIdleLimitMs / 1000.0));
-    });
     copyTimer.setSingleShot(true);
     connect(&copyTimer, &QTimer::timeout, this, &BlockFetch::copyThenRequest);
+    connect(&transfers, &TransferEngine::bodyWritten, this, &BlockFetch::rangeWritten);
+    connect(&transfers, &TransferEngine::finished, this, [this] {
+        if (fetchingIndex)
+            indexFinished();
+        else
+            rangeFinished();
+    });
 }
 
 BlockFetch::~BlockFetch()
@@ -31,7 +59,7 @@ BlockFetch::~BlockFetch()
         stopScan = true;
         scanThread->wait();
     }
-    dropReply();
+    transfers.cancel();
     assembly.reset();
     if (!done) {
         output.close();
@@ -41,67 +69,44 @@ BlockFetch::~BlockFetch()
 
 void BlockFetch::start()
 {
-    reply = get(indexUrl, QByteArray());
-    connect(reply, &QIODevice::readyRead, this, &BlockFetch::indexReadyRead);
-    connect(reply, &QNetworkReply::finished, this, &BlockFetch::indexFinished);
-}
-
-QNetworkReply *BlockFetch::get(const QUrl &url, const QByteArray &range)
-{
-    QNetworkRequest request(url);
-    // Stored bytes: ranges count them, and the hash is over them.
-    request.setRawHeader("Accept-Encoding", "identity");
-    if (!range.isEmpty())
-        request.setRawHeader("Range", range);
-    QNetworkReply *answer;
-    {
-        // Bounded from the first byte, so a large range is not piled up in memory.
-        const NetworkThreadHold hold;
-        answer = network.get(request);
-        answer->setReadBufferSize(1024 * 1024);
-    }
-    idleTimer.start();
-    return answer;
-}
-
-void BlockFetch::indexReadyRead()
-{
-    idleTimer.start();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray data = reply->readAll();
-    if (status != 200) // an error page or a redirect's body
-        return;
-    received += data.size();
-    indexBytes += data;
-    if (indexSize < 0 && indexBytes.size() >= blockIndexHeaderSize) {
-        indexSize = blockIndexFileSize(indexBytes);
-        if (indexSize < 0) {
-            fail(QStringLiteral("the block index does not begin with a header of its format"));
-            return;
-        }
-    }
-    // No more than the archive it describes needs.
-    if (indexSize >= 0 && indexBytes.size() > indexSize)
-        fail(QStringLiteral("the block index is longer than the %1 bytes its header announces")
-                 .arg(indexSize));
+    indexBuffer.setBuffer(&indexFile);
+    indexBuffer.open(QIODevice::WriteOnly);
+    TransferEngine::Request request;
+    request.url = indexUrl;
+    request.body = &indexBuffer;
+    // No index of an archive the updater takes is longer; the matcher's
+    // memory is bounded by it too.
+    request.bodyCap = maxBlockIndexFileSize;
+    request.idleLimitMs = transferIdleLimitMs;
+    // Nothing shows the index's download yet.
+    request.totalLimitMs = transferRequestLimitMs;
+    fetchingIndex = true;
+    transfers.start(request);
 }
 
 void BlockFetch::indexFinished()
 {
+    fetchingIndex = false;
     if (done)
         return;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QString error = reply->error() == QNetworkReply::NoError ? QString() : reply->errorString();
-    dropReply();
-    if (!error.isEmpty() || status != 200) {
+    const TransferEngine::Result &result = transfers.result();
+    indexBuffer.close();
+    indexLength = indexFile.size();
+    received += indexLength;
+    if (!result.done() || result.status != 200) {
         fail(QStringLiteral("the block index could not be fetched: %1")
-                 .arg(error.isEmpty() ? QStringLiteral("HTTP status %1").arg(status) : error));
+                 .arg(result.done() ? QStringLiteral("HTTP status %1").arg(result.status) : result.reason));
         return;
     }
-    const QString refusal = parseBlockIndex(indexBytes, &index);
-    indexBytes.clear();
+    const QString refusal = parseBlockIndex(indexFile, &index);
+    indexFile.clear();
     if (!refusal.isEmpty()) {
         fail(QStringLiteral("the block index is not usable: %1").arg(refusal));
+        return;
+    }
+    const qint64 room = reserve.room();
+    if (index.archiveLength > room) {
+        fail(QStringLiteral("%1 bytes to write, %2 bytes may be written").arg(index.archiveLength).arg(room));
         return;
     }
     scanSeedsAside();
@@ -152,7 +157,7 @@ void BlockFetch::scanFinished()
         return;
     }
     // A range under way ends first: the rest is planned from where it ends.
-    if (!reply)
+    if (!transfers.running())
         copyThenRequest();
 }
 
@@ -161,7 +166,7 @@ void BlockFetch::scanFinished()
 // search goes on, only the found blocks from where the writing is.
 void BlockFetch::copyThenRequest()
 {
-    if (done || reply)
+    if (done || transfers.running())
         return;
     if (!planned && !scanThread && !planRest())
         return;
@@ -171,6 +176,10 @@ void BlockFetch::copyThenRequest()
         assembly->allowCopy(qMin(index.archiveLength, qint64(runEnd) * index.blockSize));
     }
     const qint64 before = assembly->writtenBytes();
+    if (assembly->copyPending() && !reserve.take(copySlice)) {
+        fail(QStringLiteral("%1 more bytes would leave too little free space").arg(copySlice));
+        return;
+    }
     const QString refusal = assembly->copySome(copySlice);
     if (!refusal.isEmpty()) {
         fail(refusal);
@@ -261,67 +270,38 @@ void BlockFetch::requestRange()
         return;
     }
     const ByteRange &next = ranges[range];
-    rangeAnswerTaken = false;
     rangeReceived = 0;
-    reply = get(archiveUrl,
-                "bytes=" + QByteArray::number(next.begin) + '-' + QByteArray::number(next.end - 1));
-    connect(reply, &QNetworkReply::metaDataChanged, this, &BlockFetch::takeRangeAnswer);
-    connect(reply, &QIODevice::readyRead, this, &BlockFetch::rangeReadyRead);
-    connect(reply, &QNetworkReply::finished, this, &BlockFetch::rangeFinished);
+    rangeSink = std::make_unique<AssemblySink>(*assembly);
+    TransferEngine::Request request;
+    request.url = archiveUrl;
+    request.body = rangeSink.get();
+    request.idleLimitMs = transferIdleLimitMs;
+    request.rangeFirst = next.begin;
+    request.rangeLast = next.end - 1;
+    request.rangeTotal = index.archiveLength;
+    request.reservePath = output.fileName();
+    transfers.start(request);
 }
 
-// False when the answer is not the range asked for: then the fetch has failed.
-bool BlockFetch::takeRangeAnswer()
+void BlockFetch::rangeWritten()
 {
-    if (rangeAnswerTaken || done)
-        return !done;
-    rangeAnswerTaken = true;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray contentRange = reply->rawHeader("Content-Range");
-    if (isBlockRangeReply(status, contentRange, ranges[range], index.archiveLength))
-        return true;
-    fail(QStringLiteral("the server answered a block range with HTTP status %1%2")
-             .arg(status)
-             .arg(contentRange.isEmpty() ? QString()
-                                         : QStringLiteral(", ") + QString::fromLatin1(contentRange)));
-    return false;
-}
-
-void BlockFetch::rangeReadyRead()
-{
-    if (!takeRangeAnswer())
-        return;
-    idleTimer.start();
-    const QByteArray data = reply->readAll();
-    received += data.size();
-    rangeReceived += data.size();
-    if (rangeReceived > ranges[range].size()) {
-        fail(QStringLiteral("the server sent more than the range asked for"));
-        return;
-    }
-    const QString refusal = assembly->add(data.constData(), data.size());
-    if (!refusal.isEmpty()) {
-        fail(refusal);
-        return;
-    }
+    rangeReceived = transfers.result().bodyBytes;
     // The whole is known once the search is over.
     emit progress(rangesDone + rangeReceived, planned ? rangesTotal : 0);
 }
 
 void BlockFetch::rangeFinished()
 {
-    if (done || !takeRangeAnswer())
+    if (done)
         return;
-    const QString error = reply->error() == QNetworkReply::NoError ? QString() : reply->errorString();
-    dropReply();
-    if (!error.isEmpty() || rangeReceived != ranges[range].size()) {
-        fail(QStringLiteral("a block range broke off: %1")
-                 .arg(error.isEmpty()
-                          ? QStringLiteral("%1 bytes of %2").arg(rangeReceived).arg(ranges[range].size())
-                          : error));
+    const TransferEngine::Result &result = transfers.result();
+    rangeSink.reset();
+    received += result.bodyBytes;
+    if (!result.done()) {
+        fail(QStringLiteral("a block range broke off: %1").arg(result.reason));
         return;
     }
-    rangesDone += rangeReceived;
+    rangesDone += result.bodyBytes;
     ++range;
     copyThenRequest();
 }
@@ -331,24 +311,12 @@ void BlockFetch::fail(const QString &reason)
     if (done)
         return;
     done = true;
-    idleTimer.stop();
     copyTimer.stop();
-    dropReply();
+    transfers.cancel();
+    rangeSink.reset();
     assembly.reset();
     seedFiles.clear();
     output.close();
     output.remove();
     emit finished(reason);
-}
-
-void BlockFetch::dropReply()
-{
-    if (!reply)
-        return;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
-    reply = nullptr;
-    // Only a request waits for the server; a copy or a scan is not a stall.
-    idleTimer.stop();
 }

@@ -12,8 +12,11 @@
 #include "download/block_assembly.h"
 #include "download/block_index.h"
 #include "download/block_matcher.h"
+#include "download/disk_reserve.h"
 #include "download/fetch_ranges.h"
+#include "download/transfer_engine.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QObject>
 #include <QStringList>
@@ -26,7 +29,6 @@
 #include <vector>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 class BlockFetch : public QObject
 {
@@ -38,13 +40,16 @@ public:
     ~BlockFetch() override;
 
     void start();
+    // While the user answers a prompt the fetch waits for them, not the server.
+    void holdIdleLimit(bool hold) { transfers.holdIdleLimit(hold); }
 
     // The archive's BLAKE2b-512, once finished without failure.
     QByteArray digest() const { return index.archiveHash; }
     // The archive's bytes written from seeds, once finished.
     qint64 reusedBytes() const { return reused; }
-    // Every body byte received, the index's included.
+    // Body bytes received: of the archive's ranges, and the index's.
     qint64 fetchedBytes() const { return received; }
+    qint64 indexBytes() const { return indexLength; }
 
 signals:
     // Bytes of the ranges received, of total (0 while the search goes on).
@@ -52,8 +57,6 @@ signals:
     void finished(const QString &failure);
 
 private:
-    QNetworkReply *get(const QUrl &url, const QByteArray &range);
-    void indexReadyRead();
     void indexFinished();
     void scanSeedsAside();
     void scanFinished();
@@ -62,23 +65,23 @@ private:
     bool planRest();
     int blocksWritten() const;
     void requestRange();
-    bool takeRangeAnswer();
-    void rangeReadyRead();
+    void rangeWritten();
     void rangeFinished();
     void fail(const QString &reason);
-    void dropReply();
 
-    QNetworkAccessManager &network;
+    TransferEngine transfers;
     const QUrl indexUrl;
     const QUrl archiveUrl;
     const QStringList seedPaths;
     QFile output;
-    QNetworkReply *reply = nullptr;
-    QTimer idleTimer;
+    // The archive's volume keeps its reserve, the seeds' copies included.
+    DiskReserve reserve;
     bool done = false;
+    bool fetchingIndex = false;
 
-    QByteArray indexBytes;
-    qint64 indexSize = -1;
+    QByteArray indexFile;
+    QBuffer indexBuffer;
+    qint64 indexLength = 0;
     BlockIndex index;
     std::unique_ptr<BlockMatcher> matcher;
     std::unique_ptr<QThread> scanThread;
@@ -92,7 +95,8 @@ private:
     static constexpr qint64 copySlice = 8 * 1024 * 1024;
     QTimer copyTimer;
     int range = 0;
-    bool rangeAnswerTaken = false;
+    // The current range's bytes go to the assembly as they come.
+    std::unique_ptr<QIODevice> rangeSink;
     qint64 rangeReceived = 0; // of the current range
     qint64 rangesDone = 0;    // of the ranges before it
     qint64 rangesTotal = 0;

@@ -53,7 +53,16 @@ int blockCountFor(qint64 length, quint32 blockSize)
 
 qint64 blockIndexSizeCap(qint64 archiveLength)
 {
-    return blockIndexHeaderSize + qint64(blockIndexEntrySize) * blockCountFor(archiveLength, minBlockSize);
+    return qMin(maxBlockIndexFileSize,
+                blockIndexHeaderSize + qint64(blockIndexEntrySize) * blockCountFor(archiveLength, minBlockSize));
+}
+
+quint32 blockSizeFor(qint64 length)
+{
+    quint32 size = defaultBlockSize;
+    while (size < maxBlockSize && blockCountFor(length, size) > maxBlockCount)
+        size *= 2;
+    return size;
 }
 
 StrongHash strongHash(const uchar *data, quint32 size)
@@ -138,6 +147,11 @@ QString parseBlockIndex(const QByteArray &bytes, BlockIndex *index)
     const quint64 length = qFromLittleEndian<quint64>(data + 16);
     if (length > quint64(maxIndexedArchiveLength))
         return QStringLiteral("it describes an archive of %1 bytes, larger than 1 TiB").arg(length);
+    if (blockCountFor(qint64(length), blockSize) > maxBlockCount)
+        return QStringLiteral("a %1-byte archive in blocks of %2 has more than the %3 blocks an index may list")
+            .arg(length)
+            .arg(blockSize)
+            .arg(maxBlockCount);
     const qint64 cap = blockIndexSizeCap(qint64(length));
     if (size > cap)
         return QStringLiteral("it is %1 bytes, more than the %2 an index of a %3-byte archive can be")

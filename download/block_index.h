@@ -57,11 +57,21 @@ constexpr quint32 maxBlockSize = 16 * 1024 * 1024;
 constexpr qint64 maxIndexedArchiveLength = qint64(1) << 40;
 constexpr int blockIndexHeaderSize = 88;
 constexpr int blockIndexEntrySize = 24;
+// An index lists at most this many blocks: 3 MiB of index, 8 GiB of archive
+// at the default block size; a larger archive gets larger blocks
+// (blockSizeFor). It bounds what a run downloads and holds of an index
+// whatever its header claims.
+constexpr int maxBlockCount = 128 * 1024;
+constexpr qint64 maxBlockIndexFileSize = blockIndexHeaderSize + qint64(blockIndexEntrySize) * maxBlockCount;
+
+// The block size an index of an archive of length bytes is made with: the
+// default, doubled while the blocks would be more than maxBlockCount.
+quint32 blockSizeFor(qint64 length);
 
 // The number of blocks an archive of length bytes has.
 int blockCountFor(qint64 length, quint32 blockSize);
 // The largest index any archive of length bytes can have (at the smallest
-// block size): a longer download of it is refused.
+// block size, within maxBlockCount): a longer one is refused.
 qint64 blockIndexSizeCap(qint64 archiveLength);
 
 StrongHash strongHash(const uchar *data, quint32 size);

@@ -41,14 +41,27 @@ BlockMatcher::BlockMatcher(const BlockIndex &index)
     }
 }
 
+bool BlockMatcher::takeStrongMiss()
+{
+    if (++strongMisses > maxStrongMisses())
+        halt = true;
+    return halt;
+}
+
 int BlockMatcher::tryFullWindow(quint64 weak, const uchar *window, qint64 offset, int seedNumber)
 {
     const auto byWeak = unfoundByWeak.find(weak);
     if (byWeak == unfoundByWeak.end())
         return -1;
-    const auto byContent = unfoundByContent.find({weak, strongHash(window, index.blockSize)});
-    if (byContent == unfoundByContent.end())
+    if (stopFlag && stopFlag->load(std::memory_order_relaxed)) {
+        halt = true;
         return -1;
+    }
+    const auto byContent = unfoundByContent.find({weak, strongHash(window, index.blockSize)});
+    if (byContent == unfoundByContent.end()) {
+        takeStrongMiss();
+        return -1;
+    }
     const int first = byContent->second.front();
     {
         const QMutexLocker locker(&sourcesLock);
@@ -68,8 +81,14 @@ int BlockMatcher::tryFullWindow(quint64 weak, const uchar *window, qint64 offset
 void BlockMatcher::tryTailWindow(const uchar *window, qint64 offset, int seedNumber)
 {
     const quint32 length = index.blockLength(tailBlock);
-    if (strongHash(window, length) != index.blocks[size_t(tailBlock)].strong)
+    if (stopFlag && stopFlag->load(std::memory_order_relaxed)) {
+        halt = true;
         return;
+    }
+    if (strongHash(window, length) != index.blocks[size_t(tailBlock)].strong) {
+        takeStrongMiss();
+        return;
+    }
     {
         const QMutexLocker locker(&sourcesLock);
         sources[size_t(tailBlock)] = {seedNumber, offset};
@@ -105,6 +124,9 @@ int BlockMatcher::firstFoundIn(int block, int seedNumber) const
 QString BlockMatcher::scan(QIODevice &seed, int seedNumber, const std::atomic<bool> *stop)
 {
     scanning.store(seedNumber, std::memory_order_release);
+    stopFlag = stop;
+    strongMisses = 0;
+    halt = false;
     if (unfoundFull == 0 && tailBlock < 0)
         return QString(); // not a byte read when earlier seeds held everything
     const quint32 fullSize = index.blockSize;
@@ -145,7 +167,7 @@ QString BlockMatcher::scan(QIODevice &seed, int seedNumber, const std::atomic<bo
     int predicted = -1; // the block to try first at the windows' start
     RollingChecksum fullSum(data, 0);
     RollingChecksum tailSum(data, 0);
-    while ((full || tail) && failure.isEmpty()) {
+    while ((full || tail) && failure.isEmpty() && !halt) {
         // A window rolls on while the byte after it is there.
         const bool fullWidest = full;
         const quint32 widest = full ? fullSize : tailSize;
@@ -199,11 +221,14 @@ QString BlockMatcher::scan(QIODevice &seed, int seedNumber, const std::atomic<bo
         int found = -1;
         if (full && tail) {
             for (; i < rollable && tailBlock >= 0; ++i) {
-                if (Q_UNLIKELY(tailSum.value() == tailWeak))
+                if (Q_UNLIKELY(tailSum.value() == tailWeak)) {
                     tryTailWindow(data + i, base + i, seedNumber);
+                    if (halt)
+                        break;
+                }
                 const quint64 weak = fullSum.value();
                 if (Q_UNLIKELY(mayBeFull(filter, weak))
-                    && (found = tryFullWindow(weak, data + i, base + i, seedNumber)) >= 0)
+                    && ((found = tryFullWindow(weak, data + i, base + i, seedNumber)) >= 0 || halt))
                     break;
                 fullSum.roll(data[i], data[i + fullSize]);
                 tailSum.roll(data[i], data[i + tailSize]);
@@ -212,17 +237,22 @@ QString BlockMatcher::scan(QIODevice &seed, int seedNumber, const std::atomic<bo
             for (; i < rollable; ++i) {
                 const quint64 weak = fullSum.value();
                 if (Q_UNLIKELY(mayBeFull(filter, weak))
-                    && (found = tryFullWindow(weak, data + i, base + i, seedNumber)) >= 0)
+                    && ((found = tryFullWindow(weak, data + i, base + i, seedNumber)) >= 0 || halt))
                     break;
                 fullSum.roll(data[i], data[i + fullSize]);
             }
         } else {
             for (; i < rollable && tailBlock >= 0; ++i) {
-                if (Q_UNLIKELY(tailSum.value() == tailWeak))
+                if (Q_UNLIKELY(tailSum.value() == tailWeak)) {
                     tryTailWindow(data + i, base + i, seedNumber);
+                    if (halt)
+                        break;
+                }
                 tailSum.roll(data[i], data[i + tailSize]);
             }
         }
+        if (halt)
+            break;
         full = full && unfoundFull > 0;
         tail = tail && tailBlock >= 0;
         if (found >= 0) {
@@ -249,6 +279,12 @@ QString BlockMatcher::scan(QIODevice &seed, int seedNumber, const std::atomic<bo
             tail = false;
         }
     }
+    if (failure.isEmpty() && stop && stop->load(std::memory_order_relaxed))
+        failure = QStringLiteral("the search was stopped");
+    else if (failure.isEmpty() && halt)
+        qInfo().noquote() << "Seed" << seedNumber << "given up:" << strongMisses
+                          << "windows matched a block's weak checksum but not its strong hash";
+    stopFlag = nullptr;
     return failure;
 }
 

@@ -38,7 +38,11 @@ public:
     // Reads seed from its current position to its end; blocks not found in an
     // earlier seed and found here get seedNumber and their offset (from where
     // reading started). An empty string, or why the seed could not be read
-    // (or that stop was set, which is looked at between reads).
+    // (or that stop was set, which is looked at before every strong hash and
+    // between reads, so a search ends within milliseconds of it). A seed
+    // whose windows match weak checksums with other strong hashes more than
+    // maxStrongMisses times is given up (what it gave stays): no index can
+    // make a search of it take more than about that many strong hashes.
     QString scan(QIODevice &seed, int seedNumber, const std::atomic<bool> *stop = nullptr);
 
     // One source a block, in the archive's order; once no scan runs.
@@ -54,6 +58,7 @@ public:
     int firstFound(int block) const;
     int firstFoundIn(int block, int seedNumber) const;
     int seedBeingScanned() const { return scanning.load(std::memory_order_acquire); }
+    int maxStrongMisses() const { return 1024 + index.blockCount(); }
 
 private:
     struct Content
@@ -85,6 +90,9 @@ private:
         const FilterProbe probe = filterProbe(weak);
         return (filter[probe.word] & probe.bits) == probe.bits;
     }
+    // Whether the scan is to end here: stopped, or too many strong hashes missed.
+    bool halted() const { return halt; }
+    bool takeStrongMiss();
     // When the window is an unfound block, gives it (with any of the same
     // content) and returns the first such block's number; else -1.
     int tryFullWindow(quint64 weak, const uchar *window, qint64 offset, int seedNumber);
@@ -108,6 +116,11 @@ private:
 
     // The last block when it is shorter: a window of its own length.
     int tailBlock = -1;
+
+    // Of the scan under way.
+    const std::atomic<bool> *stopFlag = nullptr;
+    int strongMisses = 0;
+    bool halt = false;
 
     // Guards sources while a scan runs on another thread.
     mutable QMutex sourcesLock;

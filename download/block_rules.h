@@ -23,11 +23,6 @@ bool isBlockIndexLine(const QString &line, const QString &indexName);
 // seed to take blocks from.
 bool useBlockIndex(bool indexListed, int seedCount);
 
-// The length of the whole index file its first bytes announce, header and
-// one entry a block; -1 when head is not an index header of a known version
-// (or shorter than one).
-qint64 blockIndexFileSize(const QByteArray &head);
-
 // Whether the seeds give enough to be worth the range requests: a block at
 // least.
 bool worthFetchingBlocks(qint64 reusedBytes);

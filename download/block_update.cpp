@@ -1,7 +1,7 @@
 // The installer of an update put together from the blocks of older archives
 // on this machine (the product's seed, cut transfers in the run directory)
 // and the rest fetched by range; on any failure the whole archive is
-// downloaded as before, with no word to the user of its own.
+// downloaded instead, with the reason in the log and no word to the user of its own.
 #include "app/build_config.h"
 #include "app/run_directory.h"
 #include "app/step_log.h"
@@ -67,13 +67,7 @@ void Update::fetchInstaller()
     // the whole download starts another transfer.
     connect(blockFetch.get(), &BlockFetch::finished, this, &Update::blockFetchFinished, Qt::QueuedConnection);
     connect(blockFetch.get(), &BlockFetch::progress, this, [this](qint64 done, qint64 total) {
-        if (!progressDialog) {
-            progressDialog = new ProgressDialog(installerBaseName, this);
-            progressDialog->setAttribute(Qt::WA_DeleteOnClose);
-            progressDialog->setMinimumDuration(500);
-            connect(progressDialog, &QProgressDialog::canceled, this, &Update::cancelDownload);
-            progressDialog->show();
-        }
+        showProgress();
         progressDialog->networkReplyProgress(done, total);
     });
     qInfo().noquote() << "Fetching the changed blocks of" << serverName << "with" << seeds.size() << "seeds";
@@ -91,9 +85,11 @@ void Update::blockFetchFinished(const QString &failure)
         fetchServerFile(installerBaseName + UpdateNames::exeSuffix, savedName);
         return;
     }
-    qInfo().noquote() << QStringLiteral("Installer from blocks: %1 bytes reused from seeds, %2 bytes fetched")
+    qInfo().noquote() << QStringLiteral("Installer from blocks: %1 bytes reused from seeds, %2 bytes of it "
+                                        "fetched, and the block index of %3 bytes")
                              .arg(blockFetch->reusedBytes())
-                             .arg(blockFetch->fetchedBytes());
+                             .arg(blockFetch->fetchedBytes() - blockFetch->indexBytes())
+                             .arg(blockFetch->indexBytes());
     const QByteArray digest = blockFetch->digest();
     const QString assembled = runDirectory->path() + QLatin1Char('/') + installerBaseName
         + QStringLiteral(".assembling");

@@ -8,8 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 namespace {
 
@@ -21,27 +19,29 @@ QUrl cacheAddress(const QUrl &url)
 
 } // namespace
 
-void Update::addConditionalHeaders(QNetworkRequest &request, SavedFileKind kind) const
+QList<QPair<QByteArray, QByteArray>> Update::conditionalHeaders(SavedFileKind kind, const QUrl &address) const
 {
+    QList<QPair<QByteArray, QByteArray>> headers;
     if (!CheckCache::keeps(kind))
-        return;
-    const std::optional<CheckCache::Entry> kept = CheckCache::load(kind, cacheAddress(currentUrl));
+        return headers;
+    const std::optional<CheckCache::Entry> kept = CheckCache::load(kind, cacheAddress(address));
     if (!kept)
-        return;
+        return headers;
     for (const auto &header : CheckCache::conditionalHeaders(kept->validators))
-        request.setRawHeader(header.first, header.second);
+        headers.append({header.first, header.second});
+    return headers;
 }
 
-void Update::noteCheckAnswer(SavedFileKind kind, int httpStatus)
+void Update::noteCheckAnswer(SavedFileKind kind, const TransferEngine::Result &answer)
 {
     checkAnswerKeepable = false;
     if (!CheckCache::keeps(kind))
         return;
     checkAnswerKind = kind;
-    checkAnswerUrl = cacheAddress(currentUrl);
-    checkAnswerValidators = {reply->rawHeader("ETag"), reply->rawHeader("Last-Modified")};
-    checkAnswerKeepable = CheckCache::mayKeepAnswer(httpStatus, checkAnswerValidators,
-                                                    reply->rawHeader("Cache-Control"));
+    // The address that answered, redirects followed.
+    checkAnswerUrl = cacheAddress(answer.url);
+    checkAnswerValidators = {answer.etag, answer.lastModified};
+    checkAnswerKeepable = CheckCache::mayKeepAnswer(answer.status, checkAnswerValidators, answer.cacheControl);
 }
 
 bool Update::takeNotModified(SavedFileKind kind, int httpStatus, const QString &path)

@@ -10,7 +10,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkReply>
 
 namespace {
 
@@ -95,59 +94,12 @@ void Update::hashCatchUp()
         hashCatchUpTimer.stop();
 }
 
-// The installer's answer, seen before its body: a continuation appends, takes
-// the new whole file, or asks again from the start; a fresh answer's
-// validator is noted. False when the reply is being aborted.
-bool Update::takeRangeAnswer(int status)
-{
-    if (resumeOffset <= 0) {
-        if (status < 300)
-            fileValidator = rangeValidator(reply->rawHeader("ETag"), reply->rawHeader("Last-Modified"));
-        return true;
-    }
-    const QByteArray contentRange = reply->rawHeader("Content-Range");
-    switch (rangeAnswer(status, contentRange, resumeOffset, restartSpent)) {
-    case RangeAnswer::Append:
-        return true;
-    case RangeAnswer::TakeWhole:
-        qInfo() << "The installer changed on the server: downloading it again from its start";
-        outputFile->resize(0);
-        resumeOffset = 0;
-        progressBase = 0;
-        if (archiveHash.active())
-            hashFileStart(0);
-        fileValidator = rangeValidator(reply->rawHeader("ETag"), reply->rawHeader("Last-Modified"));
-        return true;
-    case RangeAnswer::Restart:
-        restartSpent = true;
-        restartDue = true;
-        abortTransfer(tr("The server did not continue the download at byte %1 (HTTP %2, Content-Range %3)")
-                          .arg(resumeOffset)
-                          .arg(status)
-                          .arg(QString::fromLatin1(contentRange.left(80))),
-                      ProgramAbort::Other);
-        return false;
-    case RangeAnswer::GiveUp:
-        break;
-    }
-    // An error status takes the usual way; an unusable range after the start-over is the server's fault.
-    if (status >= 400)
-        return true;
-    abortHasFailure = true;
-    abortFailure = DownloadFailure::ServerError;
-    abortTransfer(tr("The server's answer does not continue the download at byte %1 (Content-Range %2)")
-                      .arg(resumeOffset)
-                      .arg(QString::fromLatin1(contentRange.left(80))),
-                  ProgramAbort::Other);
-    return false;
-}
-
 // After a broken installer transfer: the next try is set for later while the
 // dialog stays up. False when no try is left or the failure is not one to try again.
-bool Update::scheduleContinuation(int httpStatus)
+bool Update::scheduleContinuation(int httpStatus, ProgramAbort abort)
 {
     const qint64 bytes = QFileInfo(installerPath).size();
-    const int delay = continuationDelayMs(httpStatus, programAbort, bytes, continuationsSpent);
+    const int delay = continuationDelayMs(httpStatus, abort, bytes, continuationsSpent);
     if (delay < 0)
         return false;
     // True at every moment of the wait, so whatever ends the run finds a record that fits.
@@ -161,7 +113,6 @@ bool Update::scheduleContinuation(int httpStatus)
 void Update::continueInstaller()
 {
     ++continuationsSpent;
-    redirectCount = 0;
     // Without a validator the bytes there cannot be matched to the server's: start over.
     const qint64 bytes = QFileInfo(installerPath).size();
     resumeOffset = fileValidator.kind == RangeValidator::Kind::None ? 0 : bytes;
@@ -178,7 +129,7 @@ void Update::continueInstaller()
 // After a 416 or a range that does not fit: the whole file once more, at once.
 void Update::startInstallerOver()
 {
-    restartDue = false;
+    restartSpent = true;
     resumeOffset = 0;
     qInfo() << "Downloading the installer again from its start";
     outputFile = openOutputFile(installerPath);
@@ -187,7 +138,7 @@ void Update::startInstallerOver()
         close();
         return;
     }
-    beginRequest(currentUrl);
+    beginRequest(bodyUrl.isValid() ? bodyUrl : requestedUrl);
 }
 
 bool Update::writeInstallerRecord()
@@ -210,9 +161,9 @@ bool Update::writeInstallerRecord()
 // the run directory with their record, for the next run to continue. Nothing
 // is kept after the program stopped the transfer itself (full disk, write
 // error, an answer it could not use) or without a validator to continue with.
-void Update::keepOrRemovePartialInstaller()
+void Update::keepOrRemovePartialInstaller(ProgramAbort abort)
 {
-    const bool broken = programAbort == ProgramAbort::None || programAbort == ProgramAbort::Stalled;
+    const bool broken = abort == ProgramAbort::None || abort == ProgramAbort::Stalled;
     if (broken && runDirectory && QFileInfo(installerPath).size() > 0 && writeInstallerRecord()) {
         runDirectory->keep(installerPath);
         runDirectory->keep(partialRecordPath(installerPath));

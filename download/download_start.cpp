@@ -39,7 +39,6 @@ void Update::downloadFile()
     bodyUrl = QUrl();
     continuationsSpent = 0;
     restartSpent = false;
-    restartDue = false;
     resumeOffset = 0;
     installerPath.clear();
     if (isInstallerRequest(kind, installerBaseName)) {
@@ -66,12 +65,6 @@ void Update::downloadFile()
         return;
     }
     downloadButton->setEnabled(false);
-    redirectCount = 0;
-    // From the request, across its redirects.
-    if (hasTotalLimit(kind, installerBaseName))
-        totalTimer.start();
-    else
-        totalTimer.stop();
     beginRequest(url);
 }
 

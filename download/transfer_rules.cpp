@@ -97,10 +97,7 @@ RangeValidator rangeValidator(const QByteArray &etag, const QByteArray &lastModi
     return validator;
 }
 
-namespace {
-
-// "bytes first-last/total" (total may be "*") in the plain form servers send.
-bool parseContentRange(const QByteArray &value, qint64 *first, qint64 *last, qint64 *total)
+bool parseContentRange(const QByteArray &value, ContentRange *range)
 {
     const QByteArray text = value.trimmed();
     if (!text.startsWith("bytes "))
@@ -110,27 +107,58 @@ bool parseContentRange(const QByteArray &value, qint64 *first, qint64 *last, qin
     const int slash = spec.indexOf('/');
     if (dash <= 0 || slash <= dash + 1)
         return false;
+    // Decimal digits only, at most 18 of them: no sign, no overflow.
     const auto number = [](const QByteArray &digits, qint64 *out) {
         if (digits.isEmpty() || digits.size() > 18)
             return false;
+        qint64 value = 0;
         for (const char c : digits) {
             if (c < '0' || c > '9')
                 return false;
+            value = value * 10 + (c - '0');
         }
-        *out = digits.toLongLong();
+        *out = value;
         return true;
     };
-    if (!number(spec.left(dash), first) || !number(spec.mid(dash + 1, slash - dash - 1), last))
+    ContentRange parsed;
+    if (!number(spec.left(dash), &parsed.first) || !number(spec.mid(dash + 1, slash - dash - 1), &parsed.last))
         return false;
     const QByteArray totalText = spec.mid(slash + 1);
-    if (totalText == "*")
-        *total = -1;
-    else if (!number(totalText, total))
+    if (totalText != "*" && (!number(totalText, &parsed.total) || parsed.last >= parsed.total))
         return false;
-    return *first <= *last;
+    if (parsed.first > parsed.last)
+        return false;
+    *range = parsed;
+    return true;
 }
 
-} // namespace
+bool isAskedRange(const QByteArray &contentRange, qint64 first, qint64 last, qint64 total)
+{
+    ContentRange range;
+    if (!parseContentRange(contentRange, &range) || range.first != first)
+        return false;
+    if (total >= 0 && range.total >= 0 && range.total != total)
+        return false;
+    if (last >= 0)
+        return range.last == last;
+    // To the end, where the server names one.
+    return range.total < 0 || range.last == range.total - 1;
+}
+
+bool keepsValidator(const QByteArray &ifRange, const QByteArray &etag, const QByteArray &lastModified)
+{
+    if (ifRange.isEmpty())
+        return true;
+    if (ifRange.startsWith('"'))
+        return etag.trimmed() == ifRange;
+    const QByteArray date = lastModified.trimmed();
+    return date.isEmpty() || date == ifRange;
+}
+
+bool isWholeBody(qint64 announced, qint64 received)
+{
+    return announced < 0 || announced == received;
+}
 
 RangeAnswer rangeAnswer(int httpStatus, const QByteArray &contentRange, qint64 offset, bool restartSpent)
 {
@@ -141,12 +169,8 @@ RangeAnswer rangeAnswer(int httpStatus, const QByteArray &contentRange, qint64 o
         return startOver;
     if (httpStatus != 206)
         return RangeAnswer::GiveUp;
-    qint64 first = 0;
-    qint64 last = 0;
-    qint64 total = 0;
     // Only the rest of the file, to its end, continues it.
-    if (!parseContentRange(contentRange, &first, &last, &total) || first != offset
-        || (total >= 0 && last != total - 1))
+    if (!isAskedRange(contentRange, offset, -1, -1))
         return startOver;
     return RangeAnswer::Append;
 }

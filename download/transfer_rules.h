@@ -82,6 +82,33 @@ RangeValidator rangeValidator(const QByteArray &etag, const QByteArray &lastModi
 enum class RangeAnswer { Append, TakeWhole, Restart, GiveUp };
 RangeAnswer rangeAnswer(int httpStatus, const QByteArray &contentRange, qint64 offset, bool restartSpent);
 
+// A Content-Range header in the plain form servers send: "bytes first-last/total",
+// total "*" (-1) when unknown. False when value is not one (or first > last).
+struct ContentRange
+{
+    qint64 first = 0;
+    qint64 last = 0;
+    qint64 total = -1;
+
+    qint64 size() const { return last - first + 1; }
+};
+bool parseContentRange(const QByteArray &value, ContentRange *range);
+
+// Whether a 206 answers the range asked: it starts at first, ends at last
+// (-1: at the end of the file, where it names one), and the total it names,
+// if any, is total (-1: any).
+bool isAskedRange(const QByteArray &contentRange, qint64 first, qint64 last, qint64 total);
+
+// Whether a 206 carries the validator sent in If-Range: the same strong ETag,
+// or the same Last-Modified date when the date was sent (a 206 without the
+// date is taken, as servers need not repeat it). Anything else holds bytes of
+// another file than those already there.
+bool keepsValidator(const QByteArray &ifRange, const QByteArray &etag, const QByteArray &lastModified);
+
+// Whether a finished body is whole: as long as announced (Content-Length, -1
+// when none was sent).
+bool isWholeBody(qint64 announced, qint64 received);
+
 // Free space kept on the download volume: 512 MiB, or 5 % of a volume smaller
 // than 10 GiB, so the update never fills the disk the user works on.
 qint64 reservedSpace(qint64 volumeBytes);

@@ -5,6 +5,7 @@
 #include "update/update_names.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -39,7 +40,7 @@ QString difference(const BlockIndex &published, const BlockIndex &actual)
 QString installerBlockIndex(const QString &archivePath, QByteArray *index, QByteArray *archiveDigest)
 {
     BlockIndex built;
-    const QString failure = indexOfFile(archivePath, defaultBlockSize, &built);
+    const QString failure = indexOfFile(archivePath, blockSizeFor(QFileInfo(archivePath).size()), &built);
     if (!failure.isEmpty())
         return QStringLiteral("the block index could not be made: %1").arg(failure);
     *index = serializeBlockIndex(built);

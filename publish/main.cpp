@@ -3,6 +3,7 @@
 // releases from it, and checks a directory or a live server the way the
 // updater reads it.
 
+#include "download/network_thread_hold.h"
 #include "publish/check.h"
 #include "publish/command_line.h"
 #include "publish/keygen.h"
@@ -26,11 +27,24 @@ const char *const overview = "Usage: updater-publish SUBCOMMAND [options]\n"
                              "updater-publish SUBCOMMAND --help describes each one.\n"
                              "Exit codes: 0 done, 1 refused (the reason on stderr), 2 usage.\n";
 
+// Holds the network thread at the start of each request as the updater does,
+// so a live server's bodies stay bounded in memory here too.
+class PublishApplication : public QCoreApplication
+{
+public:
+    using QCoreApplication::QCoreApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        return NetworkThreadHold::notify(receiver, event,
+                                         [&] { return QCoreApplication::notify(receiver, event); });
+    }
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    PublishApplication app(argc, argv);
     if (sodium_init() < 0) {
         printError(QStringLiteral("the signature library could not be started"));
         return ExitRefused;

@@ -3,12 +3,11 @@
 #include "download/transfer_rules.h"
 #include "publish/product_files.h"
 
+#include "download/transfer_engine.h"
+
 #include <QBuffer>
 #include <QEventLoop>
 #include <QFile>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 
 namespace {
 
@@ -32,67 +31,29 @@ qint64 capFor(const QString &name)
 
 UrlView::UrlView(const QString &baseUrl)
     : baseUrl(baseUrl)
-{
-    network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-}
+{ }
 
+// Through the updater's own transfer engine, so the tool refuses what the
+// updater refuses, for the same reasons.
 QString UrlView::fetch(const QString &url, qint64 cap, QIODevice *out)
 {
-    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
-    // Bodies are counted against the cap as they arrive; a compressed one
-    // would be inflated in memory, past any cap, before a byte was counted.
-    request.setRawHeader("Accept-Encoding", "identity");
-    QNetworkReply *reply = network.get(request);
-    // The network thread waits for the reads below instead of piling the body up.
-    reply->setReadBufferSize(1024 * 1024);
+    TransferEngine transfers(network);
+    TransferEngine::Request request;
+    request.url = QUrl(url, QUrl::TolerantMode);
+    request.body = out;
+    request.bodyCap = cap;
+    request.idleLimitMs = idleLimitMs;
+    if (const auto *file = qobject_cast<QFile *>(out))
+        request.reservePath = file->fileName();
     QEventLoop loop;
-    QTimer idle;
-    idle.setSingleShot(true);
-    idle.setInterval(idleLimitMs);
-    QString failure;
-    qint64 received = 0;
-    auto refuse = [&](const QString &why) {
-        if (failure.isEmpty())
-            failure = why;
-        reply->abort();
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&]() {
-        const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-        if (!encoding.isEmpty() && encoding != "identity")
-            refuse(QStringLiteral("the server sent it encoded as %1 though asked for no encoding")
-                       .arg(QString::fromLatin1(encoding)));
-        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (announced.isValid() && exceedsSizeCap(cap, announced.toLongLong(), 0))
-            refuse(QStringLiteral("it is announced as %1 bytes, more than the %2 the updater reads")
-                       .arg(announced.toLongLong())
-                       .arg(cap));
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&]() {
-        idle.start();
-        const QByteArray chunk = reply->readAll();
-        received += chunk.size();
-        if (exceedsSizeCap(cap, -1, received))
-            refuse(QStringLiteral("it is more than the %1 bytes the updater reads").arg(cap));
-        else if (out->write(chunk) != chunk.size())
-            refuse(QStringLiteral("could not be stored: %1").arg(out->errorString()));
-    });
-    QObject::connect(&idle, &QTimer::timeout, reply,
-                     [&]() { refuse(QStringLiteral("nothing received for %1 s").arg(idleLimitMs / 1000)); });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    idle.start();
+    QObject::connect(&transfers, &TransferEngine::finished, &loop, &QEventLoop::quit);
+    transfers.start(request);
     loop.exec();
-    if (failure.isEmpty()) {
-        const QByteArray rest = reply->readAll();
-        received += rest.size();
-        if (exceedsSizeCap(cap, -1, received))
-            failure = QStringLiteral("it is more than the %1 bytes the updater reads").arg(cap);
-        else if (out->write(rest) != rest.size())
-            failure = QStringLiteral("could not be stored: %1").arg(out->errorString());
-    }
-    if (failure.isEmpty() && reply->error() != QNetworkReply::NoError)
-        failure = reply->errorString();
-    reply->deleteLater();
-    return failure.isEmpty() ? QString() : QStringLiteral("%1: %2").arg(url, failure);
+    const TransferEngine::Result &result = transfers.result();
+    if (result.done() && result.status >= 200 && result.status < 300)
+        return QString();
+    const QString reason = result.done() ? result.answer : result.reason;
+    return QStringLiteral("%1: %2").arg(url, reason);
 }
 
 QString UrlView::listing(QByteArray *body)

@@ -323,8 +323,20 @@ Ausgabe des Packprogramms:
         <translation>Der Server hat den Download nicht bei Byte %1 fortgesetzt (HTTP %2, Content-Range %3)</translation>
     </message>
     <message>
-        <source>The server&apos;s answer does not continue the download at byte %1 (Content-Range %2)</source>
-        <translation>Die Antwort des Servers setzt den Download nicht bei Byte %1 fort (Content-Range %2)</translation>
+        <source>The server sent the file encoded as %1, though asked for it as stored</source>
+        <translation>Der Server hat die Datei als %1 codiert gesendet, obwohl sie unverändert angefordert wurde</translation>
+    </message>
+    <message>
+        <source>The server answered a range with HTTP status %1</source>
+        <translation>Der Server hat einen Bereich mit HTTP-Status %1 beantwortet</translation>
+    </message>
+    <message>
+        <source>The server sent more than the %1 bytes it announced</source>
+        <translation>Der Server hat mehr als die angekündigten %1 Bytes gesendet</translation>
+    </message>
+    <message>
+        <source>The connection closed after %1 of %2 bytes</source>
+        <translation>Die Verbindung wurde nach %1 von %2 Bytes geschlossen</translation>
     </message>
     <message>
         <source>The disk is full: there is not enough free space in %1 to download the update. Please free some space on that disk and try again.</source>

@@ -323,8 +323,20 @@ Sortie de l&apos;archiveur :
         <translation>Le serveur n&apos;a pas repris le téléchargement à l&apos;octet %1 (HTTP %2, Content-Range %3)</translation>
     </message>
     <message>
-        <source>The server&apos;s answer does not continue the download at byte %1 (Content-Range %2)</source>
-        <translation>La réponse du serveur ne reprend pas le téléchargement à l&apos;octet %1 (Content-Range %2)</translation>
+        <source>The server sent the file encoded as %1, though asked for it as stored</source>
+        <translation>Le serveur a envoyé le fichier encodé en %1, alors qu&apos;il était demandé tel quel</translation>
+    </message>
+    <message>
+        <source>The server answered a range with HTTP status %1</source>
+        <translation>Le serveur a répondu à une plage avec le statut HTTP %1</translation>
+    </message>
+    <message>
+        <source>The server sent more than the %1 bytes it announced</source>
+        <translation>Le serveur a envoyé plus que les %1 octets annoncés</translation>
+    </message>
+    <message>
+        <source>The connection closed after %1 of %2 bytes</source>
+        <translation>La connexion s&apos;est fermée après %1 octets sur %2</translation>
     </message>
     <message>
         <source>The disk is full: there is not enough free space in %1 to download the update. Please free some space on that disk and try again.</source>

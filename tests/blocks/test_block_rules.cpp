@@ -13,8 +13,8 @@ private slots:
     void indexLine_data();
     void indexLine();
     void tryBlocks();
-    void indexFileSize_data();
-    void indexFileSize();
+    void indexHeader_data();
+    void indexHeader();
     void rangeReply_data();
     void rangeReply();
 };
@@ -68,7 +68,7 @@ void BlockRulesTest::tryBlocks()
     QVERIFY(!worthFetchingBlocks(0));
 }
 
-void BlockRulesTest::indexFileSize_data()
+void BlockRulesTest::indexHeader_data()
 {
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<qint64>("size");
@@ -81,6 +81,9 @@ void BlockRulesTest::indexFileSize_data()
     QTest::newRow("exact blocks") << header(1, 65536, 3 * 65536) << blockIndexHeaderSize + 3 * entry;
     QTest::newRow("partial last block") << header(1, 4096, 3 * 4096 + 1) << blockIndexHeaderSize + 4 * entry;
     QTest::newRow("a TiB") << header(1, 16 * 1024 * 1024, quint64(tib)) << blockIndexHeaderSize + 65536 * entry;
+    QTest::newRow("most blocks") << header(1, 4096, quint64(maxBlockCount) * 4096) << maxBlockIndexFileSize;
+    QTest::newRow("a block too many") << header(1, 4096, quint64(maxBlockCount) * 4096 + 1) << qint64(-1);
+    QTest::newRow("a TiB in small blocks") << header(1, 4096, quint64(tib)) << qint64(-1);
     QTest::newRow("over a TiB") << header(1, 65536, quint64(tib) + 1) << qint64(-1);
     QTest::newRow("length wraps") << header(1, 65536, ~quint64(0)) << qint64(-1);
     QTest::newRow("version 2") << header(2, 65536, 10) << qint64(-1);
@@ -91,11 +94,18 @@ void BlockRulesTest::indexFileSize_data()
     // clang-format on
 }
 
-void BlockRulesTest::indexFileSize()
+// The header alone decides whether an index of that size is read at all.
+void BlockRulesTest::indexHeader()
 {
     QFETCH(QByteArray, head);
     QFETCH(qint64, size);
-    QCOMPARE(blockIndexFileSize(head), size);
+    const qint64 entries = size < 0 ? 1 : size - blockIndexHeaderSize;
+    QByteArray bytes = head + QByteArray(int(entries), '\0');
+    BlockIndex index;
+    const QString refusal = parseBlockIndex(bytes, &index);
+    QCOMPARE(refusal.isEmpty(), size >= 0);
+    if (size >= 0)
+        QCOMPARE(qint64(index.blockCount()), entries / blockIndexEntrySize);
 }
 
 void BlockRulesTest::rangeReply_data()

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QtEndian>
+
 #include <QtTest>
 
 #include <random>
@@ -28,6 +29,7 @@ private slots:
     void matching();
     void matchesAcrossReads();
     void unreadableSeed();
+    void falseWeakMatchesBounded();
     void seedFiles();
     void fetchRanges_data();
     void fetchRanges();
@@ -121,6 +123,16 @@ QByteArray fetchedBytes(const QByteArray &archive, const QVector<ByteRange> &ran
     for (const ByteRange &range : ranges)
         bytes += archive.mid(int(range.begin), int(range.size()));
     return bytes;
+}
+
+} // namespace
+
+namespace {
+
+QStringList logged;
+void keepMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    logged << message;
 }
 
 } // namespace
@@ -321,6 +333,48 @@ void BlocksTest::seedFiles()
     stop = true;
     BlockMatcher stopped(index);
     QCOMPARE(scanSeeds(stopped, paths, stop), QStringLiteral("the search of the seeds was stopped"));
+}
+
+// An index whose weak checksums are the seed's own windows but whose strong
+// hashes are not: every offset would cost a strong hash. The search gives the
+// seed up after a bounded number of them, and a stop ends it at once.
+void BlocksTest::falseWeakMatchesBounded()
+{
+    const QByteArray seedBytes = randomBytes(4 * 1024 * 1024, 21);
+    BlockIndex index = indexOf(seedBytes.left(int(testBlockSize) * 64));
+    const auto *data = reinterpret_cast<const uchar *>(seedBytes.constData());
+    for (int block = 0; block < index.blockCount(); ++block) {
+        index.blocks[size_t(block)].weak = weakChecksum(data + block * 997 + 1, testBlockSize);
+        index.blocks[size_t(block)].strong.fill(0xEE);
+    }
+    QFile seed(writeSeed(0, seedBytes));
+    QVERIFY(seed.open(QIODevice::ReadOnly));
+    logged.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepMessage);
+    BlockMatcher matcher(index);
+    QCOMPARE(matcher.scan(seed, 0), QString());
+    QCOMPARE(matcher.reusedBytes(), qint64(0));
+    // Each block's window is met once: 64 strong hashes, well within the bound.
+    QVERIFY(!logged.join(QLatin1Char('\n')).contains(QStringLiteral("given up")));
+
+    // All blocks the same weak checksum, that of a window repeated all over the seed.
+    const QByteArray repeated = QByteArray(int(testBlockSize), 'z').repeated(256);
+    const quint64 weak = weakChecksum(reinterpret_cast<const uchar *>(repeated.constData()), testBlockSize);
+    for (BlockEntry &entry : index.blocks)
+        entry.weak = weak;
+    QFile flat(writeSeed(1, repeated));
+    QVERIFY(flat.open(QIODevice::ReadOnly));
+    BlockMatcher bounded(index);
+    QCOMPARE(bounded.scan(flat, 0), QString());
+    qInstallMessageHandler(before);
+    QVERIFY2(logged.join(QLatin1Char('\n'))
+                 .contains(QStringLiteral("Seed 0 given up: %1 windows").arg(bounded.maxStrongMisses() + 1)),
+             qPrintable(logged.join(QLatin1Char('\n'))));
+
+    const std::atomic<bool> stop{true};
+    QVERIFY(flat.seek(0));
+    BlockMatcher stopped(index);
+    QCOMPARE(stopped.scan(flat, 0, &stop), QStringLiteral("the search was stopped"));
 }
 
 void BlocksTest::unreadableSeed()

@@ -743,11 +743,9 @@ class CheckCaps(PublishCase):
             handler.rfile.read(1)
 
         cases = [
-            ("gzip body inflating to 512 MiB", gzip_bomb, "encoded as gzip though asked for no encoding"),
-            ("256 MiB without Content-Length", unannounced,
-             "more than the %d bytes the updater reads" % self.LISTING_CAP),
-            ("1 TiB announced", announced,
-             "announced as %d bytes, more than the %d the updater reads" % (1 << 40, self.LISTING_CAP)),
+            ("gzip body inflating to 512 MiB", gzip_bomb, "encoded as gzip, though asked for it as stored"),
+            ("256 MiB without Content-Length", unannounced, "is larger than %d bytes" % self.LISTING_CAP),
+            ("1 TiB announced", announced, "is larger than %d bytes" % self.LISTING_CAP),
         ]
         for name, send_body, reason in cases:
             with self.subTest(name):

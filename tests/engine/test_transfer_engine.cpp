@@ -1,0 +1,246 @@
+#include "download/transfer_engine.h"
+#include "test_helpers.h"
+#include "test_servers.h"
+
+#include <QBuffer>
+#include <QNetworkAccessManager>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The transfer engine against a server of the test's own: each row is an
+// answer and what the engine makes of it. A body that is not the file asked
+// for, whole, never ends as done.
+class TransferEngineTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void answers_data();
+    void answers();
+    void redirectRefused();
+    void bodyCapHoldsWithoutLength();
+    void totalLimitEndsATrickle();
+};
+
+namespace {
+
+const QByteArray file = QByteArray("0123456789").repeated(100); // the server's file, 1000 bytes
+const QByteArray etag = "\"v1\"";
+
+// How the server answers a request, by the row's name.
+void answer(QTcpSocket *socket, const QByteArray &head, const QByteArray &how)
+{
+    const auto send = [socket](const QByteArray &status, const QByteArray &headers, const QByteArray &body) {
+        socket->write("HTTP/1.1 " + status + "\r\n" + headers + "\r\n" + body);
+        socket->flush();
+    };
+    const QByteArray length = "Content-Length: ";
+    if (how == "whole")
+        send("200 OK", length + "1000\r\nETag: " + etag + "\r\n", file);
+    else if (how == "no length") {
+        send("200 OK", "Connection: close\r\n", file);
+        socket->disconnectFromHost();
+    } else if (how == "short") {
+        send("200 OK", length + "1000\r\n", file.left(600));
+        socket->disconnectFromHost();
+    } else if (how == "reset") {
+        send("200 OK", length + "1000\r\n", file.left(600));
+        socket->abort();
+    } else if (how == "gzip")
+        send("200 OK", length + "1000\r\nContent-Encoding: gzip\r\n", file);
+    else if (how == "redirect") {
+        if (head.startsWith("GET /moved"))
+            send("200 OK", length + "1000\r\n", file);
+        else
+            send("302 Found", "Location: /moved\r\n" + length + "0\r\n", QByteArray());
+    } else if (how == "404")
+        send("404 Not Found", length + "4\r\n", "gone");
+    else if (how == "206")
+        send("206 Partial Content", length + "600\r\nContent-Range: bytes 400-999/1000\r\nETag: " + etag + "\r\n",
+             file.mid(400));
+    else if (how == "206 other start")
+        send("206 Partial Content", length + "700\r\nContent-Range: bytes 300-999/1000\r\nETag: " + etag + "\r\n",
+             file.mid(300));
+    else if (how == "206 longer than its span")
+        send("206 Partial Content",
+             length + "1000\r\nContent-Range: bytes 400-999/1000\r\nETag: " + etag + "\r\n", file);
+    else if (how == "206 not to the end")
+        send("206 Partial Content", length + "10\r\nContent-Range: bytes 400-409/1000\r\nETag: " + etag + "\r\n",
+             file.mid(400, 10));
+    else if (how == "206 other etag")
+        send("206 Partial Content", length + "600\r\nContent-Range: bytes 400-999/1000\r\nETag: \"v2\"\r\n",
+             file.mid(400));
+    else if (how == "206 short") {
+        send("206 Partial Content", length + "600\r\nContent-Range: bytes 400-999/1000\r\nETag: " + etag + "\r\n",
+             file.mid(400, 100));
+        socket->disconnectFromHost();
+    } else if (how == "416")
+        send("416 Range Not Satisfiable", length + "0\r\nContent-Range: bytes */1000\r\n", QByteArray());
+}
+
+} // namespace
+
+void TransferEngineTest::answers_data()
+{
+    QTest::addColumn<QByteArray>("how");
+    QTest::addColumn<qint64>("rangeFirst");
+    QTest::addColumn<bool>("wholeAnswersRange");
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<bool>("rangeRefused");
+    QTest::addColumn<QByteArray>("fileAfter");
+
+    // The file already holds its first 400 bytes when a range is asked.
+    const QByteArray head = file.left(400);
+    // clang-format off
+    QTest::newRow("200 whole") << QByteArray("whole") << qint64(0) << false << true << false << file;
+    QTest::newRow("200 without length") << QByteArray("no length") << qint64(0) << false << true << false << file;
+    QTest::newRow("body short of its length") << QByteArray("short") << qint64(0) << false << false << false << file.left(600);
+    QTest::newRow("reset mid-body") << QByteArray("reset") << qint64(0) << false << false << false << QByteArray();
+    QTest::newRow("gzip unasked") << QByteArray("gzip") << qint64(0) << false << false << false << QByteArray();
+    QTest::newRow("redirect") << QByteArray("redirect") << qint64(0) << false << true << false << file;
+    QTest::newRow("404") << QByteArray("404") << qint64(0) << false << false << false << QByteArray();
+    QTest::newRow("206 continues") << QByteArray("206") << qint64(400) << true << true << false << file;
+    QTest::newRow("206 at another start") << QByteArray("206 other start") << qint64(400) << true << false << true << head;
+    QTest::newRow("206 body past its span") << QByteArray("206 longer than its span") << qint64(400) << true << false << true << head;
+    QTest::newRow("206 not to the end") << QByteArray("206 not to the end") << qint64(400) << true << false << true << head;
+    QTest::newRow("206 of another file") << QByteArray("206 other etag") << qint64(400) << true << false << true << head;
+    QTest::newRow("206 cut short") << QByteArray("206 short") << qint64(400) << true << false << false << file.left(500);
+    QTest::newRow("416") << QByteArray("416") << qint64(400) << true << false << true << head;
+    QTest::newRow("200 to a range: whole anew") << QByteArray("whole") << qint64(400) << true << true << false << file;
+    QTest::newRow("200 to a range not taken") << QByteArray("whole") << qint64(400) << false << false << true << head;
+    // clang-format on
+}
+
+void TransferEngineTest::answers()
+{
+    QFETCH(QByteArray, how);
+    QFETCH(qint64, rangeFirst);
+    QFETCH(bool, wholeAnswersRange);
+    QFETCH(bool, done);
+    QFETCH(bool, rangeRefused);
+    QFETCH(QByteArray, fileAfter);
+
+    QList<QByteArray> heads;
+    ScriptedHttpServer server([&](QTcpSocket *socket, const QByteArray &head) {
+        heads << head;
+        answer(socket, head, how);
+    });
+    QVERIFY(server.listenOn());
+    QTemporaryDir dir;
+    QFile body(dir.filePath(QStringLiteral("file")));
+    QVERIFY(body.open(QIODevice::WriteOnly));
+    body.write(file.left(rangeFirst));
+    body.close();
+    QVERIFY(body.open(QIODevice::WriteOnly | QIODevice::Append));
+
+    QNetworkAccessManager network;
+    TransferEngine engine(network);
+    QSignalSpy finished(&engine, &TransferEngine::finished);
+    TransferEngine::Request request;
+    request.url = server.url(QStringLiteral("/file"));
+    request.body = &body;
+    request.idleLimitMs = 5000;
+    request.rangeFirst = rangeFirst;
+    request.ifRange = rangeFirst > 0 ? etag : QByteArray();
+    request.wholeAnswersRange = wholeAnswersRange;
+    request.reservePath = body.fileName();
+    engine.start(request);
+    QVERIFY(finished.wait(10000));
+    body.close();
+
+    const TransferEngine::Result &result = engine.result();
+    QVERIFY2(result.done() == done, qPrintable(result.reason));
+    QCOMPARE(result.rangeRefused, rangeRefused);
+    QVERIFY(!engine.running());
+    // What a failed transfer left is for the caller's continuation rules;
+    // bytes that were not the file's never reach it.
+    if (!fileAfter.isEmpty())
+        QCOMPARE(readFile(body.fileName()), fileAfter);
+    else
+        QVERIFY(readFile(body.fileName()).size() < file.size());
+    QVERIFY(heads.first().contains("Accept-Encoding: identity"));
+    if (rangeFirst > 0) {
+        QVERIFY(heads.first().contains("Range: bytes=400-"));
+        QVERIFY(heads.first().contains("If-Range: " + etag));
+    }
+}
+
+void TransferEngineTest::redirectRefused()
+{
+    ScriptedHttpServer server([](QTcpSocket *socket, const QByteArray &) {
+        writeResponse(socket, "302 Found", QByteArray(), "Location: file:///etc/passwd\r\n");
+    });
+    QVERIFY(server.listenOn());
+    QBuffer body;
+    body.open(QIODevice::WriteOnly);
+    QNetworkAccessManager network;
+    TransferEngine engine(network);
+    QSignalSpy finished(&engine, &TransferEngine::finished);
+    TransferEngine::Request request;
+    request.url = server.url(QStringLiteral("/a"));
+    request.body = &body;
+    engine.start(request);
+    QVERIFY(finished.wait(10000));
+    QVERIFY(!engine.result().done());
+    QCOMPARE(engine.result().failureForUser(), DownloadFailure::ServerError);
+    QVERIFY(body.data().isEmpty());
+}
+
+// A body with no length is cut at the cap, however much the server has.
+void TransferEngineTest::bodyCapHoldsWithoutLength()
+{
+    ScriptedHttpServer server([](QTcpSocket *socket, const QByteArray &) {
+        socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+        socket->write(QByteArray(4 * 1024 * 1024, 'x'));
+        socket->disconnectFromHost();
+    });
+    QVERIFY(server.listenOn());
+    QBuffer body;
+    body.open(QIODevice::WriteOnly);
+    QNetworkAccessManager network;
+    TransferEngine engine(network);
+    QSignalSpy finished(&engine, &TransferEngine::finished);
+    TransferEngine::Request request;
+    request.url = server.url(QStringLiteral("/a"));
+    request.body = &body;
+    request.bodyCap = 64 * 1024;
+    engine.start(request);
+    QVERIFY(finished.wait(10000));
+    QVERIFY(!engine.result().done());
+    QVERIFY(engine.result().reason.contains(QStringLiteral("is larger than 65536 bytes")));
+    QVERIFY(body.data().size() <= 64 * 1024);
+}
+
+void TransferEngineTest::totalLimitEndsATrickle()
+{
+    QTimer trickle;
+    QPointer<QTcpSocket> client;
+    ScriptedHttpServer server([&](QTcpSocket *socket, const QByteArray &) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
+        client = socket;
+        trickle.start(100);
+    });
+    connect(&trickle, &QTimer::timeout, [&] {
+        if (client)
+            client->write("x");
+    });
+    QVERIFY(server.listenOn());
+    QBuffer body;
+    body.open(QIODevice::WriteOnly);
+    QNetworkAccessManager network;
+    TransferEngine engine(network);
+    QSignalSpy finished(&engine, &TransferEngine::finished);
+    TransferEngine::Request request;
+    request.url = server.url(QStringLiteral("/a"));
+    request.body = &body;
+    request.idleLimitMs = 1000;
+    request.totalLimitMs = 1500;
+    engine.start(request);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(engine.result().abort, ProgramAbort::Other);
+    QVERIFY(engine.result().reason.startsWith(QStringLiteral("Not complete")));
+}
+
+QTEST_GUILESS_MAIN(TransferEngineTest)
+#include "test_transfer_engine.moc"
