@@ -12,7 +12,7 @@ class QWidget;
 // warning, so the support log tells what the user saw. Modal; returns when the
 // box is closed. The boxes of a failed update carry the warning icon; the
 // window's own two boxes about its fields (an invalid address, a file that
-// cannot be saved) have always shown the information icon and keep it.
+// cannot be saved) carry the information icon.
 enum class ErrorBoxIcon { Warning, Information };
 void showErrorBox(QWidget *parent, const QString &text, const QString &details,
                   ErrorBoxIcon icon = ErrorBoxIcon::Warning);

@@ -19,9 +19,19 @@ namespace SupportLog {
 
 Q_LOGGING_CATEGORY(streamOnly, "updater.stream-only")
 
+Q_LOGGING_CATEGORY(savedListing, "updater.value.saved-listing")
+Q_LOGGING_CATEGORY(installedChangelist, "updater.value.installed-changelist")
+Q_LOGGING_CATEGORY(archiverFile, "updater.value.archiver-file")
+Q_LOGGING_CATEGORY(archiverSource, "updater.value.archiver-copied-from")
+Q_LOGGING_CATEGORY(archiverFileWritten, "updater.value.archiver-file-written")
+Q_LOGGING_CATEGORY(archiverOutput, "updater.value.archiver-output")
+Q_LOGGING_CATEGORY(unpackedInto, "updater.value.unpacked-into")
+
 const char runMarker[] = "==== run started ";
 
 namespace {
+
+const char valueCategoryPrefix[] = "updater.value.";
 
 QMutex logMutex;
 QFile *logFile = nullptr;
@@ -88,11 +98,24 @@ void writeLine(QtMsgType type, const QByteArray &line)
     logFile->flush();
 }
 
+// What the file says a message of category is about: "" for most categories,
+// the label of a value category.
+QString labelOf(const char *category)
+{
+    const int prefixLength = int(qstrlen(valueCategoryPrefix));
+    if (!category || qstrncmp(category, valueCategoryPrefix, prefixLength) != 0)
+        return QString();
+    return QString::fromLatin1(category + prefixLength).replace(QLatin1Char('-'), QLatin1Char(' '));
+}
+
 void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    const QString label = labelOf(context.category);
     if (!context.category || qstrcmp(context.category, streamOnly().categoryName()) != 0) {
         QMutexLocker locker(&logMutex);
         QString text = withoutUrlPasswords(message);
+        if (!label.isEmpty())
+            text.prepend(label + QLatin1String(": "));
         // Continuation lines are indented, so every line that starts at the
         // margin is a message with its timestamp.
         text.replace(QLatin1Char('\n'), QStringLiteral("\n    "));
@@ -100,8 +123,15 @@ void handleMessage(QtMsgType type, const QMessageLogContext &context, const QStr
             type,
             QStringLiteral("%1 %2 %3\n").arg(timestamp(), QLatin1String(typeName(type)), text).toUtf8());
     }
-    if (previousHandler)
+    if (!previousHandler)
+        return;
+    if (label.isEmpty()) {
         previousHandler(type, context, message);
+        return;
+    }
+    // On stderr a value line is a plain debug line: no category before it.
+    const QMessageLogContext plain(context.file, context.line, context.function, "default");
+    previousHandler(type, plain, message);
 }
 
 } // namespace
@@ -159,6 +189,9 @@ QString withoutUrlPasswords(const QString &text)
 
 void start()
 {
+    // Also when the file cannot be written: only through it do value lines
+    // reach stderr as plain debug lines.
+    previousHandler = qInstallMessageHandler(handleMessage);
     const QString path = filePath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return;
@@ -191,18 +224,15 @@ void start()
         delete file;
         return;
     }
-    {
-        QMutexLocker locker(&logMutex);
-        logFile = file;
-        shares = RunShares();
-        writeLine(QtInfoMsg,
-                  QStringLiteral("%1%2, %3, process %4\n")
-                      .arg(QLatin1String(runMarker), timestamp(),
-                           QDir::toNativeSeparators(QCoreApplication::applicationFilePath()))
-                      .arg(QCoreApplication::applicationPid())
-                      .toUtf8());
-    }
-    previousHandler = qInstallMessageHandler(handleMessage);
+    QMutexLocker locker(&logMutex);
+    logFile = file;
+    shares = RunShares();
+    writeLine(QtInfoMsg,
+              QStringLiteral("%1%2, %3, process %4\n")
+                  .arg(QLatin1String(runMarker), timestamp(),
+                       QDir::toNativeSeparators(QCoreApplication::applicationFilePath()))
+                  .arg(QCoreApplication::applicationPid())
+                  .toUtf8());
 }
 
 } // namespace SupportLog

@@ -29,6 +29,19 @@ constexpr qint64 maxFileBytes = 1024 * 1024;
 // to keep, such as every line of a listing.
 Q_DECLARE_LOGGING_CATEGORY(streamOnly)
 
+// Debug lines whose message is a bare value (a path, "true") name what the
+// value is in the file, which a user sends to support, and nowhere else:
+// there the line reads "<label>: <value>", the label being the category's name
+// after "updater.value." with '-' read as a blank, while stderr shows the value
+// alone, as for a plain qDebug() line.
+Q_DECLARE_LOGGING_CATEGORY(savedListing)
+Q_DECLARE_LOGGING_CATEGORY(installedChangelist)
+Q_DECLARE_LOGGING_CATEGORY(archiverFile)
+Q_DECLARE_LOGGING_CATEGORY(archiverSource)
+Q_DECLARE_LOGGING_CATEGORY(archiverFileWritten)
+Q_DECLARE_LOGGING_CATEGORY(archiverOutput)
+Q_DECLARE_LOGGING_CATEGORY(unpackedInto)
+
 // What a run has written to the file so far.
 struct RunShares
 {
@@ -48,7 +61,7 @@ extern const char runMarker[];
 
 // Opens the log for this run and adds it to the toolkit's message handling; the
 // handler that was installed before (the default one, which writes to stderr
-// with QT_MESSAGE_PATTERN) still receives every message. Call once, after the
+// with QT_MESSAGE_PATTERN) receives every message too. Call once, after the
 // application object exists (the location is named after the application).
 void start();
 

@@ -1,5 +1,6 @@
 #include "app/error_box.h"
 #include "app/run_directory.h"
+#include "app/support_log.h"
 #include "app/termination_signals.h"
 #include "app/update.h"
 #include "cache/seed_cache.h"
@@ -19,7 +20,7 @@ void Update::installUpdate(const QString &archivePath, const QByteArray &digest)
     QString failure;
     const bool unpacked = Zip7z::extract(archivePath, plan.destinationDir, plan.archiverDir, &outputText,
                                          &failure);
-    qDebug() << outputText;
+    qCDebug(SupportLog::archiverOutput) << outputText;
     // The run is being ended from outside: nothing more is started or shown.
     if (terminationRequested()) {
         close();

@@ -1,6 +1,7 @@
 #include "installer/zip7z.h"
 
 #include "app/step_log.h"
+#include "app/support_log.h"
 #include "app/termination_signals.h"
 #include "rules/archive_type.h"
 #include "rules/archiver_names.h"
@@ -85,18 +86,18 @@ bool Zip7z::checkFiles(const QString &directory, QString *failure)
     QDir().mkpath(directory);
     for (const QString &name : archiverFileNames()) {
         const QString target = directory + QLatin1Char('/') + name;
-        qDebug() << target;
+        qCDebug(SupportLog::archiverFile) << target;
         const QString source = QStringLiteral(":/exe/") + name;
         const QByteArray contents = compiledIn(source);
         // Only the compiled-in pair may run, never a file left or put in its place.
         const bool runnable = name != archiverProgramName() || QFileInfo(target).isExecutable();
         if (runnable && hasContents(target, contents))
             continue;
-        qDebug() << source;
+        qCDebug(SupportLog::archiverSource) << source;
         QString error;
         const bool placed = !contents.isEmpty()
             && placeFile(target, contents, name == archiverProgramName(), &error);
-        qDebug() << placed;
+        qCDebug(SupportLog::archiverFileWritten) << placed;
         if (!placed && failure->isEmpty())
             *failure = tr("The archiver could not be written to %1: %2")
                            .arg(QDir::toNativeSeparators(target), error);
@@ -147,7 +148,7 @@ bool Zip7z::extract(const QString &archivePath, const QString &destinationDir, c
         return false;
     }
 
-    qDebug() << destinationDir;
+    qCDebug(SupportLog::unpackedInto) << destinationDir;
     if (archiver.error() == QProcess::FailedToStart) {
         *failure = tr("The archiver %1 could not be started: %2").arg(program, archiver.errorString());
         return false;

@@ -9,7 +9,7 @@ UPDATER_PACKAGES=(
     python3
     minisign libsodium-dev libssl-dev clang libclang-rt-dev
     fonts-dejavu-core xfonts-base xauth
-    curl time
+    curl time iproute2
 )
 
 install_missing_packages() {

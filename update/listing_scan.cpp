@@ -29,7 +29,7 @@ const char *kindName(ListingLineKind kind)
 void Update::scanListing(const QString &path)
 {
     listingPath = path;
-    qDebug() << listingPath;
+    qCDebug(SupportLog::savedListing) << listingPath;
 
     QFile listing(path);
     bool requested = false;

@@ -1,5 +1,6 @@
 #include "app/build_config.h"
 #include "app/error_box.h"
+#include "app/support_log.h"
 #include "app/update.h"
 #include "rules/transfer_rules.h"
 #include "rules/listing_match.h"
@@ -21,7 +22,7 @@ void Update::checkVersion(const QString &path)
         + UpdateNames::localChangelistName;
     QFile localFile(localPath);
     QFile downloadedFile(path);
-    qDebug() << localPath;
+    qCDebug(SupportLog::installedChangelist) << localPath;
 
     if (!localFile.open(QIODevice::ReadOnly) || !downloadedFile.open(QIODevice::ReadOnly)) {
         close();

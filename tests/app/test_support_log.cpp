@@ -174,10 +174,17 @@ void SupportLogTest::runAppendsTimestampedLinesAndKeepsEarlierHandler()
     qDebug() << QStringLiteral("http://ann:s3cret@127.0.0.1/files/");
     qDebug("two\nlines");
     qCDebug(SupportLog::streamOnly) << "bulky detail";
+    qCDebug(SupportLog::archiverSource) << QStringLiteral(":/exe/7z");
+    qCDebug(SupportLog::archiverFileWritten) << true;
 
-    QCOMPARE(earlierHandler.messages().size(), 3);
+    QCOMPARE(earlierHandler.messages().size(), 5);
     // The earlier handler gets the message as it was; only the file is cleaned.
     QVERIFY(earlierHandler.messages().at(0).contains(QStringLiteral("s3cret")));
+    // A value line reaches it as a plain debug line would, the value alone.
+    QCOMPARE(earlierHandler.messages().mid(3),
+             QStringList({QStringLiteral("\":/exe/7z\""), QStringLiteral("true")}));
+    QCOMPARE(earlierHandler.categories().mid(3),
+             QStringList({QStringLiteral("default"), QStringLiteral("default")}));
 
     const QString log = QString::fromUtf8(readFile(path));
     QVERIFY2(log.startsWith(QString::fromUtf8(SupportLog::keptRuns(earlier))), qPrintable(log));
@@ -190,6 +197,15 @@ void SupportLogTest::runAppendsTimestampedLinesAndKeepsEarlierHandler()
     QVERIFY2(QRegularExpression(stamp + QStringLiteral("debug two$")).match(thisRun.at(2)).hasMatch(),
              qPrintable(thisRun.at(2)));
     QCOMPARE(thisRun.at(3), QStringLiteral("    lines"));
+    // In the file it says what the value is.
+    QVERIFY2(QRegularExpression(stamp + QStringLiteral("debug archiver copied from: \":/exe/7z\"$"))
+                 .match(thisRun.at(4))
+                 .hasMatch(),
+             qPrintable(thisRun.at(4)));
+    QVERIFY2(QRegularExpression(stamp + QStringLiteral("debug archiver file written: true$"))
+                 .match(thisRun.at(5))
+                 .hasMatch(),
+             qPrintable(thisRun.at(5)));
     QVERIFY(!log.contains(QStringLiteral("s3cret")));
     QVERIFY(!log.contains(QStringLiteral("bulky detail")));
 

@@ -117,7 +117,7 @@ class ProgressShown(WholeUpdateCase):
         self.assertEqual(self.h.requested_paths(),
                          ["/files/", "/files/" + self.product.changelist, "/files/%s.exe" % base,
                           "/files/%s.exe.minisig" % base])
-        # The debug stream reaches stderr as before, in the pattern asked for, and
+        # The debug stream reaches stderr too, in the pattern asked for, and
         # the support log in the application-data location, each line stamped.
         self.assertIn('stamped "%s"\n' % saved, self.run_.log())
         # The phases in their fixed form and order, as timing tools read them.

@@ -68,6 +68,7 @@ bool clickButton(QWidget *dialog, const QString &text)
 namespace {
 QMutex captureMutex;
 QStringList captured;
+QStringList capturedCategories;
 QtMessageHandler previousHandler = nullptr;
 
 void captureHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -75,6 +76,7 @@ void captureHandler(QtMsgType type, const QMessageLogContext &context, const QSt
     {
         QMutexLocker lock(&captureMutex);
         captured << message;
+        capturedCategories << QString::fromLatin1(context.category);
     }
     if (previousHandler)
         previousHandler(type, context, message);
@@ -85,6 +87,7 @@ DebugCapture::DebugCapture()
 {
     QMutexLocker lock(&captureMutex);
     captured.clear();
+    capturedCategories.clear();
     previousHandler = qInstallMessageHandler(captureHandler);
 }
 
@@ -97,6 +100,12 @@ QStringList DebugCapture::messages() const
 {
     QMutexLocker lock(&captureMutex);
     return captured;
+}
+
+QStringList DebugCapture::categories() const
+{
+    QMutexLocker lock(&captureMutex);
+    return capturedCategories;
 }
 
 bool emptyDirectory(const QString &directory)

@@ -41,6 +41,8 @@ public:
     DebugCapture();
     ~DebugCapture();
     QStringList messages() const;
+    // The category each message came with, in the same order.
+    QStringList categories() const;
 };
 
 // Removes everything inside directory (links are removed, not followed); false

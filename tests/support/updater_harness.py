@@ -517,7 +517,8 @@ class Harness:
         deadline = time.monotonic() + 60
         while not _port_free(port):
             if time.monotonic() > deadline:
-                raise HarnessError("port %d is taken; another server is still running" % port)
+                raise HarnessError("port %d on 127.0.0.1 is still taken after 60 s, by: %s"
+                                   % (port, port_holders(port) or "nothing now"))
             time.sleep(0.2)
 
     def _serve(self, argv, log_path, error_log, port=TEST_PORT):
@@ -799,6 +800,22 @@ def _stop_group(process):
             process.wait(timeout=5)
         except subprocess.TimeoutExpired:
             pass
+
+
+def port_holders(port):
+    """What listens on the TCP port, as "pid N: command line" joined by "; ",
+    or "" when nothing does."""
+    found = subprocess.run(["ss", "-Hltnp", "sport = :%d" % port], capture_output=True, text=True)
+    if not found.stdout.strip():
+        return ""
+    pids = sorted({int(p) for p in re.findall(r"pid=(\d+)", found.stdout)})
+    if not pids:
+        return "a process of another user (ss -ltnp as root names it)"
+    holders = []
+    for pid in pids:
+        args = subprocess.run(["ps", "-o", "args=", "-p", str(pid)], capture_output=True, text=True).stdout
+        holders.append("pid %d: %s" % (pid, args.strip() or "(gone)"))
+    return "; ".join(holders)
 
 
 def _port_free(port):

@@ -339,7 +339,7 @@ void UpdatePromptTest::notesUnderDetails_data()
     // clang-format on
 }
 
-// The new version's notes under the details button, the prompt otherwise as it was.
+// The new version's notes under the details button, the prompt otherwise as without notes.
 void UpdatePromptTest::notesUnderDetails()
 {
     QFETCH(QByteArray, changelist);
