@@ -26,6 +26,7 @@ Q_LOGGING_CATEGORY(archiverSource, "updater.value.archiver-copied-from")
 Q_LOGGING_CATEGORY(archiverFileWritten, "updater.value.archiver-file-written")
 Q_LOGGING_CATEGORY(archiverOutput, "updater.value.archiver-output")
 Q_LOGGING_CATEGORY(unpackedInto, "updater.value.unpacked-into")
+Q_LOGGING_CATEGORY(savedFile, "updater.value.saved-file")
 
 const char runMarker[] = "==== run started ";
 

@@ -41,6 +41,7 @@ Q_DECLARE_LOGGING_CATEGORY(archiverSource)
 Q_DECLARE_LOGGING_CATEGORY(archiverFileWritten)
 Q_DECLARE_LOGGING_CATEGORY(archiverOutput)
 Q_DECLARE_LOGGING_CATEGORY(unpackedInto)
+Q_DECLARE_LOGGING_CATEGORY(savedFile)
 
 // What a run has written to the file so far.
 struct RunShares

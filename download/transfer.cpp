@@ -4,6 +4,7 @@
 #include "app/build_config.h"
 #include "app/error_box.h"
 #include "app/step_log.h"
+#include "app/support_log.h"
 #include "app/update.h"
 #include "download/block_fetch.h"
 #include "download/partial_record.h"
@@ -189,12 +190,12 @@ void Update::httpFinished()
     case SavedFileKind::Installer:
         // Whole now: nothing is left to continue.
         QFile::remove(partialRecordPath(path));
-        qDebug() << path;
+        qCDebug(SupportLog::savedFile) << path;
         logStep(Step::InstallerSaved, path);
         handOverInstaller(path, QByteArray());
         break;
     case SavedFileKind::Signature:
-        qDebug() << path;
+        qCDebug(SupportLog::savedFile) << path;
         logStep(Step::SignatureSaved, path);
         checkSignature(path);
         break;

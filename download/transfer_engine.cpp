@@ -4,12 +4,19 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QDir>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+
+// The support log names the value of a bare debug line by its category
+// (app/support_log.h); stderr shows the URL alone.
+namespace {
+Q_LOGGING_CATEGORY(redirectedTo, "updater.value.redirected-to")
+}
 
 // Its texts reach the user through the window's status line and boxes, in the window's context.
 // What the body is, for a reason given to the user: the file it is saved as,
@@ -305,7 +312,7 @@ void TransferEngine::replyFinished()
             return;
         }
         ++redirects;
-        qDebug() << step.url.toString(QUrl::RemovePassword);
+        qCDebug(redirectedTo) << step.url.toString(QUrl::RemovePassword);
         request(step.url);
         return;
     }

@@ -127,7 +127,7 @@ class ProgressShown(WholeUpdateCase):
                           "unpacked " + saved[:-len(".zip")]])
         support = self.run_.support_log()
         self.assertTrue(support.startswith(e2e.SUPPORT_LOG_RUN_MARKER), support)
-        self.assertRegex(support, r'\n\d{4}-\d\d-\d\dT[\d:.]+(Z|[+-]\d\d:\d\d) debug "%s"\n' % re.escape(saved))
+        self.assertRegex(support, r'\n\d{4}-\d\d-\d\dT[\d:.]+(Z|[+-]\d\d:\d\d) debug saved file: "%s"\n' % re.escape(saved))
 
 
 class Installs(WholeUpdateCase):
