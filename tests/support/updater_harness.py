@@ -789,17 +789,39 @@ def _raise_exit(signum, frame):
     raise SystemExit(128 + signum)
 
 
+def _exited_unreaped(pid, timeout):
+    """Waits up to timeout s for pid to end, leaving it unreaped (a zombie
+    keeps its id, and so its group's id, ours). True once it has ended."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            if os.waitid(os.P_PID, pid, os.WEXITED | os.WNOWAIT | os.WNOHANG) is not None:
+                return True
+        except ChildProcessError:
+            return True
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.02)
+
+
 def _stop_group(process):
-    # SIGKILL follows even when the process ended: what it started in its group goes too.
+    # A group is signalled only while its leader is unreaped: the id of a
+    # reaped one may already lead another program's group (ids wrap at
+    # pid_max, soon on a busy machine), and a stray signal there once ended
+    # another test's X server. SIGKILL follows even when the leader ended:
+    # what it started in its group goes too.
+    if process.returncode is not None:
+        return
     for sig in (signal.SIGTERM, signal.SIGKILL):
         try:
             os.killpg(process.pid, sig)
         except ProcessLookupError:
             pass
-        try:
-            process.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            pass
+        _exited_unreaped(process.pid, 5)
+    try:
+        process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        pass
 
 
 def port_holders(port):
