@@ -807,7 +807,7 @@ def _exited_unreaped(pid, timeout):
 def _stop_group(process):
     # A group is signalled only while its leader is unreaped: the id of a
     # reaped one may already lead another program's group (ids wrap at
-    # pid_max, soon on a busy machine), and a stray signal there once ended
+    # pid_max, soon on a busy machine), and a stray signal there can end
     # another test's X server. SIGKILL follows even when the leader ended:
     # what it started in its group goes too.
     if process.returncode is not None:
