@@ -106,6 +106,7 @@ private slots:
     void sslErrors(QNetworkReply *, const QList<QSslError> &errors);
 
 private:
+    bool isInstallerFile(const QString &fileName) const;
     void beginRequest(const QUrl &url);
     void showProgress();
     void takeAnswer();

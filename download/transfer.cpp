@@ -33,13 +33,20 @@ constexpr qint64 recordEveryMs = 2000;
 
 } // namespace
 
+// Whether fileName is the installer the user agreed to, which keeps a record
+// and may be continued.
+bool Update::isInstallerFile(const QString &fileName) const
+{
+    return !installerPath.isEmpty() && QFileInfo(fileName).absoluteFilePath() == installerPath;
+}
+
 void Update::beginRequest(const QUrl &url)
 {
     currentUrl = url;
     requestAborted = false;
     const QFileInfo file(outputFile->fileName());
     const SavedFileKind kind = savedFileKind(file.fileName(), UpdateNames::changelistName);
-    const bool installer = !installerPath.isEmpty() && file.absoluteFilePath() == installerPath;
+    const bool installer = isInstallerFile(file.filePath());
     // A signed build hashes the archive from the bytes it writes, so the
     // signature check needs no second pass over the file; a continuation goes
     // on with the hash of the bytes already there.
@@ -100,8 +107,7 @@ void Update::showProgress()
 // for the installer, where its bytes come from and what names them.
 void Update::takeAnswer()
 {
-    if (installerPath.isEmpty() || !outputFile
-        || QFileInfo(outputFile->fileName()).absoluteFilePath() != installerPath)
+    if (!outputFile || !isInstallerFile(outputFile->fileName()))
         return;
     const TransferEngine::Result &answer = transfers.result();
     bodyUrl = answer.url;
@@ -116,10 +122,10 @@ void Update::takeAnswer()
 // Body bytes are on disk. The installer's record keeps up with them.
 void Update::httpReadyRead()
 {
-    if (installerPath.isEmpty() || !outputFile
-        || QFileInfo(outputFile->fileName()).absoluteFilePath() != installerPath)
+    if (!outputFile || !isInstallerFile(outputFile->fileName()))
         return;
-    const qint64 bytes = outputFile->size();
+    // The body goes on from the offset asked (0 once the whole file came anew).
+    const qint64 bytes = resumeOffset + transfers.result().bodyBytes;
     if (bytes - recordedBytes < recordEveryBytes && !recordClock.hasExpired(recordEveryMs))
         return;
     writeInstallerRecord();
@@ -141,7 +147,7 @@ void Update::httpFinished()
     if (requestAborted || result.end == TransferEngine::Result::End::Cancelled)
         return;
 
-    const bool installer = !installerPath.isEmpty() && fi.absoluteFilePath() == installerPath;
+    const bool installer = isInstallerFile(fi.filePath());
     if (!result.done()) {
         if (installer && result.rangeRefused && !restartSpent) {
             startInstallerOver();
