@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+#include <optional>
+
 // The transfer engine against a server of the test's own: each row is an
 // answer and what the engine makes of it. A body that is not the file asked
 // for, whole, never ends as done.
@@ -77,6 +80,25 @@ void answer(QTcpSocket *socket, const QByteArray &head, const QByteArray &how)
         socket->disconnectFromHost();
     } else if (how == "416")
         send("416 Range Not Satisfiable", length + "0\r\nContent-Range: bytes */1000\r\n", QByteArray());
+}
+
+// Runs one request of url into a buffer through a fresh engine; shape sets
+// what the test varies. The result, or nothing when it never finished.
+std::optional<TransferEngine::Result> fetchToBuffer(const QString &url, QBuffer *body,
+                                                    const std::function<void(TransferEngine::Request &)> &shape)
+{
+    body->open(QIODevice::WriteOnly);
+    QNetworkAccessManager network;
+    TransferEngine engine(network);
+    QSignalSpy finished(&engine, &TransferEngine::finished);
+    TransferEngine::Request request;
+    request.url = url;
+    request.body = body;
+    shape(request);
+    engine.start(request);
+    if (!finished.wait(10000))
+        return std::nullopt;
+    return engine.result();
 }
 
 } // namespace
@@ -173,17 +195,10 @@ void TransferEngineTest::redirectRefused()
     });
     QVERIFY(server.listenOn());
     QBuffer body;
-    body.open(QIODevice::WriteOnly);
-    QNetworkAccessManager network;
-    TransferEngine engine(network);
-    QSignalSpy finished(&engine, &TransferEngine::finished);
-    TransferEngine::Request request;
-    request.url = server.url(QStringLiteral("/a"));
-    request.body = &body;
-    engine.start(request);
-    QVERIFY(finished.wait(10000));
-    QVERIFY(!engine.result().done());
-    QCOMPARE(engine.result().failureForUser(), DownloadFailure::ServerError);
+    const auto result = fetchToBuffer(server.url(QStringLiteral("/a")), &body, [](TransferEngine::Request &) {});
+    QVERIFY(result);
+    QVERIFY(!result->done());
+    QCOMPARE(result->failureForUser(), DownloadFailure::ServerError);
     QVERIFY(body.data().isEmpty());
 }
 
@@ -197,18 +212,11 @@ void TransferEngineTest::bodyCapHoldsWithoutLength()
     });
     QVERIFY(server.listenOn());
     QBuffer body;
-    body.open(QIODevice::WriteOnly);
-    QNetworkAccessManager network;
-    TransferEngine engine(network);
-    QSignalSpy finished(&engine, &TransferEngine::finished);
-    TransferEngine::Request request;
-    request.url = server.url(QStringLiteral("/a"));
-    request.body = &body;
-    request.bodyCap = 64 * 1024;
-    engine.start(request);
-    QVERIFY(finished.wait(10000));
-    QVERIFY(!engine.result().done());
-    QVERIFY(engine.result().reason.contains(QStringLiteral("is larger than 65536 bytes")));
+    const auto result = fetchToBuffer(server.url(QStringLiteral("/a")), &body,
+                                      [](TransferEngine::Request &request) { request.bodyCap = 64 * 1024; });
+    QVERIFY(result);
+    QVERIFY(!result->done());
+    QVERIFY(result->reason.contains(QStringLiteral("is larger than 65536 bytes")));
     QVERIFY(body.data().size() <= 64 * 1024);
 }
 
@@ -227,19 +235,13 @@ void TransferEngineTest::totalLimitEndsATrickle()
     });
     QVERIFY(server.listenOn());
     QBuffer body;
-    body.open(QIODevice::WriteOnly);
-    QNetworkAccessManager network;
-    TransferEngine engine(network);
-    QSignalSpy finished(&engine, &TransferEngine::finished);
-    TransferEngine::Request request;
-    request.url = server.url(QStringLiteral("/a"));
-    request.body = &body;
-    request.idleLimitMs = 1000;
-    request.totalLimitMs = 1500;
-    engine.start(request);
-    QVERIFY(finished.wait(10000));
-    QCOMPARE(engine.result().abort, ProgramAbort::Other);
-    QVERIFY(engine.result().reason.startsWith(QStringLiteral("Not complete")));
+    const auto result = fetchToBuffer(server.url(QStringLiteral("/a")), &body, [](TransferEngine::Request &request) {
+        request.idleLimitMs = 1000;
+        request.totalLimitMs = 1500;
+    });
+    QVERIFY(result);
+    QCOMPARE(result->abort, ProgramAbort::Other);
+    QVERIFY(result->reason.startsWith(QStringLiteral("Not complete")));
 }
 
 QTEST_GUILESS_MAIN(TransferEngineTest)
