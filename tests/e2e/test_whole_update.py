@@ -361,8 +361,8 @@ class Signals(WholeUpdateCase):
 
     def killed_then_continued(self, total, rate, kill_at, recorded):
         """A run killed once kill_at bytes of the installer are saved; the next
-        run continues the file, asking for at most what came after the last
-        record, which covered at least recorded bytes."""
+        run continues the file from its last record, which covered at least
+        recorded bytes, and asks for exactly the rest."""
         self.prepare(payload_bytes=total, rate_limit=rate)
         self.start()
         killed = self.wait_for_partial(kill_at)
@@ -370,6 +370,9 @@ class Signals(WholeUpdateCase):
         self.run_.process.wait()
         saved = os.path.join(killed, self.product.installer_base(NEW) + ".zip")
         self.assertTrue(os.path.isfile(saved + ".record"), os.listdir(killed))
+        with open(saved + ".record") as f:
+            kept = int(re.search(r"^bytes (\d+)$", f.read(), re.M).group(1))
+        self.assertGreaterEqual(kept, recorded)
         archive_bytes = os.path.getsize(self.installer)
 
         self.start()
@@ -383,13 +386,13 @@ class Signals(WholeUpdateCase):
         installer = "/files/" + os.path.basename(self.installer)
         sent = [(status, int(size)) for path, status, size in nginx_requests(self.h.access_log)
                 if path == installer]
-        self.assertEqual(sent[-1][0], "206", sent)
-        self.assertLessEqual(sent[-1][1], archive_bytes - recorded, sent)
+        self.assertEqual(sent[-1], ("206", archive_bytes - kept), sent)
         self.assertIn("Continuing", self.run_.log())
 
     def test_a_killed_run_is_continued_by_the_next(self):
-        # 24 MiB at 4 MiB/s: killed once the record was brought up to date at 16 MiB.
-        self.killed_then_continued(24 * 1024 * 1024, "4m", 18 * 1024 * 1024, 16 * 1024 * 1024)
+        # 24 MiB at 4 MiB/s, killed at 18 MiB: a record is never more than
+        # 16 MiB behind (and every 2 s one is written), so at least 2 MiB are kept.
+        self.killed_then_continued(24 * 1024 * 1024, "4m", 18 * 1024 * 1024, 2 * 1024 * 1024)
 
     def test_a_run_killed_on_a_slow_line_is_continued(self):
         # 4 MiB at 512 KiB/s, killed at 2.5 MiB: the record is brought up to

@@ -6,6 +6,7 @@ written as it came. The server is the fault table's fault_server.py, or nginx.
 """
 
 import os
+import re
 import signal
 import sys
 import time
@@ -69,12 +70,14 @@ class Transfers(wh.WineRun):
         os.killpg(self.run_.process.pid, signal.SIGKILL)
         self.run_.process.wait()
         self.assertTrue(os.path.isfile(saved + ".record"), os.listdir(killed))
+        with open(saved + ".record") as f:
+            kept = int(re.search(r"^bytes (\d+)$", f.read(), re.M).group(1))
 
         self.yes_run()
         self.assertFalse(os.path.exists(killed))
-        # The second run asked for the rest only: at most what came after the
-        # last record (16 MiB) and what the killed run wrote beyond it.
+        # The second run asked for exactly the rest after the last record,
+        # which is never more than 16 MiB behind.
         sent = [(status, int(size)) for path, status, size in whole.nginx_requests(self.h.access_log)
                 if path == "/files/" + os.path.basename(self.installer)]
-        self.assertEqual(sent[-1][0], "206", sent)
-        self.assertLessEqual(sent[-1][1], os.path.getsize(self.installer) - 16 * 1024 * 1024, sent)
+        self.assertGreaterEqual(kept, 2 * 1024 * 1024)
+        self.assertEqual(sent[-1], ("206", os.path.getsize(self.installer) - kept), sent)
