@@ -4,4 +4,4 @@ const char *const updateBaseUrl = UPDATER_BASE_URL;
 const char *const vendorDownloadPage = UPDATER_VENDOR_PAGE;
 const int transferIdleLimitMs = UPDATER_IDLE_LIMIT_MS;
 const int transferRequestLimitMs = UPDATER_REQUEST_LIMIT_MS;
-const char *const updatePublicKey = UPDATER_PUBLIC_KEY;
+const char *const updatePublicKeys = UPDATER_PUBLIC_KEYS;

@@ -14,8 +14,15 @@ extern const int transferIdleLimitMs;
 // A download nothing on screen shows (listing, changelist, signature) that has
 // not finished this many milliseconds after its request is aborted.
 extern const int transferRequestLimitMs;
-// The base64 line of the vendor's minisign public key; installers are verified
-// against it. Empty: installers run unverified.
-extern const char *const updatePublicKey;
+// The base64 lines of the vendor's trusted minisign public keys, separated by
+// spaces; a signature by any of them is accepted. Changelists and installers
+// are verified against them. Empty: neither is, and installers run unverified.
+extern const char *const updatePublicKeys;
+
+// Whether the program verifies what it is offered (a key is compiled in).
+inline bool isSignedBuild()
+{
+    return *updatePublicKeys != '\0';
+}
 
 #endif

@@ -50,7 +50,7 @@ void Update::beginRequest(const QUrl &url)
     // A signed build hashes the archive from the bytes it writes, so the
     // signature check needs no second pass over the file; a continuation goes
     // on with the hash of the bytes already there.
-    if (kind == SavedFileKind::Installer && *updatePublicKey != '\0')
+    if (kind == SavedFileKind::Installer && isSignedBuild())
         hashFileStart(resumeOffset);
     else
         archiveHash.stop();

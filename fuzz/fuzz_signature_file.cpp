@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     MinisignPublicKey key;
     check(parsePublicKey(publicKey, &key).isEmpty());
-    const QString refusal = signatureRefusal(archivePath, served, key, signature);
+    const QString refusal = signatureRefusal(archivePath, served, {key}, signature);
     // Whatever passes names the archive as served.
     check(!refusal.isEmpty() || trustedCommentRefusal(signature.trustedComment, served).isEmpty());
     return 0;

@@ -14,7 +14,7 @@
 // downloaded whole (then the transfer's own hash gives it).
 void Update::handOverInstaller(const QString &path, const QByteArray &digest)
 {
-    if (*updatePublicKey == '\0') {
+    if (!isSignedBuild()) {
         installUpdate(path, digest);
         return;
     }
@@ -44,7 +44,7 @@ void Update::checkSignature(const QString &path)
     }
     const QString archive = unverifiedArchive;
     const QByteArray digest = unverifiedDigest;
-    const QString refusal = verifyDigestSignature(unverifiedDigest, path, QByteArray(updatePublicKey),
+    const QString refusal = verifyDigestSignature(unverifiedDigest, path, QByteArray(updatePublicKeys),
                                                   installerBaseName + UpdateNames::exeSuffix);
     if (!refusal.isEmpty()) {
         refuseInstaller(refusal, true);

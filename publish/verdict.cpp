@@ -56,13 +56,13 @@ QString signatureFailure(ServerView &server, const QString &archivePath, const Q
     QString failure = server.file(signatureName, &signatureText);
     if (!failure.isEmpty())
         return QStringLiteral("no signature %1: %2").arg(signatureName, failure);
-    MinisignPublicKey key;
-    failure = parsePublicKey(publicKey, &key);
+    QList<MinisignPublicKey> keys;
+    failure = parsePublicKeys(publicKey, &keys);
     if (failure.isEmpty()) {
         MinisignSignature signature;
         failure = parseSignatureFile(signatureText, &signature);
         if (failure.isEmpty())
-            failure = signatureRefusal(archivePath, servedName, key, signature);
+            failure = signatureRefusal(archivePath, servedName, keys, signature);
     }
     return failure.isEmpty() ? QString() : QStringLiteral("the signature does not verify: %1").arg(failure);
 }

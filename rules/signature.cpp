@@ -80,24 +80,36 @@ QString digestRefusal(const QByteArray &fileDigest, const MinisignPublicKey &key
                 : translated(QT_TRANSLATE_NOOP("Update", "The archive does not match its signature"));
 }
 
-// Everything but the file: the key, the signed trusted comment and the name in it.
-QString commentRefusal(const QString &servedFileName, const MinisignPublicKey &key,
-                       const MinisignSignature &signature)
+// The trusted key the signature names by its id, or null.
+const MinisignPublicKey *signingKey(const QList<MinisignPublicKey> &keys, const MinisignSignature &signature)
 {
-    if (signature.keyId != key.keyId)
-        return translated(QT_TRANSLATE_NOOP("Update", "The signature was made with another key"));
+    for (const MinisignPublicKey &key : keys) {
+        if (key.keyId == signature.keyId)
+            return &key;
+    }
+    return nullptr;
+}
+
+// Everything but the file: a trusted key, the signed trusted comment and the
+// name in it. key: the key that made the signature, when one of keys did.
+QString commentRefusal(const QString &servedFileName, const QList<MinisignPublicKey> &keys,
+                       const MinisignSignature &signature, const MinisignPublicKey **key)
+{
+    *key = signingKey(keys, signature);
+    if (!*key)
+        return translated(QT_TRANSLATE_NOOP("Update", "The signature was made with a key this program does not trust"));
     const QByteArray signedComment = signature.signature + signature.trustedComment;
     if (crypto_sign_verify_detached(bytes(signature.globalSignature), bytes(signedComment),
-                                    signedComment.size(), bytes(key.key))
+                                    signedComment.size(), bytes((*key)->key))
         != 0)
         return translated(QT_TRANSLATE_NOOP("Update", "The trusted comment does not match its signature"));
     return trustedCommentRefusal(signature.trustedComment, servedFileName);
 }
 
-QString readSignatureFile(const QString &signaturePath, const QByteArray &publicKeyBase64,
-                          MinisignPublicKey *key, MinisignSignature *signature)
+QString readSignatureFile(const QString &signaturePath, const QByteArray &publicKeyLines,
+                          QList<MinisignPublicKey> *keys, MinisignSignature *signature)
 {
-    QString failure = parsePublicKey(publicKeyBase64, key);
+    QString failure = parsePublicKeys(publicKeyLines, keys);
     if (!failure.isEmpty())
         return failure;
     QFile signatureFile(signaturePath);
@@ -120,6 +132,28 @@ QString parsePublicKey(const QByteArray &base64Line, MinisignPublicKey *key)
         return translated(QT_TRANSLATE_NOOP("Update", "The compiled-in public key is malformed"));
     key->keyId = decoded.mid(algorithmBytes, keyIdBytes);
     key->key = decoded.mid(algorithmBytes + keyIdBytes);
+    return QString();
+}
+
+QString parsePublicKeys(const QByteArray &keyLines, QList<MinisignPublicKey> *keys)
+{
+    QList<MinisignPublicKey> parsed;
+    for (QByteArray line : QByteArray(keyLines).replace(',', ' ').replace(';', ' ').simplified().split(' ')) {
+        if (line.isEmpty())
+            continue;
+        MinisignPublicKey key;
+        const QString failure = parsePublicKey(line, &key);
+        if (!failure.isEmpty())
+            return failure;
+        for (const MinisignPublicKey &earlier : parsed) {
+            if (earlier.keyId == key.keyId)
+                return translated(QT_TRANSLATE_NOOP("Update", "Two compiled-in public keys share a key id"));
+        }
+        parsed << key;
+    }
+    if (parsed.isEmpty())
+        return translated(QT_TRANSLATE_NOOP("Update", "The compiled-in public key is malformed"));
+    *keys = parsed;
     return QString();
 }
 
@@ -198,33 +232,57 @@ QString fileDigest(const QString &filePath, QByteArray *digest)
     return blake2bOfFile(file, digest);
 }
 
-QString signatureRefusal(const QString &filePath, const QString &servedFileName, const MinisignPublicKey &key,
-                         const MinisignSignature &signature)
+QString signatureRefusal(const QString &filePath, const QString &servedFileName,
+                         const QList<MinisignPublicKey> &keys, const MinisignSignature &signature)
 {
-    const QString refusal = commentRefusal(servedFileName, key, signature);
+    const MinisignPublicKey *key = nullptr;
+    const QString refusal = commentRefusal(servedFileName, keys, signature, &key);
     if (!refusal.isEmpty())
         return refusal;
     QByteArray digest;
     const QString failure = fileDigest(filePath, &digest);
-    return failure.isEmpty() ? digestRefusal(digest, key, signature) : failure;
+    return failure.isEmpty() ? digestRefusal(digest, *key, signature) : failure;
 }
 
 QString verifyFileSignature(const QString &filePath, const QString &signaturePath,
-                            const QByteArray &publicKeyBase64, const QString &servedFileName)
+                            const QByteArray &publicKeyLines, const QString &servedFileName)
 {
-    MinisignPublicKey key;
+    QList<MinisignPublicKey> keys;
     MinisignSignature signature;
-    const QString failure = readSignatureFile(signaturePath, publicKeyBase64, &key, &signature);
-    return failure.isEmpty() ? signatureRefusal(filePath, servedFileName, key, signature) : failure;
+    const QString failure = readSignatureFile(signaturePath, publicKeyLines, &keys, &signature);
+    return failure.isEmpty() ? signatureRefusal(filePath, servedFileName, keys, signature) : failure;
 }
 
 QString verifyDigestSignature(const QByteArray &fileDigest, const QString &signaturePath,
-                              const QByteArray &publicKeyBase64, const QString &servedFileName)
+                              const QByteArray &publicKeyLines, const QString &servedFileName)
 {
-    MinisignPublicKey key;
+    QList<MinisignPublicKey> keys;
     MinisignSignature signature;
-    QString failure = readSignatureFile(signaturePath, publicKeyBase64, &key, &signature);
+    QString failure = readSignatureFile(signaturePath, publicKeyLines, &keys, &signature);
+    const MinisignPublicKey *key = nullptr;
     if (failure.isEmpty())
-        failure = commentRefusal(servedFileName, key, signature);
-    return failure.isEmpty() ? digestRefusal(fileDigest, key, signature) : failure;
+        failure = commentRefusal(servedFileName, keys, signature, &key);
+    return failure.isEmpty() ? digestRefusal(fileDigest, *key, signature) : failure;
+}
+
+QString verifyDataSignature(const QByteArray &data, const QByteArray &signatureText,
+                            const QList<MinisignPublicKey> &keys, const QString &servedFileName,
+                            MinisignSignature *signature)
+{
+    MinisignSignature parsed;
+    QString failure = parseSignatureFile(signatureText, &parsed);
+    const MinisignPublicKey *key = nullptr;
+    if (failure.isEmpty())
+        failure = commentRefusal(servedFileName, keys, parsed, &key);
+    if (!failure.isEmpty())
+        return failure;
+    ArchiveHash hash;
+    if (!hash.start())
+        return translated(QT_TRANSLATE_NOOP("Update", "The signature library could not be started"));
+    hash.add(data.constData(), data.size());
+    const QByteArray digest = hash.finish();
+    if (crypto_sign_verify_detached(bytes(parsed.signature), bytes(digest), digest.size(), bytes(key->key)) != 0)
+        return translated(QT_TRANSLATE_NOOP("Update", "%1 does not match its signature")).arg(servedFileName);
+    *signature = parsed;
+    return QString();
 }

@@ -49,7 +49,7 @@ void Update::checkVersion(const QString &path)
     }
     // The listing and changelist come over plain HTTP: a signed build offers
     // only a newer version, so a genuine older installer cannot be pushed back.
-    if (*updatePublicKey != '\0') {
+    if (isSignedBuild()) {
         const QString installed = versionText(localLine);
         if (compareVersions(version, installed) != VersionOrder::Greater) {
             qInfo() << "Not offering" << version << "over the installed" << installed

@@ -8,5 +8,5 @@ file(WRITE ${OUTPUT}
     "#define UPDATER_VENDOR_PAGE \"${VENDOR_PAGE}\"\n"
     "#define UPDATER_IDLE_LIMIT_MS 5000\n"
     "#define UPDATER_REQUEST_LIMIT_MS 15000\n"
-    "#define UPDATER_PUBLIC_KEY \"${key}\"\n"
+    "#define UPDATER_PUBLIC_KEYS \"${key}\"\n"
     "#include \"app/build_config.cpp\"\n")

@@ -1,0 +1,126 @@
+#include "rules/changelist_claim.h"
+
+#include <QDateTime>
+
+namespace {
+
+const QByteArray timestampField("timestamp");
+const QByteArray fileField("file");
+const QByteArray productField("product");
+const QByteArray expiresField("expires");
+const QByteArray lineField("line");
+const QByteArray hashedMark("hashed");
+
+bool hasControlCharacter(const QByteArray &text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+// Decimal seconds, no sign, no leading zero, no more digits than a qint64 takes.
+bool parseSeconds(const QByteArray &text, qint64 *seconds)
+{
+    if (text.isEmpty() || text.size() > 18 || (text.size() > 1 && text.startsWith('0')))
+        return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    *seconds = text.toLongLong();
+    return true;
+}
+
+QString dateText(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
+}
+
+} // namespace
+
+QByteArray changelistTrustedComment(const ChangelistClaim &claim)
+{
+    const QByteArray file = claim.file.toUtf8();
+    const QByteArray product = claim.product.toUtf8();
+    const QByteArray line = claim.firstLine.toUtf8();
+    if (claim.signedAt <= 0 || claim.expiresAt <= claim.signedAt || file.isEmpty() || product.isEmpty()
+        || line.size() > maxClaimLineBytes || hasControlCharacter(file) || hasControlCharacter(product)
+        || hasControlCharacter(line))
+        return QByteArray();
+    QByteArray comment = timestampField + ':' + QByteArray::number(claim.signedAt) + '\t' + fileField + ':'
+        + file + '\t' + productField + ':' + product + '\t' + expiresField + ':'
+        + QByteArray::number(claim.expiresAt);
+    for (const auto &field : claim.otherFields) {
+        if (field.first.isEmpty() || field.first.contains(':') || hasControlCharacter(field.first)
+            || hasControlCharacter(field.second))
+            return QByteArray();
+        comment += '\t' + field.first + ':' + field.second;
+    }
+    // Last but for minisign's mark: the line is the one field whose text is the vendor's.
+    return comment + '\t' + lineField + ':' + line + '\t' + hashedMark;
+}
+
+QString parseChangelistClaim(const QByteArray &trustedComment, ChangelistClaim *claim)
+{
+    ChangelistClaim parsed;
+    QList<QByteArray> seen;
+    for (const QByteArray &field : trustedComment.split('\t')) {
+        if (field == hashedMark)
+            continue;
+        const int colon = field.indexOf(':');
+        if (colon <= 0)
+            return QStringLiteral("the signature's trusted comment has a field without a name: \"%1\"")
+                .arg(QString::fromUtf8(field.left(64)));
+        const QByteArray name = field.left(colon);
+        const QByteArray value = field.mid(colon + 1);
+        if (seen.contains(name))
+            return QStringLiteral("the signature's trusted comment gives \"%1\" twice").arg(QString::fromUtf8(name));
+        seen << name;
+        if (name == timestampField || name == expiresField) {
+            qint64 seconds = 0;
+            if (!parseSeconds(value, &seconds))
+                return QStringLiteral("the signature's trusted comment has a malformed %1").arg(QString::fromUtf8(name));
+            (name == timestampField ? parsed.signedAt : parsed.expiresAt) = seconds;
+        } else if (name == fileField) {
+            parsed.file = QString::fromUtf8(value);
+        } else if (name == productField) {
+            parsed.product = QString::fromUtf8(value);
+        } else if (name == lineField) {
+            parsed.firstLine = QString::fromUtf8(value);
+        } else {
+            parsed.otherFields.append({name, value});
+        }
+    }
+    for (const QByteArray &name : {timestampField, fileField, productField, expiresField, lineField}) {
+        if (!seen.contains(name))
+            return QStringLiteral("the signature's trusted comment has no %1 (not a signed changelist's)")
+                .arg(QString::fromUtf8(name));
+    }
+    *claim = parsed;
+    return QString();
+}
+
+ClaimCheck checkChangelistClaim(const ChangelistClaim &claim, const ClaimExpectation &expected)
+{
+    using Kind = ClaimCheck::Kind;
+    if (claim.file != expected.file)
+        return {Kind::OtherFile,
+                QStringLiteral("the signature is for %1, not for %2").arg(claim.file, expected.file)};
+    if (claim.product != expected.product)
+        return {Kind::OtherProduct, QStringLiteral("the changelist is signed for %1, not for %2")
+                                        .arg(claim.product, expected.product)};
+    if (claim.firstLine != expected.firstLine)
+        return {Kind::OtherFirstLine,
+                QStringLiteral("the signature vouches for the first line \"%1\", not \"%2\"")
+                    .arg(claim.firstLine, expected.firstLine)};
+    if (claim.expiresAt <= expected.now)
+        return {Kind::Expired, QStringLiteral("the changelist's signature expired on %1 (signed on %2)")
+                                   .arg(dateText(claim.expiresAt), dateText(claim.signedAt))};
+    if (expected.newestSeen >= 0 && claim.signedAt < expected.newestSeen)
+        return {Kind::OlderThanSeen,
+                QStringLiteral("the changelist was signed on %1, before the one already seen (signed on %2)")
+                    .arg(dateText(claim.signedAt), dateText(expected.newestSeen))};
+    return {Kind::Accepted, QString()};
+}
