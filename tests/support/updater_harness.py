@@ -155,14 +155,45 @@ def seven_zip(archive, files, cwd, *options):
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
 
 
-def sign(path):
+def sign(path, trusted_comment=None, key=None):
     """Signs path as a vendor does, with the default trusted comment (which names
-    the file); the signature goes beside it as path + ".minisig"."""
-    key = os.environ.get(SECRET_KEY_VARIABLE)
+    the file) unless one is given; the signature goes beside it as path + ".minisig".
+    key: a minisign secret key file other than the test key."""
+    key = key or os.environ.get(SECRET_KEY_VARIABLE)
     if not key:
         raise HarnessError("%s does not name the test secret key" % SECRET_KEY_VARIABLE)
-    subprocess.run(["minisign", "-S", "-s", key, "-m", path, "-x", path + ".minisig"], check=True,
+    comment = ["-t", trusted_comment] if trusted_comment is not None else []
+    subprocess.run(["minisign", "-S", "-s", key, "-m", path, "-x", path + ".minisig", *comment], check=True,
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+
+
+# How long a changelist signed by the fixtures stays current.
+CHANGELIST_VALIDITY_S = 30 * 24 * 3600
+
+
+def changelist_claim(name, product, first_line, signed_at, expires_at, extra=()):
+    """The trusted comment of a signed changelist as the vendor tool writes it."""
+    fields = ["timestamp:%d" % signed_at, "file:%s" % name, "product:%s" % product,
+              "expires:%d" % expires_at, *extra, "line:%s" % first_line, "hashed"]
+    return "\t".join(fields)
+
+
+def sign_changelist(files, product, signed_at=None, expires_at=None, comment=None, name=None):
+    """Signs files/<product's changelist> with the real minisign and a trusted
+    comment that claims it for product (a Product or a name), its first line, the
+    time it was signed (default now) and its expiry (default 30 days on); comment
+    replaces the whole claim. The signature is the changelist's name + ".minisig"."""
+    product_name = product if isinstance(product, str) else product.name
+    name = name or product_name + "_Changelist.txt"
+    path = os.path.join(files, name)
+    with open(path, "rb") as f:
+        first = f.readline().decode("utf-8").rstrip("\r\n")
+    signed_at = int(time.time()) if signed_at is None else signed_at
+    expires_at = signed_at + CHANGELIST_VALIDITY_S if expires_at is None else expires_at
+    if comment is None:
+        comment = changelist_claim(name, product_name, first, signed_at, expires_at)
+    sign(path, comment)
+    return path + ".minisig"
 
 
 def block_index(data, block=64 * 1024):
@@ -191,8 +222,8 @@ ARCHIVE_SLOW = "slow"                  # a few KiB whose unpack takes seconds: 1
 
 
 def make_update_dir(root, product, new_version, marker, archive=ARCHIVE_GOOD, payload_bytes=64 * 1024):
-    """Server root whose files/ holds the changelist, the installer archive and
-    its signature.
+    """Server root whose files/ holds the changelist and its signature (current
+    for 30 days), the installer archive and its signature.
 
     The installer archive is stored uncompressed next to payload_bytes of
     random data, so its size (and the download time under a rate limit) is
@@ -206,6 +237,7 @@ def make_update_dir(root, product, new_version, marker, archive=ARCHIVE_GOOD, pa
     os.makedirs(build)
     with open(os.path.join(files, product.changelist), "w") as f:
         f.write("%s [new]\n- what the new version brings\n" % new_version)
+    sign_changelist(files, product)
 
     payload = os.urandom(payload_bytes)
     with open(os.path.join(build, "payload.bin"), "wb") as f:
