@@ -2,6 +2,7 @@
 #define UPDATE_H
 
 #include "cache/check_cache.h"
+#include "cache/trust_record.h"
 #include "download/download_failure.h"
 #include "download/transfer_engine.h"
 #include "rules/transfer_rules.h"
@@ -63,7 +64,14 @@ class RunDirectory;
 //                                                      download/continuation.cpp) or
 //                                                      done: dispatched by savedFileKind to
 //  3 scanListing        update/listing_scan.cpp        Listing: keepForNextCheck, fetchServerFile(changelist)
-//  4 checkVersion       update/version_check.cpp       Changelist: keepForNextCheck, compares, asks the user;
+//    changelistArrived  update/changelist_trust.cpp    Changelist: unsigned build: checkVersion;
+//                                                      signed: keepForNextCheck, fetchServerFile(its
+//                                                      signature)
+//    checkChangelistSignature                          ChangelistSignature: verified, current, this
+//                       update/changelist_trust.cpp    product's and not older than the newest seen
+//                                                      (cache/trust_record.h): checkVersion; else
+//                                                      ends as "no update" (tellOfFreeze)
+//  4 checkVersion       update/version_check.cpp       keepForNextCheck, compares, asks the user;
 //                                                      Yes: fetchInstaller
 //    fetchInstaller     download/block_update.cpp      from blocks (BlockFetch, download/block_fetch.h)
 //                                                      when the listing names the installer's index
@@ -127,6 +135,9 @@ private:
     void endProgress();
     void detectProduct();
     void scanListing(const QString &path);
+    void changelistArrived(const QString &path);
+    void checkChangelistSignature(const QString &signaturePath);
+    void tellOfFreeze(TrustRecord::Record record, qint64 now, const QString &reason);
     void checkVersion(const QString &path);
     QStringList seedFiles() const;
     void fetchInstaller();
@@ -152,6 +163,8 @@ private:
 
     QUrl currentUrl;
     QString listingPath;
+    // The changelist while its signature is fetched and checked (a signed build).
+    QString changelistPath;
     QString installerBaseName;
     // This is the product's only run (app/single_run.h); let go after the run directory went.
     std::unique_ptr<ProcessLock> singleRunLock;

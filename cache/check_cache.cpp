@@ -12,9 +12,17 @@ const QByteArray magicLine = "updater check 1";
 // Room for the address and the validators before the body.
 constexpr qint64 headRoom = 16 * 1024;
 
+// No prefix starts another: each kind removes only its own earlier entries.
 QString kindPrefix(SavedFileKind kind)
 {
-    return kind == SavedFileKind::Listing ? QStringLiteral("listing-") : QStringLiteral("changelist-");
+    switch (kind) {
+    case SavedFileKind::Listing:
+        return QStringLiteral("listing-");
+    case SavedFileKind::ChangelistSignature:
+        return QStringLiteral("changelistsig-");
+    default:
+        return QStringLiteral("changelist-");
+    }
 }
 
 qint64 entryCap(SavedFileKind kind)
@@ -36,7 +44,8 @@ bool isSaneLine(const QByteArray &text)
 
 bool keeps(SavedFileKind kind)
 {
-    return kind == SavedFileKind::Listing || kind == SavedFileKind::Changelist;
+    return kind == SavedFileKind::Listing || kind == SavedFileKind::Changelist
+        || kind == SavedFileKind::ChangelistSignature;
 }
 
 bool isSaneValidator(const QByteArray &value)

@@ -9,7 +9,7 @@
 #include <QUrl>
 #include <optional>
 
-// The listing and the changelist of the last check, kept in the user cache
+// The listing, the changelist and the changelist's signature of the last check, kept in the user cache
 // (cache/user_cache.h) with the validators the server gave them, so the next
 // check asks "has it changed?" instead of fetching both again: one entry per
 // kind, for the address the body came from.
@@ -37,7 +37,7 @@ struct Entry
     QByteArray body;
 };
 
-// Whether downloads of kind are kept: the listing and the changelist.
+// Whether downloads of kind are kept: the listing, the changelist and its signature.
 bool keeps(SavedFileKind kind);
 
 // Whether a validator can be kept and sent back as it is: 1 to 1024

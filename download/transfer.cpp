@@ -191,7 +191,10 @@ void Update::httpFinished()
         scanListing(path);
         break;
     case SavedFileKind::Changelist:
-        checkVersion(path);
+        changelistArrived(path);
+        break;
+    case SavedFileKind::ChangelistSignature:
+        checkChangelistSignature(path);
         break;
     case SavedFileKind::Installer:
         // Whole now: nothing is left to continue.

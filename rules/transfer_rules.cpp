@@ -35,6 +35,8 @@ SavedFileKind savedFileKind(const QString &fileName, const QString &changelistNa
         return SavedFileKind::Listing;
     if (fileName == changelistName)
         return SavedFileKind::Changelist;
+    if (fileName == changelistName + UpdateNames::signatureSuffix)
+        return SavedFileKind::ChangelistSignature;
     if (fileName.endsWith(UpdateNames::savedInstallerSuffix + UpdateNames::signatureSuffix))
         return SavedFileKind::Signature;
     return SavedFileKind::Installer;
@@ -53,6 +55,7 @@ qint64 sizeCapFor(SavedFileKind kind)
     case SavedFileKind::Changelist:
         return 1024 * 1024;
     case SavedFileKind::Signature:
+    case SavedFileKind::ChangelistSignature:
         return 16 * 1024;
     case SavedFileKind::Installer:
         break;

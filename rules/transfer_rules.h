@@ -24,9 +24,9 @@ RedirectStep nextRedirect(const QUrl &requested, const QUrl &target, int hopsSoF
 QString withoutPassword(const QString &errorText, const QUrl &url);
 
 // Which step of the procedure a finished download goes to, by its saved name:
-// the listing scan, the version check, the installer hand-over or the
-// signature check.
-enum class SavedFileKind { Listing, Changelist, Installer, Signature };
+// the listing scan, the version check (a signed build: once the changelist's
+// signature has passed), the installer hand-over or the signature check.
+enum class SavedFileKind { Listing, Changelist, Installer, Signature, ChangelistSignature };
 SavedFileKind savedFileKind(const QString &fileName, const QString &changelistName);
 
 // Whether a request is for the installer the user agreed to (installerBaseName

@@ -9,6 +9,7 @@ QString secondaryPrefix = QStringLiteral("BrindleQuarry_");
 QString changelistName = changelistBase;
 QString installerStem = installerStemBase;
 QString productExe = QStringLiteral("");
+QString productName;
 
 void set(Product product)
 {
@@ -16,6 +17,7 @@ void set(Product product)
         : product == Product::BrindleQuarry              ? secondaryPrefix
                                                          : QString();
     changelistName = prefix + changelistBase;
+    productName = prefix.isEmpty() ? QString() : prefix.chopped(1);
     installerStem = prefix + installerStemBase;
     productExe = product == Product::Kelvantir ? QStringLiteral("KELVANTIR") + exeSuffix
         : product == Product::BrindleQuarry    ? QStringLiteral("BrindleQuarry") + exeSuffix

@@ -287,10 +287,6 @@ Ausgabe des Packprogramms:
         <translation>Die Signatur gilt für %1, nicht für %2</translation>
     </message>
     <message>
-        <source>The signature was made with another key</source>
-        <translation>Die Signatur wurde mit einem anderen Schlüssel erstellt</translation>
-    </message>
-    <message>
         <source>The trusted comment does not match its signature</source>
         <translation>Der vertrauenswürdige Kommentar passt nicht zu seiner Signatur</translation>
     </message>
@@ -357,6 +353,22 @@ Ausgabe des Packprogramms:
     <message>
         <source>The server answered that %1 is unchanged, but no copy of it is kept</source>
         <translation>Der Server hat geantwortet, dass %1 unverändert ist, aber davon ist keine Kopie vorhanden</translation>
+    </message>
+    <message>
+        <source>The updater could not make sure that %1 is up to date: for %2 days the update server has offered no current update list. The installed version keeps working. If this goes on, contact the vendor.</source>
+        <translation>Das Aktualisierungsprogramm konnte nicht sicherstellen, dass %1 auf dem neuesten Stand ist: Seit %2 Tagen bietet der Aktualisierungsserver keine aktuelle Aktualisierungsliste an. Die installierte Version funktioniert weiterhin. Wenn dies anhält, wenden Sie sich an den Hersteller.</translation>
+    </message>
+    <message>
+        <source>The signature was made with a key this program does not trust</source>
+        <translation>Die Signatur wurde mit einem Schlüssel erstellt, dem dieses Programm nicht vertraut</translation>
+    </message>
+    <message>
+        <source>Two compiled-in public keys share a key id</source>
+        <translation>Zwei eingebaute öffentliche Schlüssel haben dieselbe Schlüssel-ID</translation>
+    </message>
+    <message>
+        <source>%1 does not match its signature</source>
+        <translation>%1 stimmt nicht mit seiner Signatur überein</translation>
     </message>
 </context>
 <context>

@@ -13,15 +13,15 @@
     </message>
     <message>
         <source>Username:</source>
-        <translation>Nom d&apos;utilisateur :</translation>
+        <translation>Nom d&apos;utilisateur&#xa0;:</translation>
     </message>
     <message>
         <source>Password:</source>
-        <translation>Mot de passe :</translation>
+        <translation>Mot de passe&#xa0;:</translation>
     </message>
     <message>
         <source>Site:</source>
-        <translation>Site :</translation>
+        <translation>Site&#xa0;:</translation>
     </message>
     <message>
         <source>%1 at %2</source>
@@ -70,15 +70,15 @@
     </message>
     <message>
         <source>&amp;URL:</source>
-        <translation>&amp;URL :</translation>
+        <translation>&amp;URL&#xa0;:</translation>
     </message>
     <message>
         <source>&amp;Download directory:</source>
-        <translation>&amp;Dossier de téléchargement :</translation>
+        <translation>&amp;Dossier de téléchargement&#xa0;:</translation>
     </message>
     <message>
         <source>Default &amp;file:</source>
-        <translation>&amp;Fichier par défaut :</translation>
+        <translation>&amp;Fichier par défaut&#xa0;:</translation>
     </message>
     <message>
         <source>Quit</source>
@@ -94,7 +94,7 @@
     </message>
     <message>
         <source>Invalid URL: %1: %2</source>
-        <translation>URL non valide : %1 : %2</translation>
+        <translation>URL non valide&#xa0;: %1&#xa0;: %2</translation>
     </message>
     <message>
         <source>Overwrite Existing File</source>
@@ -102,21 +102,21 @@
     </message>
     <message>
         <source>There already exists a file called %1%2.Overwrite?</source>
-        <translation>Un fichier nommé %1%2 existe déjà. Le remplacer ?</translation>
+        <translation>Un fichier nommé %1%2 existe déjà. Le remplacer&#xa0;?</translation>
     </message>
     <message>
         <source>Unable to save the file %1: %2.</source>
-        <translation>Impossible d&apos;enregistrer le fichier %1 : %2.</translation>
+        <translation>Impossible d&apos;enregistrer le fichier %1&#xa0;: %2.</translation>
     </message>
     <message>
         <source>One or more SSL errors has occurred:
 %1</source>
-        <translation>Une ou plusieurs erreurs SSL se sont produites :
+        <translation>Une ou plusieurs erreurs SSL se sont produites&#xa0;:
 %1</translation>
     </message>
     <message>
         <source>Unable to write %1: %2</source>
-        <translation>Impossible d&apos;écrire %1 : %2</translation>
+        <translation>Impossible d&apos;écrire %1&#xa0;: %2</translation>
     </message>
     <message>
         <source>No data received for %1 seconds</source>
@@ -133,12 +133,12 @@ sous
     <message>
         <source>Download failed:
 %1.</source>
-        <translation>Échec du téléchargement :
+        <translation>Échec du téléchargement&#xa0;:
 %1.</translation>
     </message>
     <message>
         <source>The signature could not be downloaded: %1</source>
-        <translation>Impossible de télécharger la signature : %1</translation>
+        <translation>Impossible de télécharger la signature&#xa0;: %1</translation>
     </message>
     <message>
         <source>The update could not be downloaded. Please check your internet connection and try again later.</source>
@@ -146,7 +146,7 @@ sous
     </message>
     <message>
         <source>%1: %2.</source>
-        <translation>%1 : %2.</translation>
+        <translation>%1&#xa0;: %2.</translation>
     </message>
     <message>
         <source>Download canceled.</source>
@@ -166,7 +166,7 @@ sous
     </message>
     <message>
         <source>New software version (%1) detected, would you like to update automatically?</source>
-        <translation>Nouvelle version du logiciel (%1) détectée. Voulez-vous effectuer la mise à jour automatiquement ?</translation>
+        <translation>Nouvelle version du logiciel (%1) détectée. Voulez-vous effectuer la mise à jour automatiquement&#xa0;?</translation>
     </message>
     <message>
         <source>Yes</source>
@@ -203,7 +203,7 @@ Archiver output:
 %1</source>
         <translation>
 
-Sortie de l&apos;archiveur :
+Sortie de l&apos;archiveur&#xa0;:
 %1</translation>
     </message>
     <message>
@@ -216,7 +216,7 @@ Sortie de l&apos;archiveur :
     </message>
     <message>
         <source>Unable to create a directory for the downloads in %1: %2.</source>
-        <translation>Impossible de créer un dossier pour les téléchargements dans %1 : %2.</translation>
+        <translation>Impossible de créer un dossier pour les téléchargements dans %1&#xa0;: %2.</translation>
     </message>
     <message>
         <source>%1 is larger than %2 bytes</source>
@@ -232,7 +232,7 @@ Sortie de l&apos;archiveur :
     </message>
     <message>
         <source>The archive could not be read: %1</source>
-        <translation>Impossible de lire l&apos;archive : %1</translation>
+        <translation>Impossible de lire l&apos;archive&#xa0;: %1</translation>
     </message>
     <message>
         <source>The archive does not match its signature</source>
@@ -264,7 +264,7 @@ Sortie de l&apos;archiveur :
     </message>
     <message>
         <source>The signature uses minisign&apos;s legacy algorithm; only prehashed signatures are accepted</source>
-        <translation>La signature utilise l&apos;ancien algorithme de minisign ; seules les signatures préhachées sont acceptées</translation>
+        <translation>La signature utilise l&apos;ancien algorithme de minisign&#xa0;; seules les signatures préhachées sont acceptées</translation>
     </message>
     <message>
         <source>unknown signature algorithm</source>
@@ -287,16 +287,12 @@ Sortie de l&apos;archiveur :
         <translation>La signature concerne %1, et non %2</translation>
     </message>
     <message>
-        <source>The signature was made with another key</source>
-        <translation>La signature a été créée avec une autre clé</translation>
-    </message>
-    <message>
         <source>The trusted comment does not match its signature</source>
         <translation>Le commentaire de confiance ne correspond pas à sa signature</translation>
     </message>
     <message>
         <source>The signature file could not be read: %1</source>
-        <translation>Impossible de lire le fichier de signature : %1</translation>
+        <translation>Impossible de lire le fichier de signature&#xa0;: %1</translation>
     </message>
     <message>
         <source>The updater could not make a folder for its downloads. Please check that you may write to your temporary folder and that it has free space, then try again.</source>
@@ -308,7 +304,7 @@ Sortie de l&apos;archiveur :
     </message>
     <message>
         <source>The update server answered with an error (%1), so the update could not be downloaded. Please try again later. If this keeps happening, contact the vendor.</source>
-        <translation>Le serveur de mise à jour a répondu par une erreur (%1) : la mise à jour n&apos;a donc pas pu être téléchargée. Réessayez plus tard. Si le problème persiste, contactez l&apos;éditeur.</translation>
+        <translation>Le serveur de mise à jour a répondu par une erreur (%1)&#xa0;: la mise à jour n&apos;a donc pas pu être téléchargée. Réessayez plus tard. Si le problème persiste, contactez l&apos;éditeur.</translation>
     </message>
     <message>
         <source>a redirect the updater does not follow</source>
@@ -340,7 +336,7 @@ Sortie de l&apos;archiveur :
     </message>
     <message>
         <source>The disk is full: there is not enough free space in %1 to download the update. Please free some space on that disk and try again.</source>
-        <translation>Le disque est plein : il n&apos;y a pas assez d&apos;espace libre dans %1 pour télécharger la mise à jour. Veuillez libérer de l&apos;espace sur ce disque et réessayer.</translation>
+        <translation>Le disque est plein&#xa0;: il n&apos;y a pas assez d&apos;espace libre dans %1 pour télécharger la mise à jour. Veuillez libérer de l&apos;espace sur ce disque et réessayer.</translation>
     </message>
     <message>
         <source>%1 bytes to write, %2 bytes may be written</source>
@@ -357,6 +353,22 @@ Sortie de l&apos;archiveur :
     <message>
         <source>The server answered that %1 is unchanged, but no copy of it is kept</source>
         <translation>Le serveur a répondu que %1 n&apos;a pas changé, mais aucune copie n&apos;en est conservée</translation>
+    </message>
+    <message>
+        <source>The updater could not make sure that %1 is up to date: for %2 days the update server has offered no current update list. The installed version keeps working. If this goes on, contact the vendor.</source>
+        <translation>Le programme de mise à jour n&apos;a pas pu vérifier que %1 est à jour : depuis %2 jours, le serveur de mise à jour ne propose aucune liste de mises à jour valide. La version installée continue de fonctionner. Si cela persiste, contactez l&apos;éditeur.</translation>
+    </message>
+    <message>
+        <source>The signature was made with a key this program does not trust</source>
+        <translation>La signature a été faite avec une clé à laquelle ce programme ne fait pas confiance</translation>
+    </message>
+    <message>
+        <source>Two compiled-in public keys share a key id</source>
+        <translation>Deux clés publiques intégrées ont le même identifiant</translation>
+    </message>
+    <message>
+        <source>%1 does not match its signature</source>
+        <translation>%1 ne correspond pas à sa signature</translation>
     </message>
 </context>
 <context>
@@ -375,7 +387,7 @@ Sortie de l&apos;archiveur :
     </message>
     <message>
         <source>The archiver %1 could not be started: %2</source>
-        <translation>Impossible de démarrer l&apos;archiveur %1 : %2</translation>
+        <translation>Impossible de démarrer l&apos;archiveur %1&#xa0;: %2</translation>
     </message>
     <message>
         <source>The archiver crashed.</source>
@@ -389,7 +401,7 @@ Sortie de l&apos;archiveur :
     </message>
     <message>
         <source>The archiver could not be written to %1: %2</source>
-        <translation>Impossible d&apos;écrire l&apos;archiveur dans %1 : %2</translation>
+        <translation>Impossible d&apos;écrire l&apos;archiveur dans %1&#xa0;: %2</translation>
     </message>
 </context>
 </TS>

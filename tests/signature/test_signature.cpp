@@ -1,3 +1,4 @@
+#include "rules/changelist_claim.h"
 #include "rules/signature.h"
 #include "test_helpers.h"
 
@@ -19,6 +20,14 @@ private slots:
     void verify();
     void publicKey_data();
     void publicKey();
+    void publicKeys_data();
+    void publicKeys();
+    void changelistSignature_data();
+    void changelistSignature();
+    void claimComment_data();
+    void claimComment();
+    void claimCheck_data();
+    void claimCheck();
 
 private:
     QByteArray sign(const QString &secretKey, const QString &file, const QStringList &options = {});
@@ -109,10 +118,15 @@ void SignatureTest::verify_data()
     QTest::newRow("carriage returns") << QByteArray(hashed).replace("\n", "\r\n") << saved << testKey << QString();
     QTest::newRow("no final line feed") << hashed.chopped(1) << saved << testKey << QString();
 
-    QTest::newRow("other key") << sign(path(QStringLiteral("other.key")), path(served)) << saved << testKey
-                               << QStringLiteral("The signature was made with another key");
-    QTest::newRow("other key, trusted by the check") << hashed << saved << otherKeyPublic
-                                                     << QStringLiteral("The signature was made with another key");
+    const QByteArray byOther = sign(path(QStringLiteral("other.key")), path(served));
+    const QString untrusted = QStringLiteral("The signature was made with a key this program does not trust");
+    QTest::newRow("other key") << byOther << saved << testKey << untrusted;
+    QTest::newRow("other key, trusted by the check") << hashed << saved << otherKeyPublic << untrusted;
+    QTest::newRow("backup key, both trusted") << byOther << saved << testKey + " " + otherKeyPublic << QString();
+    QTest::newRow("everyday key, both trusted as a CMake list") << hashed << saved << otherKeyPublic + ";" + testKey
+                                                               << QString();
+    QTest::newRow("the signing key trusted beside a malformed one") << hashed << saved << testKey + " AAAA"
+                                                                   << QStringLiteral("The compiled-in public key is malformed");
     QTest::newRow("altered archive, prehashed") << hashed << altered << testKey
                                                 << QStringLiteral("The archive does not match its signature");
     QTest::newRow("older installer under a newer name")
@@ -208,6 +222,182 @@ void SignatureTest::publicKey()
     if (valid) {
         QCOMPARE(key.keyId.size(), 8);
         QCOMPARE(key.key.size(), 32);
+    }
+}
+
+void SignatureTest::publicKeys_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<int>("count"); // -1: refused
+
+    const QByteArray good(UPDATER_TEST_PUBLIC_KEY);
+    // clang-format off
+    QTest::newRow("one") << good << 1;
+    QTest::newRow("two, spaces") << good + " " + otherKeyPublic << 2;
+    QTest::newRow("two, semicolon and line ends") << good + ";\r\n" + otherKeyPublic + "\n" << 2;
+    QTest::newRow("two, comma") << otherKeyPublic + "," + good << 2;
+    QTest::newRow("the same key twice") << good + " " + good << -1;
+    QTest::newRow("only separators") << QByteArray(" ;, ") << -1;
+    QTest::newRow("one good, one truncated") << good + " " + otherKeyPublic.left(40) << -1;
+    // clang-format on
+}
+
+void SignatureTest::publicKeys()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(int, count);
+
+    QList<MinisignPublicKey> keys;
+    const QString reason = parsePublicKeys(lines, &keys);
+    QCOMPARE(reason.isEmpty() ? keys.size() : -1, count);
+}
+
+// A changelist signed by the real minisign with the claim the vendor tool writes.
+void SignatureTest::changelistSignature_data()
+{
+    QTest::addColumn<QByteArray>("changelist");
+    QTest::addColumn<QByteArray>("signature");
+    QTest::addColumn<QString>("refusal"); // start of the reason; empty: verified and the claim read
+
+    const QString name = QStringLiteral("KELVANTIR_Changelist.txt");
+    const QByteArray changelist("3.2.1 [Faster start]\r\n- what it brings\n2.0 [old]\n");
+    QVERIFY(writeFile(path(name), changelist));
+    ChangelistClaim claim;
+    claim.signedAt = 1765700000;
+    claim.file = name;
+    claim.product = QStringLiteral("KELVANTIR");
+    claim.expiresAt = claim.signedAt + 30 * 86400;
+    claim.firstLine = QStringLiteral("3.2.1 [Faster start]");
+    const QString comment = QString::fromUtf8(changelistTrustedComment(claim));
+    const QString key = QStringLiteral(UPDATER_TEST_SECRET_KEY);
+    const QByteArray good = sign(key, path(name), {QStringLiteral("-t"), comment});
+    QByteArray altered = changelist;
+    altered[3] = '9';
+
+    // clang-format off
+    QTest::newRow("signed") << changelist << good << QString();
+    QTest::newRow("altered by a byte") << altered << good << name + QStringLiteral(" does not match its signature");
+    QTest::newRow("by an untrusted key") << changelist
+        << sign(path(QStringLiteral("other.key")), path(name), {QStringLiteral("-t"), comment})
+        << QStringLiteral("The signature was made with a key this program does not trust");
+    QTest::newRow("the installer's kind of comment") << changelist << sign(key, path(name))
+        << QStringLiteral("the signature's trusted comment has no product");
+    QTest::newRow("another file's") << changelist
+        << sign(key, path(name), {QStringLiteral("-t"), QString(comment).replace(name, QStringLiteral("BrindleQuarry_Changelist.txt"))})
+        << QStringLiteral("The signature is for BrindleQuarry_Changelist.txt");
+    // clang-format on
+}
+
+void SignatureTest::changelistSignature()
+{
+    QFETCH(QByteArray, changelist);
+    QFETCH(QByteArray, signature);
+    QFETCH(QString, refusal);
+
+    QList<MinisignPublicKey> keys;
+    QCOMPARE(parsePublicKeys(QByteArray(UPDATER_TEST_PUBLIC_KEY), &keys), QString());
+    MinisignSignature verified;
+    ChangelistClaim claim;
+    QString reason = verifyDataSignature(changelist, signature, keys, QStringLiteral("KELVANTIR_Changelist.txt"),
+                                         &verified);
+    if (reason.isEmpty())
+        reason = parseChangelistClaim(verified.trustedComment, &claim);
+    if (refusal.isEmpty()) {
+        QCOMPARE(reason, QString());
+        QCOMPARE(claim.firstLine, QStringLiteral("3.2.1 [Faster start]"));
+        QCOMPARE(claim.expiresAt - claim.signedAt, qint64(30 * 86400));
+    } else {
+        QVERIFY2(reason.startsWith(refusal), qPrintable(reason));
+    }
+}
+
+// What the vendor tool writes and what the updater reads back.
+void SignatureTest::claimComment_data()
+{
+    QTest::addColumn<QByteArray>("comment");
+    QTest::addColumn<QString>("refusal"); // start of the reason; empty: read
+
+    const QByteArray base("timestamp:100\tfile:K_Changelist.txt\tproduct:K\texpires:200");
+    // clang-format off
+    QTest::newRow("as written") << base + "\tline:3.2 [a:b]\thashed" << QString();
+    QTest::newRow("fields in another order, no mark") << QByteArray("line:3.2\tproduct:K\texpires:200\tfile:K_Changelist.txt\ttimestamp:100") << QString();
+    QTest::newRow("a field this version does not know") << base + "\trollout:50\tline:3.2\thashed" << QString();
+    QTest::newRow("no expiry") << QByteArray("timestamp:100\tfile:K_Changelist.txt\tproduct:K\tline:3.2") << QStringLiteral("the signature's trusted comment has no expires");
+    QTest::newRow("no first line") << base << QStringLiteral("the signature's trusted comment has no line");
+    QTest::newRow("expiry given twice") << base + "\texpires:900\tline:3.2" << QStringLiteral("the signature's trusted comment gives \"expires\" twice");
+    QTest::newRow("negative expiry") << QByteArray(base).replace("expires:200", "expires:-200") + "\tline:3.2" << QStringLiteral("the signature's trusted comment has a malformed expires");
+    QTest::newRow("expiry with a leading zero") << QByteArray(base).replace("expires:200", "expires:0200") + "\tline:3.2" << QStringLiteral("the signature's trusted comment has a malformed expires");
+    QTest::newRow("expiry past any date") << QByteArray(base).replace("expires:200", "expires:9999999999999999999") + "\tline:3.2" << QStringLiteral("the signature's trusted comment has a malformed expires");
+    QTest::newRow("a field without a name") << base + "\t:x\tline:3.2" << QStringLiteral("the signature's trusted comment has a field without a name");
+    // clang-format on
+}
+
+void SignatureTest::claimComment()
+{
+    QFETCH(QByteArray, comment);
+    QFETCH(QString, refusal);
+
+    ChangelistClaim claim;
+    const QString reason = parseChangelistClaim(comment, &claim);
+    if (!refusal.isEmpty()) {
+        QVERIFY2(reason.startsWith(refusal), qPrintable(reason));
+        return;
+    }
+    QCOMPARE(reason, QString());
+    QCOMPARE(claim.signedAt, qint64(100));
+    QCOMPARE(claim.expiresAt, qint64(200));
+    // Written again, it reads the same: a refresh keeps what it does not know.
+    ChangelistClaim again;
+    QCOMPARE(parseChangelistClaim(changelistTrustedComment(claim), &again), QString());
+    QCOMPARE(again.firstLine, claim.firstLine);
+    QCOMPARE(again.otherFields, claim.otherFields);
+    QCOMPARE(again.product, claim.product);
+}
+
+void SignatureTest::claimCheck_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("firstLine");
+    QTest::addColumn<qint64>("now");
+    QTest::addColumn<qint64>("newestSeen");
+    QTest::addColumn<int>("kind");
+
+    using Kind = ClaimCheck::Kind;
+    // The claim: signed at 1000, expires at 2000, KELVANTIR's "3.2 [notes]".
+    // clang-format off
+    QTest::newRow("current, none seen") << "KELVANTIR" << "3.2 [notes]" << qint64(1500) << qint64(-1) << int(Kind::Accepted);
+    QTest::newRow("the one seen before") << "KELVANTIR" << "3.2 [notes]" << qint64(1500) << qint64(1000) << int(Kind::Accepted);
+    QTest::newRow("a clock behind the signing") << "KELVANTIR" << "3.2 [notes]" << qint64(10) << qint64(-1) << int(Kind::Accepted);
+    QTest::newRow("a second before it expires") << "KELVANTIR" << "3.2 [notes]" << qint64(1999) << qint64(-1) << int(Kind::Accepted);
+    QTest::newRow("the second it expires") << "KELVANTIR" << "3.2 [notes]" << qint64(2000) << qint64(-1) << int(Kind::Expired);
+    QTest::newRow("replayed: a newer one was seen") << "KELVANTIR" << "3.2 [notes]" << qint64(1500) << qint64(1001) << int(Kind::OlderThanSeen);
+    QTest::newRow("the other product's") << "BrindleQuarry" << "3.2 [notes]" << qint64(1500) << qint64(-1) << int(Kind::OtherProduct);
+    QTest::newRow("another first line") << "KELVANTIR" << "3.3 [notes]" << qint64(1500) << qint64(-1) << int(Kind::OtherFirstLine);
+    QTest::newRow("first line with white space added") << "KELVANTIR" << "3.2 [notes] " << qint64(1500) << qint64(-1) << int(Kind::OtherFirstLine);
+    // clang-format on
+}
+
+void SignatureTest::claimCheck()
+{
+    QFETCH(QString, product);
+    QFETCH(QString, firstLine);
+    QFETCH(qint64, now);
+    QFETCH(qint64, newestSeen);
+    QFETCH(int, kind);
+
+    ChangelistClaim claim;
+    claim.signedAt = 1000;
+    claim.expiresAt = 2000;
+    claim.file = QStringLiteral("KELVANTIR_Changelist.txt");
+    claim.product = QStringLiteral("KELVANTIR");
+    claim.firstLine = QStringLiteral("3.2 [notes]");
+    const ClaimCheck check = checkChangelistClaim(
+        claim, {QStringLiteral("KELVANTIR_Changelist.txt"), product, firstLine, now, newestSeen});
+    QCOMPARE(int(check.kind), kind);
+    QCOMPARE(check.reason.isEmpty(), check.accepted());
+    if (product == QLatin1String("KELVANTIR") && firstLine == claim.firstLine) {
+        ClaimExpectation otherFile{QStringLiteral("BrindleQuarry_Changelist.txt"), product, firstLine, now, newestSeen};
+        QCOMPARE(int(checkChangelistClaim(claim, otherFile).kind), int(ClaimCheck::Kind::OtherFile));
     }
 }
 

@@ -1,0 +1,115 @@
+#include "cache/trust_record.h"
+#include "cache/user_cache.h"
+
+#include <QList>
+
+namespace TrustRecord {
+
+namespace {
+
+const QByteArray magicLine = "updater trust 1";
+constexpr qint64 recordCap = 1024;
+
+QString fileName(const QString &product)
+{
+    return QStringLiteral("trust-") + product;
+}
+
+bool parseSeconds(const QByteArray &text, qint64 *seconds)
+{
+    if (text.isEmpty() || text.size() > 18)
+        return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    *seconds = text.toLongLong();
+    return true;
+}
+
+} // namespace
+
+QByteArray format(const Record &record)
+{
+    QByteArray text = magicLine + '\n';
+    const QList<QPair<QByteArray, qint64>> fields{{"accepted", record.accepted},
+                                                  {"accepted-at", record.acceptedAt},
+                                                  {"stale-since", record.staleSince},
+                                                  {"told", record.told}};
+    for (const auto &field : fields) {
+        if (field.second >= 0)
+            text += field.first + ' ' + QByteArray::number(field.second) + '\n';
+    }
+    return text;
+}
+
+std::optional<Record> parse(const QByteArray &text)
+{
+    QList<QByteArray> lines = text.split('\n');
+    if (lines.isEmpty() || lines.takeFirst() != magicLine || !lines.isEmpty() && !lines.last().isEmpty())
+        return std::nullopt;
+    lines.removeLast();
+    Record record;
+    for (const QByteArray &line : lines) {
+        const int space = line.indexOf(' ');
+        const QByteArray name = line.left(space);
+        qint64 value = 0;
+        if (space <= 0 || !parseSeconds(line.mid(space + 1), &value))
+            return std::nullopt;
+        qint64 *slot = name == "accepted" ? &record.accepted
+            : name == "accepted-at"       ? &record.acceptedAt
+            : name == "stale-since"       ? &record.staleSince
+            : name == "told"              ? &record.told
+                                          : nullptr;
+        if (!slot || *slot >= 0)
+            return std::nullopt;
+        *slot = value;
+    }
+    return record;
+}
+
+Record afterAccepted(const Record &record, qint64 signedAt, qint64 now)
+{
+    Record next;
+    next.accepted = qMax(record.accepted, signedAt);
+    next.acceptedAt = now;
+    return next;
+}
+
+Record afterStale(const Record &record, qint64 now)
+{
+    Record next = record;
+    if (next.staleSince < 0 || next.staleSince > now)
+        next.staleSince = now;
+    if (next.told > now)
+        next.told = -1;
+    return next;
+}
+
+bool tellsOfFreeze(const Record &record, qint64 now)
+{
+    return record.staleSince >= 0 && record.staleSince <= now && now - record.staleSince >= freezeNoticeSeconds
+        && (record.told < 0 || record.told > now || now - record.told >= freezeNoticeSeconds);
+}
+
+Record afterTold(const Record &record, qint64 now)
+{
+    Record next = record;
+    next.told = now;
+    return next;
+}
+
+Record load(const QString &product)
+{
+    const std::optional<QByteArray> text = UserCache::read(fileName(product), recordCap);
+    if (!text)
+        return Record();
+    return parse(*text).value_or(Record());
+}
+
+bool store(const QString &product, const Record &record)
+{
+    return UserCache::write(fileName(product), format(record), recordCap);
+}
+
+} // namespace TrustRecord

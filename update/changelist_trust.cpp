@@ -1,0 +1,110 @@
+// A signed build compares nothing before the changelist's own signature has
+// passed (rules/changelist_claim.h): the signature is fetched right after the
+// changelist, through the same engine and the same conditional request, and
+// only an authentic, current claim for this product and this first line goes
+// on to the version check.
+#include "app/build_config.h"
+#include "app/error_box.h"
+#include "app/update.h"
+#include "cache/trust_record.h"
+#include "rules/changelist_claim.h"
+#include "rules/signature.h"
+#include "rules/update_names.h"
+#include "rules/version_rules.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+
+namespace {
+
+QByteArray readCapped(const QString &path, SavedFileKind kind)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.read(sizeCapFor(kind) + 1);
+}
+
+QString dateText(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
+}
+
+} // namespace
+
+void Update::changelistArrived(const QString &path)
+{
+    if (!isSignedBuild()) {
+        checkVersion(path);
+        return;
+    }
+    changelistPath = path;
+    // Kept now, while the answer's validators are at hand; the next check
+    // verifies whatever it is given again.
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && isChangelistFirstLine(withoutLineEnd(QString::fromUtf8(file.readLine()))))
+        keepForNextCheck(SavedFileKind::Changelist, path);
+    const QString signatureName = UpdateNames::changelistName + UpdateNames::signatureSuffix;
+    fetchServerFile(signatureName, signatureName);
+}
+
+void Update::checkChangelistSignature(const QString &signaturePath)
+{
+    const QByteArray changelist = readCapped(changelistPath, SavedFileKind::Changelist);
+    const QByteArray signatureText = readCapped(signaturePath, SavedFileKind::ChangelistSignature);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    TrustRecord::Record record = TrustRecord::load(UpdateNames::productName);
+
+    QList<MinisignPublicKey> keys;
+    MinisignSignature signature;
+    ChangelistClaim claim;
+    QString refusal = parsePublicKeys(QByteArray(updatePublicKeys), &keys);
+    if (refusal.isEmpty())
+        refusal = verifyDataSignature(changelist, signatureText, keys, UpdateNames::changelistName, &signature);
+    if (refusal.isEmpty())
+        refusal = parseChangelistClaim(signature.trustedComment, &claim);
+    ClaimCheck check;
+    if (refusal.isEmpty()) {
+        const int lineEnd = changelist.indexOf('\n');
+        const QString firstLine = withoutLineEnd(QString::fromUtf8(lineEnd < 0 ? changelist : changelist.left(lineEnd + 1)));
+        check = checkChangelistClaim(claim, {UpdateNames::changelistName, UpdateNames::productName, firstLine,
+                                             now, record.accepted});
+        refusal = check.reason;
+    }
+    if (!refusal.isEmpty()) {
+        qInfo().noquote() << "No update offered: the changelist's signature was refused:" << refusal;
+        if (check.stale())
+            tellOfFreeze(TrustRecord::afterStale(record, now), now, refusal);
+        close();
+        return;
+    }
+
+    keepForNextCheck(SavedFileKind::ChangelistSignature, signaturePath);
+    if (!TrustRecord::store(UpdateNames::productName, TrustRecord::afterAccepted(record, claim.signedAt, now)))
+        qInfo() << "The changelist's signing time could not be kept for the next check";
+    qInfo().noquote() << QStringLiteral("The changelist's signature verified: signed on %1, current until %2")
+                             .arg(dateText(claim.signedAt), dateText(claim.expiresAt));
+    checkVersion(changelistPath);
+}
+
+// A server that keeps offering an expired or replayed changelist may be
+// withholding an update: after a week of it the user hears so, once a week.
+void Update::tellOfFreeze(TrustRecord::Record record, qint64 now, const QString &reason)
+{
+    const bool tells = TrustRecord::tellsOfFreeze(record, now);
+    if (tells)
+        record = TrustRecord::afterTold(record, now);
+    TrustRecord::store(UpdateNames::productName, record);
+    if (!tells)
+        return;
+    const qint64 days = (now - record.staleSince) / (24 * 3600);
+    showErrorBox(this,
+                 // Told only after a week: the count is never singular.
+                 tr("The updater could not make sure that %1 is up to date: for %2 days the update server "
+                    "has offered no current update list. The installed version keeps working. If this goes on, "
+                    "contact the vendor.")
+                     .arg(UpdateNames::productName)
+                     .arg(days),
+                 reason);
+}
