@@ -3,7 +3,8 @@ requests per check, for a listing of 1, 100 and 1,000 releases, with and
 without conditional requests, straight against nginx and through a Varnish
 edge in front of it. Run by hand, not part of the tests:
 
-    PYTHONPATH=tests/support python3 bench/check_load.py build/tests/support/updater-test tests/support [CHECKS]
+    PYTHONPATH=tests/support UPDATER_TEST_SECRET_KEY=build/tests/support/signing/test.key \
+        python3 bench/check_load.py build/tests/support/updater-test tests/support [CHECKS]
 
 PROGRAM is the updater-test build (its base URL is 127.0.0.1 on the test port
 it was built with, UPDATER_TEST_PORT in the environment when that is not 48213).
@@ -13,7 +14,8 @@ before it kept anything; "with" gives all checks one cache, filled by one check
 before the counted ones. nginx counts the bytes ($request_length + $bytes_sent,
 requests and answers with their headers); through the edge, the bytes are the
 edge's (varnishncsa %I + %O) and the origin's requests are nginx's. Prints a
-Markdown table; exits 1 when a repeat check costs more than 1 KiB or the origin
+Markdown table; exits 1 when a repeat check (the listing, the changelist and
+its signature) costs more than 1.5 KiB or the origin
 sees more than 2 requests per file in a run through the edge.
 """
 
@@ -26,13 +28,13 @@ import updater_harness as e2e
 
 PRODUCT = e2e.KELVANTIR
 RELEASES = (1, 100, 1000)
-REPEAT_CHECK_LIMIT = 1024
+REPEAT_CHECK_LIMIT = 1536
 ORIGIN_REQUESTS_PER_FILE = 2
 
 
 def make_server(root, releases):
     """files/ with index.html naming every release's installer and signature,
-    and a changelist with a block of notes per release, newest first."""
+    and a signed changelist with a block of notes per release, newest first."""
     files = os.path.join(root, "files")
     os.makedirs(files)
     versions = ["1.%d.0" % i for i in range(releases, 0, -1)]
@@ -40,7 +42,9 @@ def make_server(root, releases):
                          % (v, v, v) for v in versions)
     with open(os.path.join(files, PRODUCT.changelist), "w") as f:
         f.write(changelist)
-    lines = ['<a href="%s">%s</a>' % (PRODUCT.changelist, PRODUCT.changelist)]
+    e2e.sign_changelist(files, PRODUCT)
+    signature = PRODUCT.changelist + ".minisig"
+    lines = ['<a href="%s">%s</a>' % (name, name) for name in (PRODUCT.changelist, signature)]
     for v in versions:
         name = PRODUCT.installer_base(v) + ".exe"
         lines += ['<a href="%s">%s</a>' % (name, name), '<a href="%s.minisig">%s.minisig</a>' % (name, name)]

@@ -190,6 +190,9 @@ PRI
     # Only what the program loads: Core, Gui, Widgets, Network, WinMain and the
     # plugins (with the tools they need); not Test, Xml, Concurrent, PrintSupport.
     mkdir -p "$b/src"
+    # A build killed while the compiler wrote leaves empty objects newer than
+    # their sources, which make would link as they are.
+    find "$b/src" -name '*.o' -size 0 -delete
     (cd "$b/src" &&
         { [ -e Makefile ] || "$b/bin/qmake" -o Makefile "$CACHE/src/qtbase-opensource-src/src/src.pro"; } &&
         make -j"$JOBS" sub-plugins-make_first sub-winmain-make_first) >> "$CACHE/logs/qt.log" 2>&1

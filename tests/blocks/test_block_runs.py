@@ -74,6 +74,7 @@ class BlockRunCase(e2e.RunCase):
             os.remove(os.path.join(self.files, name))
         with open(os.path.join(self.files, PRODUCT.changelist), "w") as f:
             f.write("%s [new]\n- what the new version brings\n" % version)
+        e2e.sign_changelist(self.files, PRODUCT)
         installer = os.path.join(self.files, PRODUCT.installer_base(version) + ".exe")
         with open(installer, "wb") as f:
             f.write(signed_bytes or archive)

@@ -8,6 +8,7 @@ variable UPDATER_TEST_SECRET_KEY names the secret key installers are signed with
 
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -487,7 +488,8 @@ class TwoRuns(WholeUpdateCase):
         self.assert_installed_files()
         base = self.product.installer_base(NEW)
         self.assertEqual(self.h.requested_paths(),
-                         ["/files/", "/files/" + self.product.changelist, "/files/%s.exe" % base,
+                         ["/files/", "/files/" + self.product.changelist,
+                          "/files/%s.minisig" % self.product.changelist, "/files/%s.exe" % base,
                           "/files/%s.exe.minisig" % base])
         # Both runs' lines are in the one support log, the second's saying why
         # it ended: starting, it did not replace the file the first wrote to.
@@ -495,6 +497,144 @@ class TwoRuns(WholeUpdateCase):
         self.assertIn("Another run of the updater for %s is under way" % self.product.exe, support)
         self.assertEqual(support.count(e2e.SUPPORT_LOG_RUN_MARKER), 2, support)
         self.assertEqual(support.count("Run ended"), 2, support)
+
+
+class ChangelistTrust(WholeUpdateCase):
+    """A signed build prompts only for a changelist whose signature verifies
+    with a trusted key and claims this product, this first line, an unexpired
+    date and no earlier signing than the newest already accepted; every other
+    changelist ends the run as "no update" does, its reason in the support log."""
+
+    DAY = 24 * 3600
+
+    def files(self, *parts):
+        return self.h.path("server", "files", *parts)
+
+    def signature_path(self):
+        return self.files(self.product.changelist + ".minisig")
+
+    def refused_run(self, reason, cache_home=None):
+        self.start(cache_home=cache_home)
+        self.assert_ended_cleanly()
+        self.assertNotIn(e2e.PROMPT_TITLE, [title for _, title in self.h.visible_windows()])
+        self.assert_nothing_started()
+        self.assert_run_dir_removed()
+        self.assertIn("No update offered: the changelist's signature was refused: " + reason,
+                      self.run_.support_log())
+
+    def test_release_signed_with_the_backup_key_installs(self):
+        self.prepare()
+        e2e.sign(self.installer, key=e2e.backup_key())
+        e2e.sign_changelist(self.files(), self.product, key=e2e.backup_key())
+        self.start()
+        self.h.answer_prompt(self.run_, yes=True)
+        self.assert_ended_cleanly()
+        self.assert_new_product_started(self.app_dir)
+        base = self.product.installer_base(NEW)
+        self.assertEqual(self.h.requested_paths(),
+                         ["/files/", "/files/" + self.product.changelist,
+                          "/files/%s.minisig" % self.product.changelist, "/files/%s.exe" % base,
+                          "/files/%s.exe.minisig" % base])
+
+    def test_refused_changelists_give_no_prompt(self):
+        now = int(time.time())
+        cases = [
+            ("expired", lambda: e2e.sign_changelist(self.files(), self.product, now - 40 * self.DAY,
+                                                    now - 10 * self.DAY),
+             "the changelist's signature expired on "),
+            ("the other product's", self.copy_brindlequarrys, "The signature is for BrindleQuarry_Changelist.txt"),
+            ("altered by a byte", self.alter_changelist, "KELVANTIR_Changelist.txt does not match its signature"),
+            ("signed by a key not trusted", self.sign_with_an_untrusted_key,
+             "The signature was made with a key this program does not trust"),
+            ("no signature", lambda: os.remove(self.signature_path()), "Download failed: "),
+        ]
+        for name, spoil, reason in cases:
+            with self.subTest(name):
+                with e2e.Harness(PROGRAM, SUPPORT_DIR) as h:
+                    self.h = h
+                    self.marker = h.path("product-started.txt")
+                    self.prepare()
+                    spoil()
+                    if name == "no signature":
+                        self.start()
+                        self.assert_ended_cleanly()
+                        self.assert_nothing_started()
+                        self.assertIn("404", self.run_.support_log())
+                    else:
+                        self.refused_run(reason)
+
+    def copy_brindlequarrys(self):
+        # BrindleQuarry's genuine changelist and signature, served under KELVANTIR's names.
+        other = e2e.BRINDLEQUARRY.changelist
+        shutil.copy(self.files(self.product.changelist), self.files(other))
+        e2e.sign_changelist(self.files(), e2e.BRINDLEQUARRY)
+        shutil.copy(self.files(other), self.files(self.product.changelist))
+        shutil.copy(self.files(other + ".minisig"), self.signature_path())
+
+    def alter_changelist(self):
+        path = self.files(self.product.changelist)
+        with open(path, "rb") as f:
+            data = bytearray(f.read())
+        data[-3] ^= 1  # in the notes below the first line
+        with open(path, "wb") as f:
+            f.write(data)
+
+    def sign_with_an_untrusted_key(self):
+        key = self.h.path("untrusted.key")
+        subprocess.run(["minisign", "-G", "-W", "-p", self.h.path("untrusted.pub"), "-s", key], check=True,
+                       stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        e2e.sign_changelist(self.files(), self.product, key=key)
+
+    def test_a_changelist_replayed_from_an_earlier_release_gives_no_prompt(self):
+        self.prepare()
+        now = int(time.time())
+        # What the server offered last week, kept by whoever holds the line.
+        old_changelist = self.h.path("old-changelist")
+        with open(old_changelist, "w") as f:
+            f.write("%s [old]\n" % NEW)
+        path = self.files(self.product.changelist)
+        shutil.copy(path, self.h.path("current-changelist"))
+        shutil.copy(old_changelist, path)
+        e2e.sign_changelist(self.files(), self.product, now - 7 * self.DAY)
+        shutil.copy(self.signature_path(), self.h.path("old.minisig"))
+        # The current one, accepted by this user's run.
+        shutil.copy(self.h.path("current-changelist"), path)
+        e2e.sign_changelist(self.files(), self.product, now - self.DAY)
+        cache = self.h.path("cache")
+        self.start(cache_home=cache)
+        self.h.answer_prompt(self.run_, yes=False)
+        self.assert_ended_cleanly()
+        # Then the old one, still unexpired, comes back.
+        shutil.copy(old_changelist, path)
+        shutil.copy(self.h.path("old.minisig"), self.signature_path())
+        self.refused_run("the changelist was signed on ", cache_home=cache)
+        self.assertIn("before the one already seen", self.run_.support_log())
+
+    def test_a_week_of_stale_changelists_is_told_once(self):
+        self.prepare()
+        now = int(time.time())
+        e2e.sign_changelist(self.files(), self.product, now - 40 * self.DAY, now - 9 * self.DAY)
+        cache = self.h.path("cache")
+        os.makedirs(os.path.join(cache, "updater"), mode=0o700)
+        with open(os.path.join(cache, "updater", "trust-" + self.product.name), "w") as f:
+            f.write("updater trust 1\naccepted %d\nstale-since %d\n" % (now - 45 * self.DAY, now - 8 * self.DAY))
+        self.start(cache_home=cache)
+        box = self.h.find_window(e2e.ERROR_TITLE, self.run_, timeout=e2e.EXIT_BOUND_S)
+        self.h.close_error_box(box, os.path.join(ARTIFACTS_DIR, "error-changelist-stale-a-week.png"))
+        self.assert_ended_cleanly()
+        self.assertIn("for 8 days the update server has offered no current update list", self.run_.support_log())
+        # The next run says nothing more.
+        self.refused_run("the changelist's signature expired on ", cache_home=cache)
+
+    def test_repeat_check_asks_whether_the_signature_changed(self):
+        self.prepare()
+        cache = self.h.path("cache")
+        for _ in range(2):
+            self.start(cache_home=cache)
+            self.h.answer_prompt(self.run_, yes=False)
+            self.assert_ended_cleanly()
+        signature = "/files/%s.minisig" % self.product.changelist
+        self.assertEqual([status for path, status in self.h.requests() if path == signature], ["200", "304"])
 
 
 class Declined(WholeUpdateCase):

@@ -82,9 +82,9 @@ class ThroughTheEdge(e2e.RunCase):
 
         listing, changelist = "/files/", "/files/" + PRODUCT.changelist
         answers = collections.Counter((path, status) for status, path, _, _ in self.h.edge_requests())
-        # Each user's first check fetched both; every later one was answered "not modified".
+        # Each user's first check fetched the three; every later one was answered "not modified".
         repeats = USERS * (CHECKS_PER_USER - 1)
-        for path in (listing, changelist):
+        for path in (listing, changelist, changelist + ".minisig"):
             self.assertEqual(answers[(path, 200)], USERS, answers)
             self.assertEqual(answers[(path, 304)], repeats, answers)
 

@@ -89,12 +89,14 @@ BOX_NAMES = {e2e.PROMPT_TITLE: "prompt", e2e.PROGRESS_TITLE: "progress", e2e.ERR
 def unsafe_version(files):
     with open(os.path.join(files, PRODUCT.changelist), "w") as f:
         f.write("../../%s [x]\n- climbs out of the download directory\n" % NEW)
+    e2e.sign_changelist(files, PRODUCT)
 
 
 def older_version(files):
-    # A genuine, signed older release offered again: the changelist is plain HTTP.
+    # A genuine, signed older release offered again, its changelist signed as current.
     with open(os.path.join(files, PRODUCT.changelist), "w") as f:
         f.write("3.0.9 [old]\n- an earlier release\n")
+    e2e.sign_changelist(files, PRODUCT)
 
 
 def alter_installer(files):
@@ -549,8 +551,10 @@ def run_row(fault):
 
 
 def seed_names(names):
-    """The cache's entries but the check's own (listing-…, changelist-…), the seed's name short."""
-    return [n.replace(SEED, "S") for n in names if not n.startswith(("listing-", "changelist-"))]
+    """The cache's entries but the check's own (listing-…, changelist-…, changelistsig-…, trust-…), the
+    seed's name short."""
+    return [n.replace(SEED, "S") for n in names
+            if not n.startswith(("listing-", "changelist-", "changelistsig-", "trust-"))]
 
 
 def judge(fault, box, ended, shown, seconds, record, program, outside, left, run_dirs, left_before, requested, log,

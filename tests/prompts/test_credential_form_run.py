@@ -36,6 +36,7 @@ class CredentialFormRun(unittest.TestCase):
             os.makedirs(h.path("server", "files"))
             with open(h.path("server", "files", product.changelist), "w") as f:
                 f.write(CHANGELIST_LINE + "- what it brings\n")
+            e2e.sign_changelist(h.path("server", "files"), product)
 
             hashed = subprocess.run(["openssl", "passwd", "-apr1", PASSWORD], check=True, capture_output=True,
                                     text=True).stdout.strip()
@@ -55,7 +56,8 @@ class CredentialFormRun(unittest.TestCase):
             self.assertEqual(h.wait_exit(run, 30), 0, run.log())
             # Past the form: the listing and the changelist were served; the run
             # directory went with the run.
-            self.assertEqual(h.requests()[-2:], [("/files/", "200"), ("/files/" + product.changelist, "200")])
+            self.assertEqual(h.requests()[-3:], [("/files/", "200"), ("/files/" + product.changelist, "200"),
+                                                 ("/files/%s.minisig" % product.changelist, "200")])
             self.assertEqual(os.listdir(downloads), [])
             # Neither the debug stream nor the support log ever holds the password.
             self.assertNotIn(PASSWORD, run.log())

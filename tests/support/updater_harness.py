@@ -167,6 +167,11 @@ def sign(path, trusted_comment=None, key=None):
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
 
 
+def backup_key():
+    """The test program's second trusted key, beside the test key."""
+    return os.path.join(os.path.dirname(os.environ[SECRET_KEY_VARIABLE]), "backup.key")
+
+
 # How long a changelist signed by the fixtures stays current.
 CHANGELIST_VALIDITY_S = 30 * 24 * 3600
 
@@ -178,11 +183,12 @@ def changelist_claim(name, product, first_line, signed_at, expires_at, extra=())
     return "\t".join(fields)
 
 
-def sign_changelist(files, product, signed_at=None, expires_at=None, comment=None, name=None):
+def sign_changelist(files, product, signed_at=None, expires_at=None, comment=None, name=None, key=None):
     """Signs files/<product's changelist> with the real minisign and a trusted
     comment that claims it for product (a Product or a name), its first line, the
     time it was signed (default now) and its expiry (default 30 days on); comment
-    replaces the whole claim. The signature is the changelist's name + ".minisig"."""
+    replaces the whole claim; key: a secret key file other than the test key.
+    The signature is the changelist's name + ".minisig"."""
     product_name = product if isinstance(product, str) else product.name
     name = name or product_name + "_Changelist.txt"
     path = os.path.join(files, name)
@@ -192,7 +198,7 @@ def sign_changelist(files, product, signed_at=None, expires_at=None, comment=Non
     expires_at = signed_at + CHANGELIST_VALIDITY_S if expires_at is None else expires_at
     if comment is None:
         comment = changelist_claim(name, product_name, first, signed_at, expires_at)
-    sign(path, comment)
+    sign(path, comment, key)
     return path + ".minisig"
 
 
@@ -752,13 +758,15 @@ class RunCase(unittest.TestCase):
 
     def declined_run(self):
         """No at the prompt: the run ends by itself, having fetched only the
-        listing and the changelist, starts nothing and leaves nothing behind."""
+        listing, the changelist and its signature, starts nothing and leaves
+        nothing behind."""
         self.start()
         self.h.answer_prompt(self.run_, yes=False)
         self.assert_ended_cleanly()
         self.assert_nothing_started()
         self.assert_run_dir_removed()
-        self.assertEqual(self.h.requested_paths(), ["/files/", "/files/" + self.product.changelist])
+        self.assertEqual(self.h.requested_paths(), ["/files/", "/files/" + self.product.changelist,
+                                                    "/files/%s.minisig" % self.product.changelist])
 
 
 def wait_for_marker(marker, timeout=10):
