@@ -116,7 +116,8 @@ class ProgressShown(WholeUpdateCase):
         self.assert_installed_files()
         base = self.product.installer_base(NEW)
         self.assertEqual(self.h.requested_paths(),
-                         ["/files/", "/files/" + self.product.changelist, "/files/%s.exe" % base,
+                         ["/files/", "/files/" + self.product.changelist,
+                          "/files/%s.minisig" % self.product.changelist, "/files/%s.exe" % base,
                           "/files/%s.exe.minisig" % base])
         # The debug stream reaches stderr too, in the pattern asked for, and
         # the support log in the application-data location, each line stamped.
@@ -559,7 +560,9 @@ class ChangelistTrust(WholeUpdateCase):
                         self.start()
                         self.assert_ended_cleanly()
                         self.assert_nothing_started()
-                        self.assertIn("404", self.run_.support_log())
+                        self.assertIn("Download failed: http://127.0.0.1:%d/files/%s.minisig " % (
+                            e2e.TEST_PORT, self.product.changelist), self.run_.support_log())
+                        self.assertIn("Not Found", self.run_.support_log())
                     else:
                         self.refused_run(reason)
 

@@ -24,7 +24,8 @@ HOSTS = {"updates.test": "127.0.0.1"}
 FORM_TITLE = "Http authentication required"
 REALM, USER, PASSWORD = "Office proxy", "ann", "open sesame"
 BASE = PRODUCT.installer_base(NEW)
-UPDATE_PATHS = ["/files/", "/files/" + PRODUCT.changelist, "/files/%s.exe" % BASE, "/files/%s.exe.minisig" % BASE]
+UPDATE_PATHS = ["/files/", "/files/" + PRODUCT.changelist, "/files/%s.minisig" % PRODUCT.changelist,
+                "/files/%s.exe" % BASE, "/files/%s.exe.minisig" % BASE]
 
 
 def keys(text):
@@ -96,7 +97,7 @@ class ProxyRun(e2e.RunCase):
         self.h.close_error_box(box, os.path.join(ARTIFACTS_DIR, "error-download.png"))
         self.assert_ended_cleanly()
         self.assertIsNone(e2e.read_marker(self.marker))
-        self.assertEqual(self.h.requested_paths(), UPDATE_PATHS[:2])
+        self.assertEqual(self.h.requested_paths(), UPDATE_PATHS[:3])
         self.assertNotIn(BASE + ".zip", os.listdir(self.downloads))
 
 
@@ -108,7 +109,7 @@ class ProxiedContinuation(e2e.RunCase):
         installer = e2e.make_update_dir(self.h.path("server"), PRODUCT, NEW, self.marker, payload_bytes=1024 * 1024)
         log = self.h.path("requests.log")
         self.h.start_own_server([sys.executable, FAULT_SERVER, self.h.path("server"), str(e2e.TEST_PORT), log,
-                                 "cut-once+ranges", UPDATE_PATHS[2]], log)
+                                 "cut-once+ranges", UPDATE_PATHS[3]], log)
         self.h.start_display()
         self.h.start_proxy(PROXY_PORT, HOSTS)
         self.run_ = self.h.start_updater(app_dir, self.h.path("downloads"), proxy=PROXY)
@@ -118,11 +119,11 @@ class ProxiedContinuation(e2e.RunCase):
         self.assertIsNotNone(record, "the new product did not start; log:\n" + self.run_.log())
         # The second request for the installer asked the proxy for the rest only.
         with open(log) as f:
-            answers = [line.split('"')[2].split() for line in f if UPDATE_PATHS[2] + " " in line]
+            answers = [line.split('"')[2].split() for line in f if UPDATE_PATHS[3] + " " in line]
         self.assertEqual([a[0] for a in answers], ["200", "206"])
         self.assertEqual(int(answers[1][1]), os.path.getsize(installer) - int(answers[1][2][len("range=bytes="):-1]))
         self.assertEqual([url for method, url, user in self.h.proxy_requests() if method == "GET"].count(
-            SERVER + UPDATE_PATHS[2]), 2)
+            SERVER + UPDATE_PATHS[3]), 2)
 
 
 if __name__ == "__main__":
