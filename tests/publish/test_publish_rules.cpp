@@ -1,6 +1,9 @@
+#include "rules/changelist_claim.h"
 #include "rules/signature.h"
 #include "publish/archive_check.h"
+#include "publish/changelist_signing.h"
 #include "publish/index_page.h"
+#include "publish/keygen.h"
 #include "publish/password.h"
 #include "publish/product_files.h"
 #include "publish/prune_plan.h"
@@ -43,6 +46,12 @@ private slots:
     void passwordFiles_data();
     void passwordFiles();
     void signaturesPassTheUpdatersCheck();
+    void releaseSignsTheChangelist_data();
+    void releaseSignsTheChangelist();
+    void expiryWarning_data();
+    void expiryWarning();
+    void optionValues_data();
+    void optionValues();
 
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -51,6 +60,10 @@ private:
     QTemporaryDir dir;
     ProductFiles kelvantir;
 };
+
+// A fixed "now" for the claims made here: 2025-12-14T08:13:20Z.
+constexpr qint64 claimNow = 1765700000;
+constexpr qint64 day = 24 * 3600;
 
 static bool writeBytes(const QString &path, const QByteArray &bytes)
 {
@@ -133,6 +146,7 @@ void PublishRulesTest::releaseRefusal()
     QFETCH(QString, refusal);
 
     ReleaseRequest request{kelvantir, version, QStringLiteral("notes"), signing};
+    request.now = claimNow;
     DirectoryState state{files, changelist};
     ReleasePlan plan;
     const QString reason = ::releaseRefusal(request, state, &plan);
@@ -319,6 +333,7 @@ void PublishRulesTest::cutReleaseLeftovers_data()
     QTest::newRow("no changelist: every release file") << QByteArray() << published << QStringList() << QByteArray() << QStringList(published.mid(1));
     QTest::newRow("other products' and other files stay") << QByteArray() << others << QStringList() << QByteArray() << QStringList();
     QTest::newRow("moved aside to be removed") << two << published << QStringList{".KELVANTIR_Installer_Ver_0.9.exe.0a1b2c3d"} << QByteArray() << QStringList{".KELVANTIR_Installer_Ver_0.9.exe.0a1b2c3d"};
+    QTest::newRow("a staged changelist signature") << two << published << QStringList{".KELVANTIR_Changelist.txt.minisig.Q1w2E3"} << QByteArray() << QStringList{".KELVANTIR_Changelist.txt.minisig.Q1w2E3"};
     QTest::newRow("the other product's staged changelist") << two << published << QStringList{".BrindleQuarry_Changelist.txt.QwErTy"} << QByteArray() << QStringList{".BrindleQuarry_Changelist.txt.QwErTy"};
     QTest::newRow("hidden files of no release stay") << two << published << QStringList{".htaccess", ".index.html.bak", ".notes.txt.aB3dE9", ".updater-publish.lock", ".index.html.aB3dE", ".KELVANTIR.exe.aB3dE9"} << QByteArray() << QStringList();
     const QString older = QStringLiteral("KELVANTIR_Installer_Ver_0.9.exe");
@@ -562,6 +577,144 @@ void PublishRulesTest::signaturesPassTheUpdatersCheck()
     installer[5000] = char(installer.at(5000) ^ 1);
     QVERIFY(writeBytes(archive, installer));
     QVERIFY(!verifyFileSignature(archive, signaturePath, publicKeyLine(key), served).isEmpty());
+}
+
+void PublishRulesTest::releaseSignsTheChangelist_data()
+{
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<bool>("signing");
+    QTest::addColumn<QString>("refusal"); // part of the reason; empty: published
+
+    // clang-format off
+    QTest::newRow("signed") << "Faster start\r\n- one\n" << true << "";
+    QTest::newRow("brackets in the notes") << "Fixes [and more]" << true << "";
+    QTest::newRow("longest first line the claim holds") << QString(2048 - 8, QLatin1Char('n')) << true << "";
+    QTest::newRow("one byte more") << QString(2048 - 7, QLatin1Char('n')) << true << "more than 2048 bytes";
+    QTest::newRow("tab in the first line") << "Faster\tstart" << true << "cannot state its first line \"3.2.1 [Faster\tstart]\"";
+    QTest::newRow("escape in the first line") << "Faster \x1bstart" << true << "cannot state its first line";
+    // Without a key nothing is claimed, so nothing limits the line.
+    QTest::newRow("tab, not signed") << "Faster\tstart" << false << "";
+    // clang-format on
+}
+
+void PublishRulesTest::releaseSignsTheChangelist()
+{
+    QFETCH(QString, notes);
+    QFETCH(bool, signing);
+    QFETCH(QString, refusal);
+
+    ReleaseRequest request{kelvantir, QStringLiteral("3.2.1"), notes, signing};
+    request.now = claimNow;
+    request.validityDays = 10;
+    const DirectoryState state{{}, QByteArray("3.1.0 [before]\r\n"), {}, {}};
+    ReleasePlan plan;
+    const QString reason = ::releaseRefusal(request, state, &plan);
+    if (!refusal.isEmpty()) {
+        QVERIFY2(reason.contains(refusal), qPrintable(reason));
+        return;
+    }
+    QVERIFY2(reason.isEmpty(), qPrintable(reason));
+    if (!signing) {
+        QCOMPARE(plan.changelistSignatureName, QString());
+        QVERIFY(!plan.fileNamesAfter.contains(kelvantir.changelistSignature()));
+        return;
+    }
+    QCOMPARE(plan.changelistSignatureName, QStringLiteral("KELVANTIR_Changelist.txt.minisig"));
+    QVERIFY(plan.fileNamesAfter.contains(plan.changelistSignatureName));
+
+    // What the release writes is what a signed updater takes, and only until it expires.
+    SecretKey key;
+    generateSecretKey(&key);
+    const QByteArray signatureText = changelistSignatureFile(plan.changelist, plan.changelistClaim, key);
+    QList<MinisignPublicKey> keys;
+    QCOMPARE(parsePublicKeys(publicKeyLine(key), &keys), QString());
+    MinisignSignature signature;
+    QCOMPARE(verifyDataSignature(plan.changelist, signatureText, keys, kelvantir.changelist, &signature), QString());
+    ChangelistClaim claim;
+    QCOMPARE(parseChangelistClaim(signature.trustedComment, &claim), QString());
+    QCOMPARE(claim.signedAt, claimNow);
+    QCOMPARE(claim.expiresAt, claimNow + 10 * day);
+    QCOMPARE(claim.firstLine, QStringLiteral("3.2.1 [") + notes.section(QLatin1Char('\r'), 0, 0) + QLatin1Char(']'));
+    ClaimExpectation expected{kelvantir.changelist, kelvantir.product,
+                              QString::fromUtf8(plan.changelist.left(plan.changelist.indexOf('\n'))),
+                              claimNow + 10 * day - 1};
+    QVERIFY2(checkChangelistClaim(claim, expected).accepted(), qPrintable(checkChangelistClaim(claim, expected).reason));
+    expected.now = claimNow + 10 * day;
+    QCOMPARE(checkChangelistClaim(claim, expected).kind, ClaimCheck::Kind::Expired);
+}
+
+void PublishRulesTest::expiryWarning_data()
+{
+    QTest::addColumn<qint64>("left");
+    QTest::addColumn<QString>("span"); // empty: no warning
+
+    const qint64 hour = 3600;
+    // clang-format off
+    QTest::newRow("a month") << 30 * day << "";
+    QTest::newRow("a week") << 7 * day << "";
+    QTest::newRow("a second under a week") << 7 * day - 1 << "6 days";
+    QTest::newRow("three days and an hour") << 3 * day + hour << "3 days";
+    QTest::newRow("one day") << day << "1 day";
+    QTest::newRow("a second under a day") << day - 1 << "23 hours";
+    QTest::newRow("one hour") << hour << "1 hour";
+    QTest::newRow("a minute") << qint64(60) << "1 hour";
+    // clang-format on
+}
+
+void PublishRulesTest::expiryWarning()
+{
+    QFETCH(qint64, left);
+    QFETCH(QString, span);
+    const QString warning = ::expiryWarning(claimNow + left, claimNow);
+    QCOMPARE(warning, span.isEmpty() ? QString()
+                                     : QStringLiteral("the changelist's signature expires in %1; run "
+                                                      "updater-publish refresh")
+                                           .arg(span));
+}
+
+void PublishRulesTest::optionValues_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("days"); // 0: refused
+
+    // clang-format off
+    QTest::newRow("days") << "expires-in" << "30" << 30;
+    QTest::newRow("one day") << "expires-in" << "1" << 1;
+    QTest::newRow("no days") << "expires-in" << "0" << 0;
+    QTest::newRow("negative") << "expires-in" << "-7" << 0;
+    QTest::newRow("fraction") << "expires-in" << "7.5" << 0;
+    QTest::newRow("word") << "expires-in" << "week" << 0;
+    QTest::newRow("empty") << "expires-in" << "" << 0;
+    QTest::newRow("past int") << "expires-in" << "99999999999" << 0;
+    QTest::newRow("key name") << "name" << "backup" << 1;
+    QTest::newRow("key name with a blank") << "name" << "old everyday" << 1;
+    QTest::newRow("no key name") << "name" << "" << 0;
+    QTest::newRow("key name with a slash") << "name" << "keys/backup" << 0;
+    QTest::newRow("key name with a backslash") << "name" << "keys\\backup" << 0;
+    QTest::newRow("parent as key name") << "name" << ".." << 0;
+    // clang-format on
+}
+
+void PublishRulesTest::optionValues()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, value);
+    QFETCH(int, days);
+    if (option == QLatin1String("name")) {
+        const QString reason = keyNameRefusal(value);
+        QCOMPARE(reason.isEmpty(), days != 0);
+        return;
+    }
+    int read = -1;
+    const QString reason = expiresInRefusal(value, &read);
+    if (days == 0) {
+        QVERIFY(reason.contains(QStringLiteral("--expires-in must be a whole number of days, at least 1")));
+        QCOMPARE(read, -1);
+    } else {
+        QCOMPARE(reason, QString());
+        QCOMPARE(read, days);
+    }
 }
 
 QTEST_GUILESS_MAIN(PublishRulesTest)
