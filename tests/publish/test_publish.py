@@ -108,6 +108,13 @@ class PublishCase(unittest.TestCase):
     def path(self, *parts):
         return os.path.join(self.work, *parts)
 
+    def password_file(self, password):
+        """password.txt in the work directory, open to its owner alone."""
+        path = self.path("password.txt")
+        with open(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
+            f.write(password + "\n")
+        return path
+
     def tool(self, *args, check=True):
         done = subprocess.run([TOOL, *args], capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=300)
         if check:
@@ -597,12 +604,6 @@ class Minisign(PublishCase):
         self.assertEqual(done.returncode, 0, "minisign %s:\n%s%s" % (args, done.stdout, done.stderr))
         return done
 
-    def password_file(self, password):
-        path = self.path("password.txt")
-        with open(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
-            f.write(password + "\n")
-        return path
-
     def test_minisign_verifies_what_the_tool_signs_with_its_key(self):
         keys = self.path("keys")
         line = self.tool("keygen", "--out", keys, "--unencrypted").stdout.strip()
@@ -823,8 +824,8 @@ class Keys(PublishCase):
 
 class Trust(PublishCase):
     """Signed changelists: release writes the signature, check takes only a
-    current one for this changelist from a trusted key, and a backup key made
-    by keygen takes over."""
+    current one for this changelist from a trusted key, refresh renews it, and
+    a backup key made by keygen takes over."""
 
     DAY = 24 * 3600
 
@@ -928,6 +929,81 @@ class Trust(PublishCase):
                 self.assertEqual(done.returncode, code, done.stdout + done.stderr)
                 self.assertIn(line, done.stdout)
                 self.assertIn("BrindleQuarry: offers 7.0, which the updater would install", done.stdout)
+
+    def test_refresh_makes_an_expired_directory_current(self):
+        files = self.path("files")
+        self.release(files, e2e.KELVANTIR, NEW, key=test_key())
+        changelist = os.path.join(files, "KELVANTIR_Changelist.txt")
+        now = int(time.time())
+        signed_at, expires_at = now - 40 * self.DAY, now - 10 * self.DAY
+        first = "%s [notes]" % NEW
+        # A field this version does not read (a later one's rollout) stays when the key is the same.
+        e2e.sign_changelist(files, e2e.KELVANTIR, comment=e2e.changelist_claim(
+            "KELVANTIR_Changelist.txt", "KELVANTIR", first, signed_at, expires_at, extra=["rollout:25"]))
+        self.assertEqual(self.check(files, test_public_key()).returncode, REFUSED)
+        before = snapshot(files)
+
+        done = self.tool("refresh", "--product", "KELVANTIR", "--dir", files, "--key", test_key(),
+                         "--expires-in", "14")
+
+        after = snapshot(files)
+        self.assertEqual({name for name in after if after[name] != before[name]}, {"KELVANTIR_Changelist.txt.minisig"})
+        self.assertEqual(set(after), set(before))
+        claim = trusted_comment(changelist + ".minisig")
+        self.assertEqual((claim["rollout"], claim["line"]), ("25", first))
+        self.assertGreaterEqual(int(claim["timestamp"]), now)
+        self.assertEqual(int(claim["expires"]) - int(claim["timestamp"]), 14 * self.DAY)
+        self.assertIn("holds until %s" % time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(int(claim["expires"]))),
+                      done.stdout)
+        done = self.check(files, test_public_key())
+        self.assertEqual(done.returncode, 0, done.stdout)
+        self.assertNotIn("warning", done.stdout)
+        self.assertEqual(subprocess.run(["minisign", "-Vq", "-p", test_public_key(), "-m", changelist],
+                                        stdin=subprocess.DEVNULL).returncode, 0)
+
+        # As from cron: an encrypted key, its password from a file, no terminal.
+        key, pub, _ = self.keygen(self.path("keys"), "updater", "--password-file", self.password_file("cron pass"))
+        done = subprocess.run([TOOL, "refresh", "--product", "KELVANTIR", "--dir", files, "--key", key,
+                               "--password-file", self.password_file("cron pass")], capture_output=True, text=True,
+                              stdin=subprocess.DEVNULL, start_new_session=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        claim = trusted_comment(changelist + ".minisig")
+        # Fields vouched for with another key are not carried over.
+        self.assertNotIn("rollout", claim)
+        self.assertEqual(int(claim["expires"]) - int(claim["timestamp"]), 30 * self.DAY)
+        # The installer stays signed with the test key: a build trusting both takes the directory.
+        done = self.check(files, test_public_key(), pub)
+        self.assertEqual(done.returncode, 0, done.stdout)
+
+    def test_refresh_refusals_change_nothing(self):
+        files = self.path("files")
+        self.release(files, e2e.BRINDLEQUARRY, "7.0", key=test_key())
+        now = int(time.time())
+        e2e.sign_changelist(files, e2e.BRINDLEQUARRY, signed_at=now + 3600)
+        # An unsigned release's changelist, its first line no version.
+        self.release(files, e2e.KELVANTIR, NEW)
+        with open(os.path.join(files, "KELVANTIR_Changelist.txt"), "w") as f:
+            f.write("Coming soon\n")
+        cases = [
+            # name, options, exit code, part of the message
+            ("signed after now", ["--product", "BrindleQuarry"], REFUSED,
+             "before the current BrindleQuarry_Changelist.txt.minisig was signed"),
+            ("first line offers no version", ["--product", "KELVANTIR"], REFUSED,
+             'the first line of KELVANTIR_Changelist.txt, "Coming soon", offers no version'),
+            ("no days", ["--product", "KELVANTIR", "--expires-in", "0"], USAGE,
+             "--expires-in must be a whole number of days, at least 1"),
+        ]
+        before = snapshot(files)
+        for name, options, code, message in cases:
+            with self.subTest(name):
+                done = self.tool("refresh", "--dir", files, "--key", test_key(), *options, check=False)
+                self.assertEqual((done.returncode, done.stdout), (code, ""), done.stderr)
+                self.assertIn(message, done.stderr)
+                self.assertEqual(snapshot(files), before)
+        done = self.tool("refresh", "--product", "KELVANTIR", "--dir", self.path("none"), "--key", test_key(),
+                         check=False)
+        self.assertEqual(done.returncode, REFUSED, done.stderr)
+        self.assertIsNone(snapshot(self.path("none")))
 
 
 class CheckCaps(PublishCase):

@@ -7,6 +7,7 @@
 #include "publish/password.h"
 #include "publish/product_files.h"
 #include "publish/prune_plan.h"
+#include "publish/refresh_plan.h"
 #include "publish/release_plan.h"
 #include "publish/secret_key.h"
 #include "publish/signing.h"
@@ -21,7 +22,8 @@
 
 // The publishing tool's own decisions: what a release may publish, what it
 // writes, which old releases a prune removes, which archives and key files it
-// takes, and that what it signs passes the updater's own signature check.
+// takes, that what it signs passes the updater's own signature check, and
+// when a changelist's signature may be made again.
 class PublishRulesTest : public QObject
 {
     Q_OBJECT
@@ -48,6 +50,8 @@ private slots:
     void signaturesPassTheUpdatersCheck();
     void releaseSignsTheChangelist_data();
     void releaseSignsTheChangelist();
+    void refresh_data();
+    void refresh();
     void expiryWarning_data();
     void expiryWarning();
     void optionValues_data();
@@ -641,6 +645,85 @@ void PublishRulesTest::releaseSignsTheChangelist()
     QVERIFY2(checkChangelistClaim(claim, expected).accepted(), qPrintable(checkChangelistClaim(claim, expected).reason));
     expected.now = claimNow + 10 * day;
     QCOMPARE(checkChangelistClaim(claim, expected).kind, ClaimCheck::Kind::Expired);
+}
+
+void PublishRulesTest::refresh_data()
+{
+    QTest::addColumn<QByteArray>("changelist"); // null: none in the directory
+    QTest::addColumn<QString>("signer");        // the current signature's: own, other, garbage; empty: none
+    QTest::addColumn<qint64>("signedAt");       // relative to now
+    QTest::addColumn<QString>("claimedProduct");
+    QTest::addColumn<QByteArray>("signedBytes"); // what the signature covers; null: the changelist
+    QTest::addColumn<QString>("refusal");        // part of the reason; empty: signed again
+    QTest::addColumn<bool>("kept");              // the current claim's further fields kept
+
+    const QByteArray current("3.2.1 [Faster start]\n- one\n3.1.0 [before]\n");
+    const QString k = QStringLiteral("KELVANTIR");
+    const QString b = QStringLiteral("BrindleQuarry");
+    const qint64 ago = -20 * day;
+    // clang-format off
+    QTest::newRow("no changelist") << QByteArray() << "" << ago << k << QByteArray() << "there is no KELVANTIR_Changelist.txt to sign" << false;
+    QTest::newRow("first line without a version") << QByteArray("Faster start\n") << "" << ago << k << QByteArray() << "offers no version" << false;
+    QTest::newRow("first line with an unsafe version") << QByteArray("3.2/1 [x]\n") << "" << ago << k << QByteArray() << "offers no version" << false;
+    QTest::newRow("tab in the first line") << QByteArray("3.2.1 [a\tb]\n") << "" << ago << k << QByteArray() << "cannot state its first line" << false;
+    QTest::newRow("never signed") << current << "" << ago << k << QByteArray() << "" << false;
+    QTest::newRow("own signature") << current << "own" << ago << k << QByteArray() << "" << true;
+    QTest::newRow("own, expired long ago") << current << "own" << -400 * day << k << QByteArray() << "" << true;
+    QTest::newRow("own, made this second") << current << "own" << qint64(0) << k << QByteArray() << "" << true;
+    QTest::newRow("own, claimed for the other product") << current << "own" << ago << b << QByteArray() << "" << false;
+    QTest::newRow("own, of the changelist before") << current << "own" << ago << k << QByteArray("3.1.0 [before]\n") << "" << false;
+    QTest::newRow("another key's") << current << "other" << ago << k << QByteArray() << "" << false;
+    QTest::newRow("not a signature") << current << "garbage" << ago << k << QByteArray() << "" << false;
+    QTest::newRow("own, made after now") << current << "own" << qint64(60) << k << QByteArray() << "before the current KELVANTIR_Changelist.txt.minisig was signed (2025-12-14T08:14:20Z)" << false;
+    QTest::newRow("another key's, made after now") << current << "other" << qint64(3600) << k << QByteArray() << "set the clock right" << false;
+    // clang-format on
+}
+
+void PublishRulesTest::refresh()
+{
+    QFETCH(QByteArray, changelist);
+    QFETCH(QString, signer);
+    QFETCH(qint64, signedAt);
+    QFETCH(QString, claimedProduct);
+    QFETCH(QByteArray, signedBytes);
+    QFETCH(QString, refusal);
+    QFETCH(bool, kept);
+
+    SecretKey own;
+    generateSecretKey(&own);
+    SecretKey other;
+    generateSecretKey(&other);
+    RefreshState state;
+    state.hasChangelist = !changelist.isNull();
+    state.changelist = changelist;
+    const QByteArray covered = signedBytes.isNull() ? changelist : signedBytes;
+    ChangelistClaim before;
+    before.signedAt = claimNow + signedAt;
+    before.file = kelvantir.changelist;
+    before.product = claimedProduct;
+    before.expiresAt = before.signedAt + 30 * day;
+    before.firstLine = QString::fromUtf8(covered.left(covered.indexOf('\n')));
+    before.otherFields = {{"rollout", "25"}};
+    if (signer == QLatin1String("garbage"))
+        state.signature = "<html>not found</html>\n";
+    else if (!signer.isEmpty())
+        state.signature = changelistSignatureFile(covered, before, signer == QLatin1String("own") ? own : other);
+
+    ChangelistClaim claim;
+    const QString reason = refreshRefusal(kelvantir, state, claimNow, 7, &claim);
+    if (!refusal.isEmpty()) {
+        QVERIFY2(reason.contains(refusal), qPrintable(reason));
+        return;
+    }
+    QVERIFY2(reason.isEmpty(), qPrintable(reason));
+    QList<MinisignPublicKey> ownKey;
+    QCOMPARE(parsePublicKeys(publicKeyLine(own), &ownKey), QString());
+    keepVouchedFields(kelvantir, state, ownKey, &claim);
+    QCOMPARE(claim.signedAt, claimNow);
+    QCOMPARE(claim.expiresAt, claimNow + 7 * day);
+    QCOMPARE(claim.product, kelvantir.product);
+    QCOMPARE(claim.firstLine, QStringLiteral("3.2.1 [Faster start]"));
+    QCOMPARE(claim.otherFields, kept ? before.otherFields : decltype(claim.otherFields)());
 }
 
 void PublishRulesTest::expiryWarning_data()
