@@ -1,6 +1,7 @@
 #include "publish/changelist_signing.h"
 
 #include "publish/first_line.h"
+#include "rules/signature.h"
 
 #include <QDateTime>
 
@@ -38,6 +39,19 @@ QString changelistClaimRefusal(const ProductFiles &files, const QByteArray &chan
             .arg(maxClaimLineBytes);
     *claim = made;
     return QString();
+}
+
+QString clockRefusal(const ProductFiles &files, const QByteArray &signatureText, qint64 now)
+{
+    MinisignSignature signature;
+    ChangelistClaim current;
+    if (signatureText.isEmpty() || !parseSignatureFile(signatureText, &signature).isEmpty()
+        || !parseChangelistClaim(signature.trustedComment, &current).isEmpty() || now >= current.signedAt)
+        return QString();
+    return QStringLiteral("the clock says %1, before the current %2 was signed (%3), and users who saw that "
+                          "signature refuse an older one; set the clock right (or remove %2 if it is not "
+                          "the vendor's)")
+        .arg(utcText(now), files.changelistSignature(), utcText(current.signedAt));
 }
 
 QString utcText(qint64 seconds)

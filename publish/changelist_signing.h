@@ -20,6 +20,11 @@ QString expiresInRefusal(const QString &value, int *days);
 QString changelistClaimRefusal(const ProductFiles &files, const QByteArray &changelist, qint64 now, int days,
                                ChangelistClaim *claim);
 
+// Why no changelist signature may be made at now: the current one
+// (signatureText, verified or not) claims a later time, and a user who saw it
+// refuses an older one. An empty string otherwise.
+QString clockRefusal(const ProductFiles &files, const QByteArray &signatureText, qint64 now);
+
 // A time in UTC as the vendor reads it: "2027-01-13T17:00:00Z".
 QString utcText(qint64 seconds);
 

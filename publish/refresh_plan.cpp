@@ -5,18 +5,6 @@
 #include "publish/release_plan.h"
 #include "rules/version_rules.h"
 
-namespace {
-
-// The claim in a signature file, verified or not; false when it holds none.
-bool currentClaim(const QByteArray &signatureText, ChangelistClaim *claim)
-{
-    MinisignSignature signature;
-    return !signatureText.isEmpty() && parseSignatureFile(signatureText, &signature).isEmpty()
-        && parseChangelistClaim(signature.trustedComment, claim).isEmpty();
-}
-
-} // namespace
-
 QString refreshRefusal(const ProductFiles &files, const RefreshState &state, qint64 now, int days,
                        ChangelistClaim *claim)
 {
@@ -26,12 +14,9 @@ QString refreshRefusal(const ProductFiles &files, const RefreshState &state, qin
     if (offered.isEmpty() || !unsafeVersionReason(offered).isEmpty())
         return QStringLiteral("the first line of %1, \"%2\", offers no version the updater takes")
             .arg(files.changelist, changelistFirstLine(state.changelist));
-    ChangelistClaim current;
-    if (currentClaim(state.signature, &current) && now < current.signedAt)
-        return QStringLiteral("the clock says %1, before the current %2 was signed (%3), and users who saw "
-                              "that signature refuse an older one; set the clock right (or remove %2 if "
-                              "it is not the vendor's)")
-            .arg(utcText(now), files.changelistSignature(), utcText(current.signedAt));
+    const QString clock = clockRefusal(files, state.signature, now);
+    if (!clock.isEmpty())
+        return clock;
     return changelistClaimRefusal(files, state.changelist, now, days, claim);
 }
 

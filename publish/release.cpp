@@ -138,6 +138,13 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
             return refused(failure);
     }
 
+    const QString signaturePath = QDir(filesDir).filePath(request.files.changelistSignature());
+    if (request.signing && (QFileInfo::exists(signaturePath) || QFileInfo(signaturePath).isSymLink())) {
+        const QString failure = readDirectoryFile(signaturePath, &state.changelistSignature);
+        if (!failure.isEmpty())
+            return refused(failure);
+    }
+
     ReleasePlan plan;
     QString failure = releaseRefusal(request, state, &plan);
     // Taken before the archiver tests it: the copy must have this digest too.

@@ -190,8 +190,9 @@ QString releaseRefusal(const ReleaseRequest &request, const DirectoryState &stat
 
     ChangelistClaim claim;
     if (request.signing) {
-        const QString refusal
-            = changelistClaimRefusal(files, changelist, request.now, request.validityDays, &claim);
+        QString refusal = clockRefusal(files, state.changelistSignature, request.now);
+        if (refusal.isEmpty())
+            refusal = changelistClaimRefusal(files, changelist, request.now, request.validityDays, &claim);
         if (!refusal.isEmpty())
             return refusal;
     }

@@ -29,6 +29,7 @@ struct DirectoryState
     QByteArray changelist;   // the product's changelist, empty when there is none
     QStringList hiddenNames; // the hidden files, where a release cut short leaves what it staged
     QByteArray indexPage;    // the index page as it is, empty when there is none
+    QByteArray changelistSignature; // the changelist's signature file as it is, empty when there is none
 };
 
 // What the release writes.

@@ -975,7 +975,7 @@ class Trust(PublishCase):
         done = self.check(files, test_public_key(), pub)
         self.assertEqual(done.returncode, 0, done.stdout)
 
-    def test_refresh_refusals_change_nothing(self):
+    def test_refusals_change_nothing(self):
         files = self.path("files")
         self.release(files, e2e.BRINDLEQUARRY, "7.0", key=test_key())
         now = int(time.time())
@@ -984,19 +984,24 @@ class Trust(PublishCase):
         self.release(files, e2e.KELVANTIR, NEW)
         with open(os.path.join(files, "KELVANTIR_Changelist.txt"), "w") as f:
             f.write("Coming soon\n")
+        refresh = ["refresh", "--dir", files, "--key", test_key()]
         cases = [
-            # name, options, exit code, part of the message
-            ("signed after now", ["--product", "BrindleQuarry"], REFUSED,
+            # name, arguments, exit code, part of the message
+            ("refresh signed after now", refresh + ["--product", "BrindleQuarry"], REFUSED,
              "before the current BrindleQuarry_Changelist.txt.minisig was signed"),
-            ("first line offers no version", ["--product", "KELVANTIR"], REFUSED,
+            ("release signed after now",
+             ["release", "--product", "BrindleQuarry", "--version", "7.1", "--notes", "n", "--dir", files,
+              "--archive", self.archive(e2e.BRINDLEQUARRY, "7.1"), "--key", test_key()], REFUSED,
+             "before the current BrindleQuarry_Changelist.txt.minisig was signed"),
+            ("first line offers no version", refresh + ["--product", "KELVANTIR"], REFUSED,
              'the first line of KELVANTIR_Changelist.txt, "Coming soon", offers no version'),
-            ("no days", ["--product", "KELVANTIR", "--expires-in", "0"], USAGE,
+            ("no days", refresh + ["--product", "KELVANTIR", "--expires-in", "0"], USAGE,
              "--expires-in must be a whole number of days, at least 1"),
         ]
         before = snapshot(files)
-        for name, options, code, message in cases:
+        for name, args, code, message in cases:
             with self.subTest(name):
-                done = self.tool("refresh", "--dir", files, "--key", test_key(), *options, check=False)
+                done = self.tool(*args, check=False)
                 self.assertEqual((done.returncode, done.stdout), (code, ""), done.stderr)
                 self.assertIn(message, done.stderr)
                 self.assertEqual(snapshot(files), before)

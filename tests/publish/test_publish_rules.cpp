@@ -52,6 +52,7 @@ private slots:
     void releaseSignsTheChangelist();
     void refresh_data();
     void refresh();
+    void clockBeforeTheCurrentSignature();
     void expiryWarning_data();
     void expiryWarning();
     void optionValues_data();
@@ -724,6 +725,40 @@ void PublishRulesTest::refresh()
     QCOMPARE(claim.product, kelvantir.product);
     QCOMPARE(claim.firstLine, QStringLiteral("3.2.1 [Faster start]"));
     QCOMPARE(claim.otherFields, kept ? before.otherFields : decltype(claim.otherFields)());
+}
+
+void PublishRulesTest::clockBeforeTheCurrentSignature()
+{
+    // A release and a refresh alike: users who saw a signature refuse an older one.
+    SecretKey key;
+    generateSecretKey(&key);
+    const QByteArray changelist("3.1.0 [before]\n");
+    for (const qint64 signedAt : {claimNow + 1, claimNow}) {
+        ChangelistClaim current;
+        current.signedAt = signedAt;
+        current.file = kelvantir.changelist;
+        current.product = kelvantir.product;
+        current.expiresAt = signedAt + 30 * day;
+        current.firstLine = QStringLiteral("3.1.0 [before]");
+        const QByteArray signature = changelistSignatureFile(changelist, current, key);
+        const bool refusedExpected = signedAt > claimNow;
+
+        ReleaseRequest request{kelvantir, QStringLiteral("3.2.1"), QStringLiteral("notes"), true};
+        request.now = claimNow;
+        DirectoryState state{{kelvantir.changelist, kelvantir.changelistSignature()}, changelist, {}, {}, signature};
+        ReleasePlan plan;
+        const QString released = ::releaseRefusal(request, state, &plan);
+        QCOMPARE(released.contains(QStringLiteral("before the current KELVANTIR_Changelist.txt.minisig was signed")),
+                 refusedExpected);
+        QCOMPARE(released.isEmpty(), !refusedExpected);
+        // Unsigned, nothing is claimed.
+        request.signing = false;
+        QCOMPARE(::releaseRefusal(request, state, &plan), QString());
+
+        ChangelistClaim claim;
+        const QString refreshed = refreshRefusal(kelvantir, RefreshState{true, changelist, signature}, claimNow, 30, &claim);
+        QCOMPARE(refreshed, released);
+    }
 }
 
 void PublishRulesTest::expiryWarning_data()
