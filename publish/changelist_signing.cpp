@@ -16,7 +16,8 @@ QString expiresInRefusal(const QString &value, int *days)
     bool ok = false;
     const int count = value.toInt(&ok);
     if (!ok || count < 1)
-        return QStringLiteral("--expires-in must be a whole number of days, at least 1, not \"%1\"").arg(value);
+        return QStringLiteral("--expires-in must be a whole number of days, at least 1, not \"%1\"")
+            .arg(value);
     *days = count;
     return QString();
 }
@@ -33,8 +34,9 @@ QString changelistClaimRefusal(const ProductFiles &files, const QByteArray &chan
     if (now <= 0)
         return QStringLiteral("the clock is not set (it says %1)").arg(utcText(now));
     if (changelistTrustedComment(made).isEmpty())
-        return QStringLiteral("the changelist's signature cannot state its first line \"%1\": a tab or another "
-                              "control character, or more than %2 bytes")
+        return QStringLiteral(
+                   "the changelist's signature cannot state its first line \"%1\": a tab or another "
+                   "control character, or more than %2 bytes")
             .arg(made.firstLine)
             .arg(maxClaimLineBytes);
     *claim = made;
@@ -66,7 +68,8 @@ QString expiryWarning(qint64 expiresAt, qint64 now)
         return QString();
     const qint64 days = left / secondsPerDay;
     const qint64 hours = qMax<qint64>(1, left / 3600);
-    const QString span = days >= 1 ? QStringLiteral("%1 day%2").arg(days).arg(QLatin1String(days == 1 ? "" : "s"))
-                                   : QStringLiteral("%1 hour%2").arg(hours).arg(QLatin1String(hours == 1 ? "" : "s"));
+    const QString span = days >= 1
+        ? QStringLiteral("%1 day%2").arg(days).arg(QLatin1String(days == 1 ? "" : "s"))
+        : QStringLiteral("%1 hour%2").arg(hours).arg(QLatin1String(hours == 1 ? "" : "s"));
     return QStringLiteral("the changelist's signature expires in %1; run updater-publish refresh").arg(span);
 }

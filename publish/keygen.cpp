@@ -38,9 +38,10 @@ int runKeygen(const QStringList &arguments)
         QStringLiteral("unencrypted"),
         QStringLiteral("Write the secret key without a password (only for keys "
                        "that never leave a protected machine)."));
-    const QCommandLineOption name(QStringLiteral("name"),
-                                  QStringLiteral("The key files' name, without .key or .pub (default updater)."),
-                                  QStringLiteral("NAME"), QStringLiteral("updater"));
+    const QCommandLineOption name(
+        QStringLiteral("name"),
+        QStringLiteral("The key files' name, without .key or .pub (default updater)."),
+        QStringLiteral("NAME"), QStringLiteral("updater"));
     parser.addOptions({out, name, passwordFile, unencrypted});
     const int parsed = parseSubcommand(
         parser, arguments, QStringLiteral("--out DIR [--name NAME] [--password-file FILE | --unencrypted]"),

@@ -145,7 +145,8 @@ QString readSecretKey(const QString &keyPath, const QString &passwordPath, Secre
     if (!keyFile.open(QIODevice::ReadOnly))
         return QStringLiteral("the secret key %1 could not be read: %2").arg(keyPath, keyFile.errorString());
     auto password = [&passwordPath](QByteArray *secret) {
-        return passwordPath.isEmpty() ? passwordFromTerminal(false, secret) : passwordFromFile(passwordPath, secret);
+        return passwordPath.isEmpty() ? passwordFromTerminal(false, secret)
+                                      : passwordFromFile(passwordPath, secret);
     };
     QByteArray keyText = keyFile.readAll();
     const QString failure = readSecretKeyFile(keyText, password, key);

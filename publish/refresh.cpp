@@ -115,7 +115,8 @@ int runRefresh(const QStringList &arguments)
     ProductFiles files;
     if (!productFilesFor(parser.value(product), &files))
         return usageError(
-            sub, QStringLiteral("--product must be one of %1").arg(productNames().join(QStringLiteral(", "))));
+            sub,
+            QStringLiteral("--product must be one of %1").arg(productNames().join(QStringLiteral(", "))));
     int days = defaultChangelistValidityDays;
     if (parser.isSet(expiresIn)) {
         const QString badDays = expiresInRefusal(parser.value(expiresIn), &days);

@@ -226,7 +226,8 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
         return code;
 
     const QString changelistText = request.signing
-        ? QStringLiteral("%1 (signed until %2)").arg(request.files.changelist, utcText(plan.changelistClaim.expiresAt))
+        ? QStringLiteral("%1 (signed until %2)")
+              .arg(request.files.changelist, utcText(plan.changelistClaim.expiresAt))
         : request.files.changelist;
     printOut(QStringLiteral("Published %1 %2 in %3: %4%5, %6, %7, %8")
                  .arg(request.files.product, request.version, QDir::toNativeSeparators(filesDir),

@@ -25,10 +25,10 @@ struct ReleaseRequest
 // The files directory as it is.
 struct DirectoryState
 {
-    QStringList fileNames;   // the files served, index page left out
-    QByteArray changelist;   // the product's changelist, empty when there is none
-    QStringList hiddenNames; // the hidden files, where a release cut short leaves what it staged
-    QByteArray indexPage;    // the index page as it is, empty when there is none
+    QStringList fileNames;          // the files served, index page left out
+    QByteArray changelist;          // the product's changelist, empty when there is none
+    QStringList hiddenNames;        // the hidden files, where a release cut short leaves what it staged
+    QByteArray indexPage;           // the index page as it is, empty when there is none
     QByteArray changelistSignature; // the changelist's signature file as it is, empty when there is none
 };
 
@@ -36,15 +36,15 @@ struct DirectoryState
 struct ReleasePlan
 {
     QString installerName;
-    QString signatureName;      // empty when not signing
-    QString blockIndexName;     // "<installer>.blocks"
-    QByteArray changelist;      // the new changelist, whole
+    QString signatureName;           // empty when not signing
+    QString blockIndexName;          // "<installer>.blocks"
+    QByteArray changelist;           // the new changelist, whole
     QString changelistSignatureName; // empty when not signing
     ChangelistClaim changelistClaim; // what that signature states
-    QString currentVersion;     // the version of the changelist's first line before, or empty
-    QStringList fileNamesAfter; // sorted, as the index page lists them
-    QStringList removedFiles;   // the older releases' files --keep removes
-    QStringList leftoverFiles;  // what releases cut short left, removed first
+    QString currentVersion;          // the version of the changelist's first line before, or empty
+    QStringList fileNamesAfter;      // sorted, as the index page lists them
+    QStringList removedFiles;        // the older releases' files --keep removes
+    QStringList leftoverFiles;       // what releases cut short left, removed first
 };
 
 // The versions a changelist has an entry for.

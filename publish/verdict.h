@@ -19,9 +19,9 @@ enum class Outcome {
 struct Verdict
 {
     Outcome outcome = Outcome::NotOffered;
-    QString version;     // the version offered, when one is
-    QString reason;      // why nothing is offered or installed
-    QString archivePath; // the installer as checked, when it would be installed
+    QString version;                 // the version offered, when one is
+    QString reason;                  // why nothing is offered or installed
+    QString archivePath;             // the installer as checked, when it would be installed
     qint64 changelistExpiresAt = -1; // when the changelist's signature expires, once it is taken
 };
 

@@ -634,16 +634,19 @@ void PublishRulesTest::releaseSignsTheChangelist()
     QList<MinisignPublicKey> keys;
     QCOMPARE(parsePublicKeys(publicKeyLine(key), &keys), QString());
     MinisignSignature signature;
-    QCOMPARE(verifyDataSignature(plan.changelist, signatureText, keys, kelvantir.changelist, &signature), QString());
+    QCOMPARE(verifyDataSignature(plan.changelist, signatureText, keys, kelvantir.changelist, &signature),
+             QString());
     ChangelistClaim claim;
     QCOMPARE(parseChangelistClaim(signature.trustedComment, &claim), QString());
     QCOMPARE(claim.signedAt, claimNow);
     QCOMPARE(claim.expiresAt, claimNow + 10 * day);
-    QCOMPARE(claim.firstLine, QStringLiteral("3.2.1 [") + notes.section(QLatin1Char('\r'), 0, 0) + QLatin1Char(']'));
+    QCOMPARE(claim.firstLine,
+             QStringLiteral("3.2.1 [") + notes.section(QLatin1Char('\r'), 0, 0) + QLatin1Char(']'));
     ClaimExpectation expected{kelvantir.changelist, kelvantir.product,
                               QString::fromUtf8(plan.changelist.left(plan.changelist.indexOf('\n'))),
                               claimNow + 10 * day - 1};
-    QVERIFY2(checkChangelistClaim(claim, expected).accepted(), qPrintable(checkChangelistClaim(claim, expected).reason));
+    QVERIFY2(checkChangelistClaim(claim, expected).accepted(),
+             qPrintable(checkChangelistClaim(claim, expected).reason));
     expected.now = claimNow + 10 * day;
     QCOMPARE(checkChangelistClaim(claim, expected).kind, ClaimCheck::Kind::Expired);
 }
@@ -708,7 +711,8 @@ void PublishRulesTest::refresh()
     if (signer == QLatin1String("garbage"))
         state.signature = "<html>not found</html>\n";
     else if (!signer.isEmpty())
-        state.signature = changelistSignatureFile(covered, before, signer == QLatin1String("own") ? own : other);
+        state.signature = changelistSignatureFile(covered, before,
+                                                  signer == QLatin1String("own") ? own : other);
 
     ChangelistClaim claim;
     const QString reason = refreshRefusal(kelvantir, state, claimNow, 7, &claim);
@@ -745,10 +749,12 @@ void PublishRulesTest::clockBeforeTheCurrentSignature()
 
         ReleaseRequest request{kelvantir, QStringLiteral("3.2.1"), QStringLiteral("notes"), true};
         request.now = claimNow;
-        DirectoryState state{{kelvantir.changelist, kelvantir.changelistSignature()}, changelist, {}, {}, signature};
+        DirectoryState state{
+            {kelvantir.changelist, kelvantir.changelistSignature()}, changelist, {}, {}, signature};
         ReleasePlan plan;
         const QString released = ::releaseRefusal(request, state, &plan);
-        QCOMPARE(released.contains(QStringLiteral("before the current KELVANTIR_Changelist.txt.minisig was signed")),
+        QCOMPARE(released.contains(
+                     QStringLiteral("before the current KELVANTIR_Changelist.txt.minisig was signed")),
                  refusedExpected);
         QCOMPARE(released.isEmpty(), !refusedExpected);
         // Unsigned, nothing is claimed.
@@ -756,7 +762,8 @@ void PublishRulesTest::clockBeforeTheCurrentSignature()
         QCOMPARE(::releaseRefusal(request, state, &plan), QString());
 
         ChangelistClaim claim;
-        const QString refreshed = refreshRefusal(kelvantir, RefreshState{true, changelist, signature}, claimNow, 30, &claim);
+        const QString refreshed = refreshRefusal(kelvantir, RefreshState{true, changelist, signature},
+                                                 claimNow, 30, &claim);
         QCOMPARE(refreshed, released);
     }
 }
@@ -784,10 +791,11 @@ void PublishRulesTest::expiryWarning()
     QFETCH(qint64, left);
     QFETCH(QString, span);
     const QString warning = ::expiryWarning(claimNow + left, claimNow);
-    QCOMPARE(warning, span.isEmpty() ? QString()
-                                     : QStringLiteral("the changelist's signature expires in %1; run "
-                                                      "updater-publish refresh")
-                                           .arg(span));
+    QCOMPARE(warning,
+             span.isEmpty() ? QString()
+                            : QStringLiteral("the changelist's signature expires in %1; run "
+                                             "updater-publish refresh")
+                                  .arg(span));
 }
 
 void PublishRulesTest::optionValues_data()
