@@ -1,5 +1,6 @@
 #include "publish/check.h"
 
+#include "publish/changelist_signing.h"
 #include "publish/command_line.h"
 #include "publish/installer_blocks.h"
 #include "publish/release_plan.h"
@@ -7,8 +8,10 @@
 #include "publish/url_view.h"
 #include "publish/verdict.h"
 #include "rules/listing_match.h"
+#include "rules/signature.h"
 #include "rules/version_rules.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -80,8 +83,9 @@ int runCheck(const QStringList &arguments, const QString &archiver)
     parser.setApplicationDescription(QStringLiteral(
         "Reads a files directory (as a server without directory listings serves it: index.html is "
         "the listing) or a live server's files directory the way the updater does, and prints for "
-        "each product what would be offered and installed, or why not. Exit code 0 when every "
-        "product checked would be installed."));
+        "each product what would be offered and installed, or why not. With public keys it also tells "
+        "until when the changelist's signature holds, and warns when less than a week is left. "
+        "Exit code 0 when every product checked would be installed."));
     const QCommandLineOption dir(QStringLiteral("dir"), QStringLiteral("A local files directory."),
                                  QStringLiteral("FILES_DIR"));
     const QCommandLineOption url(QStringLiteral("url"),
@@ -90,9 +94,10 @@ int runCheck(const QStringList &arguments, const QString &archiver)
                                  QStringLiteral("URL"));
     const QCommandLineOption publicKey(
         QStringLiteral("public-key"),
-        QStringLiteral("The public key the updater is built with (its base64 line, or "
-                       "the .pub file): installers must carry a signature that "
-                       "verifies. Without it, as an unsigned build."),
+        QStringLiteral("A public key the updater is built with (its base64 line, or "
+                       "the .pub file); give each of a build's keys, all are trusted. The "
+                       "changelist and the installer must carry a signature that verifies "
+                       "with one of them. Without it, as an unsigned build."),
         QStringLiteral("KEY"));
     const QCommandLineOption installed(
         QStringLiteral("installed"),
@@ -109,7 +114,7 @@ int runCheck(const QStringList &arguments, const QString &archiver)
     const int parsed = parseSubcommand(
         parser, arguments,
         QStringLiteral(
-            "(--dir FILES_DIR | --url URL) [--public-key KEY] [--installed VERSION] [--product PRODUCT]"),
+            "(--dir FILES_DIR | --url URL) [--public-key KEY]... [--installed VERSION] [--product PRODUCT]"),
         {});
     if (parsed >= 0)
         return parsed;
@@ -122,10 +127,22 @@ int runCheck(const QStringList &arguments, const QString &archiver)
     CheckSettings settings;
     settings.archiver = archiver;
     settings.installedVersion = parser.value(installed);
-    if (parser.isSet(publicKey)) {
-        settings.publicKey = publicKeyFrom(parser.value(publicKey));
-        if (settings.publicKey.isEmpty())
-            return usageError(sub, QStringLiteral("no public key in %1").arg(parser.value(publicKey)));
+    settings.now = QDateTime::currentSecsSinceEpoch();
+    QByteArrayList keyLines;
+    for (const QString &given : parser.values(publicKey)) {
+        const QByteArray line = publicKeyFrom(given);
+        QList<MinisignPublicKey> keys;
+        if (line.isEmpty() || !parsePublicKeys(line, &keys).isEmpty())
+            return usageError(sub, QStringLiteral("no public key in %1").arg(given));
+        if (!keyLines.contains(line))
+            keyLines << line;
+    }
+    if (!keyLines.isEmpty()) {
+        settings.publicKey = keyLines.join('\n');
+        QList<MinisignPublicKey> keys;
+        const QString failure = parsePublicKeys(settings.publicKey, &keys);
+        if (!failure.isEmpty())
+            return usageError(sub, failure);
     }
 
     std::unique_ptr<ServerView> server;
@@ -151,6 +168,13 @@ int runCheck(const QStringList &arguments, const QString &archiver)
     for (const ProductFiles &files : products) {
         const Verdict verdict = checkProduct(*server, files, settings);
         printOut(verdictText(files, verdict));
+        if (verdict.changelistExpiresAt >= 0) {
+            printOut(QStringLiteral("%1: changelist signed until %2")
+                         .arg(files.product, utcText(verdict.changelistExpiresAt)));
+            const QString warning = expiryWarning(verdict.changelistExpiresAt, settings.now);
+            if (!warning.isEmpty())
+                printOut(QStringLiteral("%1: warning: %2").arg(files.product, warning));
+        }
         allInstalled = allInstalled && verdict.outcome == Outcome::Installed;
         if (verdict.outcome != Outcome::Installed)
             continue;

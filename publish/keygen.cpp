@@ -10,13 +10,22 @@
 
 #include <sodium.h>
 
+QString keyNameRefusal(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+        || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return QStringLiteral("--name must be a plain file name without a path, not \"%1\"").arg(name);
+    return QString();
+}
+
 int runKeygen(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Makes a minisign key pair: DIR/updater.key (secret, encrypted with a password) and "
-                       "DIR/updater.pub. Prints the public key line to build the updater with "
-                       "(-DUPDATER_PUBLIC_KEY=...). minisign reads both files."));
+        QStringLiteral("Makes a minisign key pair: DIR/NAME.key (secret, encrypted with a password) and "
+                       "DIR/NAME.pub. Prints the public key line to build the updater with "
+                       "(-DUPDATER_PUBLIC_KEYS=...). minisign reads both files. Make two: the everyday "
+                       "key, and a backup (--name backup) kept offline."));
     const QCommandLineOption out(QStringLiteral("out"),
                                  QStringLiteral("Directory for the key files (made if missing)."),
                                  QStringLiteral("DIR"));
@@ -29,19 +38,26 @@ int runKeygen(const QStringList &arguments)
         QStringLiteral("unencrypted"),
         QStringLiteral("Write the secret key without a password (only for keys "
                        "that never leave a protected machine)."));
-    parser.addOptions({out, passwordFile, unencrypted});
-    const int parsed = parseSubcommand(parser, arguments,
-                                       QStringLiteral("--out DIR [--password-file FILE | --unencrypted]"),
-                                       {QStringLiteral("out")});
+    const QCommandLineOption name(
+        QStringLiteral("name"),
+        QStringLiteral("The key files' name, without .key or .pub (default updater)."),
+        QStringLiteral("NAME"), QStringLiteral("updater"));
+    parser.addOptions({out, name, passwordFile, unencrypted});
+    const int parsed = parseSubcommand(
+        parser, arguments, QStringLiteral("--out DIR [--name NAME] [--password-file FILE | --unencrypted]"),
+        {QStringLiteral("out")});
     if (parsed >= 0)
         return parsed;
+    const QString badName = keyNameRefusal(parser.value(name));
+    if (!badName.isEmpty())
+        return usageError(QStringLiteral("keygen"), badName);
     if (parser.isSet(passwordFile) && parser.isSet(unencrypted))
         return usageError(QStringLiteral("keygen"),
                           QStringLiteral("--password-file and --unencrypted exclude each other"));
 
     const QDir dir(parser.value(out));
-    const QString secretPath = dir.filePath(QStringLiteral("updater.key"));
-    const QString publicPath = dir.filePath(QStringLiteral("updater.pub"));
+    const QString secretPath = dir.filePath(parser.value(name) + QStringLiteral(".key"));
+    const QString publicPath = dir.filePath(parser.value(name) + QStringLiteral(".pub"));
     for (const QString &path : {secretPath, publicPath}) {
         if (QFileInfo::exists(path)) {
             printError(
@@ -100,7 +116,9 @@ int runKeygen(const QStringList &arguments)
 
     printOut(QString::fromLatin1(publicKeyLine(key)));
     printError(QStringLiteral("Secret key: %1%2 (keep it off the update server)\nPublic key: %3\n"
-                              "Build the updater with -DUPDATER_PUBLIC_KEY=<the line above>.")
+                              "Build the updater with every key it trusts, the everyday key and an "
+                              "offline backup:\n"
+                              "  -DUPDATER_PUBLIC_KEYS=\"<everyday line>;<backup line>\"")
                    .arg(secretPath, parser.isSet(unencrypted) ? QStringLiteral(", not encrypted") : QString(),
                         publicPath));
     return ExitDone;

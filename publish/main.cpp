@@ -1,13 +1,14 @@
 // updater-publish: the vendor's side of the updater. Makes the signing keys,
 // turns an installer archive into a ready files directory, removes old
-// releases from it, and checks a directory or a live server the way the
-// updater reads it.
+// releases from it, keeps its changelist's signature current, and checks a
+// directory or a live server the way the updater reads it.
 
 #include "download/network_thread_hold.h"
 #include "publish/check.h"
 #include "publish/command_line.h"
 #include "publish/keygen.h"
 #include "publish/prune.h"
+#include "publish/refresh.h"
 #include "publish/release.h"
 #include "publish/staged_writes.h"
 
@@ -22,6 +23,7 @@ const char *const overview = "Usage: updater-publish SUBCOMMAND [options]\n"
                              "  keygen   make a minisign key pair for signed updates\n"
                              "  release  publish an installer archive into a files directory\n"
                              "  prune    remove a product's releases older than the last N\n"
+                             "  refresh  sign a product's changelist again before its signature expires\n"
                              "  check    what the updater would be offered by a files directory or a server\n"
                              "\n"
                              "updater-publish SUBCOMMAND --help describes each one.\n"
@@ -64,6 +66,10 @@ int main(int argc, char *argv[])
     if (subcommand == QLatin1String("prune")) {
         stopStagingOnTerminationSignals();
         return runPrune(arguments);
+    }
+    if (subcommand == QLatin1String("refresh")) {
+        stopStagingOnTerminationSignals();
+        return runRefresh(arguments);
     }
     if (subcommand == QLatin1String("check"))
         return runCheck(arguments, QStringLiteral(UPDATER_PUBLISH_ARCHIVER));

@@ -1,5 +1,7 @@
 #include "publish/password.h"
 
+#include "publish/secret_key.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -135,4 +137,19 @@ QString passwordFromTerminal(bool confirm, QByteArray *password)
     Q_UNUSED(password);
     return QStringLiteral("asking on the terminal is not supported here; name a file with --password-file");
 #endif
+}
+
+QString readSecretKey(const QString &keyPath, const QString &passwordPath, SecretKey *key)
+{
+    QFile keyFile(keyPath);
+    if (!keyFile.open(QIODevice::ReadOnly))
+        return QStringLiteral("the secret key %1 could not be read: %2").arg(keyPath, keyFile.errorString());
+    auto password = [&passwordPath](QByteArray *secret) {
+        return passwordPath.isEmpty() ? passwordFromTerminal(false, secret)
+                                      : passwordFromFile(passwordPath, secret);
+    };
+    QByteArray keyText = keyFile.readAll();
+    const QString failure = readSecretKeyFile(keyText, password, key);
+    sodium_memzero(keyText.data(), size_t(keyText.size()));
+    return failure.isEmpty() ? QString() : QStringLiteral("%1: %2").arg(keyPath, failure);
 }

@@ -14,4 +14,11 @@ QString passwordFromFile(const QString &path, QByteArray *password);
 // when a new key is made.
 QString passwordFromTerminal(bool confirm, QByteArray *password);
 
+struct SecretKey;
+
+// Reads the minisign secret key at keyPath; an encrypted one with the password
+// from the first line of passwordPath, or asked on the terminal when
+// passwordPath is empty. The reason names the key file.
+QString readSecretKey(const QString &keyPath, const QString &passwordPath, SecretKey *key);
+
 #endif

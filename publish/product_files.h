@@ -14,6 +14,8 @@ struct ProductFiles
     QString installerStem; // "KELVANTIR_Installer_Ver_"
     QString exe;           // "KELVANTIR.exe", at the top level of the installer archive
 
+    // The changelist's signature, whose trusted comment is a ChangelistClaim.
+    QString changelistSignature() const { return changelist + UpdateNames::signatureSuffix; }
     QString installerBase(const QString &version) const { return installerStem + version; }
     QString installerName(const QString &version) const
     {

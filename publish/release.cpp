@@ -2,6 +2,7 @@
 
 #include "rules/signature.h"
 #include "publish/archive_check.h"
+#include "publish/changelist_signing.h"
 #include "publish/command_line.h"
 #include "publish/index_page.h"
 #include "publish/installer_blocks.h"
@@ -20,8 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sodium.h>
-
 namespace {
 
 // The directory as it will be served after the release, before anything is
@@ -30,13 +29,15 @@ class PlannedView : public DirectoryView
 {
 public:
     PlannedView(const QString &dir, const QString &changelistName, const QString &archive,
-                const ReleasePlan &plan, const QByteArray &page, const QByteArray &signature)
+                const ReleasePlan &plan, const QByteArray &page, const QByteArray &signature,
+                const QByteArray &changelistSignature)
         : DirectoryView(dir),
           changelistName(changelistName),
           archive(archive),
           plan(plan),
           page(page),
-          signature(signature)
+          signature(signature),
+          changelistSignature(changelistSignature)
     { }
 
     QString listing(QByteArray *body) override
@@ -53,6 +54,10 @@ public:
         }
         if (!plan.signatureName.isEmpty() && name == plan.signatureName) {
             *body = signature;
+            return QString();
+        }
+        if (!plan.changelistSignatureName.isEmpty() && name == plan.changelistSignatureName) {
+            *body = changelistSignature;
             return QString();
         }
         return DirectoryView::file(name, body);
@@ -73,6 +78,7 @@ private:
     const ReleasePlan &plan;
     QByteArray page;
     QByteArray signature;
+    QByteArray changelistSignature;
 };
 
 QString readNotes(const QString &textOrFile, QString *notes)
@@ -132,6 +138,13 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
             return refused(failure);
     }
 
+    const QString signaturePath = QDir(filesDir).filePath(request.files.changelistSignature());
+    if (request.signing && (QFileInfo::exists(signaturePath) || QFileInfo(signaturePath).isSymLink())) {
+        const QString failure = readDirectoryFile(signaturePath, &state.changelistSignature);
+        if (!failure.isEmpty())
+            return refused(failure);
+    }
+
     ReleasePlan plan;
     QString failure = releaseRefusal(request, state, &plan);
     // Taken before the archiver tests it: the copy must have this digest too.
@@ -144,33 +157,24 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
         return refused(failure);
 
     QByteArray signature;
+    QByteArray changelistSignature;
     QByteArray publicKey;
     if (request.signing) {
-        QFile keyFile(paths.key);
-        if (!keyFile.open(QIODevice::ReadOnly))
-            return refused(QStringLiteral("the secret key %1 could not be read: %2")
-                               .arg(keyFile.fileName(), keyFile.errorString()));
-        const QString passwordPath = paths.passwordFile;
-        auto password = [&passwordPath](QByteArray *secret) {
-            return passwordPath.isEmpty() ? passwordFromTerminal(false, secret)
-                                          : passwordFromFile(passwordPath, secret);
-        };
         SecretKey secretKey;
-        QByteArray keyText = keyFile.readAll();
-        failure = readSecretKeyFile(keyText, password, &secretKey);
-        sodium_memzero(keyText.data(), size_t(keyText.size()));
-        if (failure.isEmpty())
-            signature = signatureForDigest(archiveDigest, plan.installerName, secretKey,
-                                           QDateTime::currentSecsSinceEpoch());
+        failure = readSecretKey(paths.key, paths.passwordFile, &secretKey);
         if (!failure.isEmpty())
-            return refused(QStringLiteral("%1: %2").arg(keyFile.fileName(), failure));
+            return refused(failure);
+        signature = signatureForDigest(archiveDigest, plan.installerName, secretKey, request.now);
+        changelistSignature = changelistSignatureFile(plan.changelist, plan.changelistClaim, secretKey);
         publicKey = publicKeyLine(secretKey);
     }
 
     const QByteArray page = indexPage(plan.fileNamesAfter);
-    PlannedView planned(filesDir, request.files.changelist, paths.archive, plan, page, signature);
+    PlannedView planned(filesDir, request.files.changelist, paths.archive, plan, page, signature,
+                        changelistSignature);
     CheckSettings settings;
     settings.publicKey = publicKey;
+    settings.now = request.now;
     settings.installedVersion = plan.currentVersion;
     // The archive was tested above.
     const Verdict verdict = checkProduct(planned, request.files, settings);
@@ -210,6 +214,8 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
         failure = writes.addReplacement(files.filePath(indexPageName()), page);
     if (failure.isEmpty())
         failure = writes.addReplacement(files.filePath(request.files.changelist), plan.changelist);
+    if (failure.isEmpty() && request.signing)
+        failure = writes.addReplacement(files.filePath(plan.changelistSignatureName), changelistSignature);
     // Unlinked by the page above before they go.
     for (const QString &name : plan.removedFiles) {
         if (failure.isEmpty())
@@ -219,11 +225,15 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
     if (code != ExitDone)
         return code;
 
+    const QString changelistText = request.signing
+        ? QStringLiteral("%1 (signed until %2)")
+              .arg(request.files.changelist, utcText(plan.changelistClaim.expiresAt))
+        : request.files.changelist;
     printOut(QStringLiteral("Published %1 %2 in %3: %4%5, %6, %7, %8")
                  .arg(request.files.product, request.version, QDir::toNativeSeparators(filesDir),
                       plan.installerName,
                       request.signing ? QStringLiteral(" (signed)") : QStringLiteral(" (not signed)"),
-                      plan.blockIndexName, request.files.changelist, indexPageName()));
+                      plan.blockIndexName, changelistText, indexPageName()));
     if (!plan.leftoverFiles.isEmpty())
         printOut(QStringLiteral("Cleared what a release cut short left: %1")
                      .arg(plan.leftoverFiles.join(QStringLiteral(", "))));
@@ -244,7 +254,8 @@ int runRelease(const QStringList &arguments, const QString &archiver)
         "Publishes one installer archive into the update server's files directory: "
         "<Product>_Installer_Ver_<V>.exe, its signature .exe.minisig (with --key), its block index "
         ".exe.blocks, the new first line "
-        "\"V [notes]\" on top of <Product>_Changelist.txt, and index.html linking every file. "
+        "\"V [notes]\" on top of <Product>_Changelist.txt, its signature <Product>_Changelist.txt.minisig "
+        "(with --key), and index.html linking every file. "
         "Refuses, changing nothing, what the updater would not take. The product's release files of a "
         "version the changelist has no entry for, what a release cut short leaves, are removed (unless "
         "index.html links them and they are older than the version offered)."));
@@ -272,6 +283,12 @@ int runRelease(const QStringList &arguments, const QString &archiver)
         QStringLiteral("Read the key's password from the first line of FILE "
                        "instead of asking on the terminal."),
         QStringLiteral("FILE"));
+    const QCommandLineOption expiresIn(
+        QStringLiteral("expires-in"),
+        QStringLiteral("With --key: the changelist's signature holds for DAYS days (default %1); "
+                       "updater-publish refresh signs it again.")
+            .arg(defaultChangelistValidityDays),
+        QStringLiteral("DAYS"));
     const QCommandLineOption dir(QStringLiteral("dir"),
                                  QStringLiteral("The files directory (made if missing)."),
                                  QStringLiteral("FILES_DIR"));
@@ -280,11 +297,12 @@ int runRelease(const QStringList &arguments, const QString &archiver)
         QStringLiteral("Then remove the product's releases older than the newest N, as "
                        "updater-publish prune does, in the same all-or-nothing step."),
         QStringLiteral("N"));
-    parser.addOptions({product, version, archive, notes, key, passwordFile, dir, keep});
+    parser.addOptions({product, version, archive, notes, key, passwordFile, expiresIn, dir, keep});
     const int parsed = parseSubcommand(
         parser, arguments,
         QStringLiteral("--product KELVANTIR|BrindleQuarry --version V --archive FILE --notes TEXT_OR_FILE "
-                       "[--key SECRET_KEY [--password-file FILE]] --dir FILES_DIR [--keep N]"),
+                       "[--key SECRET_KEY [--password-file FILE] [--expires-in DAYS]] --dir FILES_DIR "
+                       "[--keep N]"),
         {QStringLiteral("product"), QStringLiteral("version"), QStringLiteral("archive"),
          QStringLiteral("notes"), QStringLiteral("dir")});
     if (parsed >= 0)
@@ -298,8 +316,16 @@ int runRelease(const QStringList &arguments, const QString &archiver)
             QStringLiteral("--product must be one of %1").arg(productNames().join(QStringLiteral(", "))));
     if (parser.isSet(passwordFile) && !parser.isSet(key))
         return usageError(sub, QStringLiteral("--password-file needs --key"));
+    if (parser.isSet(expiresIn) && !parser.isSet(key))
+        return usageError(sub, QStringLiteral("--expires-in needs --key"));
+    if (parser.isSet(expiresIn)) {
+        const QString badDays = expiresInRefusal(parser.value(expiresIn), &request.validityDays);
+        if (!badDays.isEmpty())
+            return usageError(sub, badDays);
+    }
     request.version = parser.value(version);
     request.signing = parser.isSet(key);
+    request.now = QDateTime::currentSecsSinceEpoch();
     if (parser.isSet(keep)) {
         const QString badKeep = keepRefusal(parser.value(keep), &request.keep);
         if (!badKeep.isEmpty())

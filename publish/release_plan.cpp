@@ -1,5 +1,6 @@
 #include "publish/release_plan.h"
 
+#include "publish/changelist_signing.h"
 #include "publish/first_line.h"
 #include "publish/index_page.h"
 #include "publish/prune_plan.h"
@@ -22,7 +23,8 @@ bool releaseWrites(const QString &name)
     for (const QString &product : productNames()) {
         ProductFiles files;
         productFilesFor(product, &files);
-        if (name == files.changelist || !releaseFileVersion(files, name).isEmpty())
+        if (name == files.changelist || name == files.changelistSignature()
+            || !releaseFileVersion(files, name).isEmpty())
             return true;
     }
     return false;
@@ -186,16 +188,27 @@ QString releaseRefusal(const ReleaseRequest &request, const DirectoryState &stat
                 .arg(version, current);
     }
 
+    ChangelistClaim claim;
+    if (request.signing) {
+        QString refusal = clockRefusal(files, state.changelistSignature, request.now);
+        if (refusal.isEmpty())
+            refusal = changelistClaimRefusal(files, changelist, request.now, request.validityDays, &claim);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+
     plan->installerName = installer;
     plan->signatureName = request.signing ? files.signatureName(version) : QString();
     plan->blockIndexName = files.blockIndexName(version);
     plan->changelist = changelist;
+    plan->changelistSignatureName = request.signing ? files.changelistSignature() : QString();
+    plan->changelistClaim = claim;
     plan->currentVersion = current;
     plan->leftoverFiles = leftovers;
     QStringList after = before;
     after << installer << plan->blockIndexName << files.changelist;
     if (request.signing)
-        after << plan->signatureName;
+        after << plan->signatureName << plan->changelistSignatureName;
     after.removeAll(indexPageName());
     after.removeDuplicates();
     after.sort();

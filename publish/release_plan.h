@@ -2,6 +2,7 @@
 #define RELEASE_PLAN_H
 
 #include "publish/product_files.h"
+#include "rules/changelist_claim.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,28 +16,35 @@ struct ReleaseRequest
     QString notes; // first line in the brackets, further lines below it
     bool signing = false;
     int keep = 0; // with --keep: how many of the newest releases stay; 0 removes none
+    // When signing, the changelist's signature is made at now (seconds since
+    // 1970) and holds for validityDays.
+    qint64 now = 0;
+    int validityDays = defaultChangelistValidityDays;
 };
 
 // The files directory as it is.
 struct DirectoryState
 {
-    QStringList fileNames;   // the files served, index page left out
-    QByteArray changelist;   // the product's changelist, empty when there is none
-    QStringList hiddenNames; // the hidden files, where a release cut short leaves what it staged
-    QByteArray indexPage;    // the index page as it is, empty when there is none
+    QStringList fileNames;          // the files served, index page left out
+    QByteArray changelist;          // the product's changelist, empty when there is none
+    QStringList hiddenNames;        // the hidden files, where a release cut short leaves what it staged
+    QByteArray indexPage;           // the index page as it is, empty when there is none
+    QByteArray changelistSignature; // the changelist's signature file as it is, empty when there is none
 };
 
 // What the release writes.
 struct ReleasePlan
 {
     QString installerName;
-    QString signatureName;      // empty when not signing
-    QString blockIndexName;     // "<installer>.blocks"
-    QByteArray changelist;      // the new changelist, whole
-    QString currentVersion;     // the version of the changelist's first line before, or empty
-    QStringList fileNamesAfter; // sorted, as the index page lists them
-    QStringList removedFiles;   // the older releases' files --keep removes
-    QStringList leftoverFiles;  // what releases cut short left, removed first
+    QString signatureName;           // empty when not signing
+    QString blockIndexName;          // "<installer>.blocks"
+    QByteArray changelist;           // the new changelist, whole
+    QString changelistSignatureName; // empty when not signing
+    ChangelistClaim changelistClaim; // what that signature states
+    QString currentVersion;          // the version of the changelist's first line before, or empty
+    QStringList fileNamesAfter;      // sorted, as the index page lists them
+    QStringList removedFiles;        // the older releases' files --keep removes
+    QStringList leftoverFiles;       // what releases cut short left, removed first
 };
 
 // The versions a changelist has an entry for.

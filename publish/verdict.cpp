@@ -1,6 +1,7 @@
 #include "publish/verdict.h"
 
 #include "rules/transfer_rules.h"
+#include "rules/changelist_claim.h"
 #include "rules/signature.h"
 #include "publish/archive_check.h"
 #include "publish/first_line.h"
@@ -67,6 +68,78 @@ QString signatureFailure(ServerView &server, const QString &archivePath, const Q
     return failure.isEmpty() ? QString() : QStringLiteral("the signature does not verify: %1").arg(failure);
 }
 
+// As a signed build takes a changelist: its signature verifies with a trusted
+// key and claims this file, this product and the first line read, unexpired.
+QString changelistTrustFailure(ServerView &server, const ProductFiles &files, const QByteArray &changelist,
+                               const CheckSettings &settings, qint64 *expiresAt)
+{
+    const QString name = files.changelistSignature();
+    QByteArray signatureText;
+    QString failure = server.file(name, &signatureText);
+    if (!failure.isEmpty())
+        return QStringLiteral("no changelist signature %1: %2").arg(name, failure);
+    QList<MinisignPublicKey> keys;
+    failure = parsePublicKeys(settings.publicKey, &keys);
+    MinisignSignature signature;
+    if (failure.isEmpty())
+        failure = verifyDataSignature(changelist, signatureText, keys, files.changelist, &signature);
+    ChangelistClaim claim;
+    if (failure.isEmpty())
+        failure = parseChangelistClaim(signature.trustedComment, &claim);
+    if (!failure.isEmpty())
+        return QStringLiteral("the changelist's signature %1 does not verify: %2").arg(name, failure);
+    ClaimExpectation expected;
+    expected.file = files.changelist;
+    expected.product = files.product;
+    expected.firstLine = changelistFirstLine(changelist);
+    expected.now = settings.now;
+    const ClaimCheck check = checkChangelistClaim(claim, expected);
+    if (!check.accepted())
+        return check.reason;
+    *expiresAt = claim.expiresAt;
+    return QString();
+}
+
+// The steps after the changelist is taken.
+Verdict offerVerdict(ServerView &server, const ProductFiles &files, const CheckSettings &settings,
+                     const QStringList &lines, const QByteArray &changelist)
+{
+    const QString firstLine = changelistFirstLine(changelist);
+    if (!beginsLikeAVersion(firstLine))
+        return notOffered(
+            QStringLiteral("the first line of %1 does not begin with a digit").arg(files.changelist));
+    const QString version = versionText(firstLine);
+    const QString unsafe = unsafeVersionReason(version);
+    if (!unsafe.isEmpty())
+        return notOffered(
+            QStringLiteral("the updater refuses the version text \"%1\": it %2").arg(version, unsafe));
+    QString failure = installedRefusal(version, settings);
+    if (!failure.isEmpty())
+        return notOffered(failure);
+
+    const QString base = files.installerBase(version);
+    bool named = false;
+    for (const QString &line : lines)
+        named = named || isInstallerLine(line, base);
+    if (!named)
+        return notInstalled(version, QStringLiteral("the listing does not name %1").arg(base));
+    const QString servedName = files.installerName(version);
+    QString archivePath;
+    failure = server.localCopy(servedName, &archivePath);
+    if (!failure.isEmpty())
+        return notInstalled(version, QStringLiteral("the installer could not be fetched: %1").arg(failure));
+    if (!settings.publicKey.isEmpty()) {
+        failure = signatureFailure(server, archivePath, servedName, settings.publicKey);
+        if (!failure.isEmpty())
+            return notInstalled(version, failure);
+    }
+    if (!settings.archiver.isEmpty())
+        failure = archiveRefusal(settings.archiver, archivePath, files.exe);
+    if (!failure.isEmpty())
+        return notInstalled(version, failure);
+    return {Outcome::Installed, version, QString(), archivePath};
+}
+
 } // namespace
 
 QStringList listingLines(const QByteArray &listing)
@@ -105,40 +178,15 @@ Verdict checkProduct(ServerView &server, const ProductFiles &files, const CheckS
     failure = oversized(files.changelist, changelist, SavedFileKind::Changelist);
     if (!failure.isEmpty())
         return notOffered(failure);
-    const QString firstLine = changelistFirstLine(changelist);
-    if (!beginsLikeAVersion(firstLine))
-        return notOffered(
-            QStringLiteral("the first line of %1 does not begin with a digit").arg(files.changelist));
-    const QString version = versionText(firstLine);
-    const QString unsafe = unsafeVersionReason(version);
-    if (!unsafe.isEmpty())
-        return notOffered(
-            QStringLiteral("the updater refuses the version text \"%1\": it %2").arg(version, unsafe));
-    failure = installedRefusal(version, settings);
-    if (!failure.isEmpty())
-        return notOffered(failure);
-
-    const QString base = files.installerBase(version);
-    bool named = false;
-    for (const QString &line : lines)
-        named = named || isInstallerLine(line, base);
-    if (!named)
-        return notInstalled(version, QStringLiteral("the listing does not name %1").arg(base));
-    const QString servedName = files.installerName(version);
-    QString archivePath;
-    failure = server.localCopy(servedName, &archivePath);
-    if (!failure.isEmpty())
-        return notInstalled(version, QStringLiteral("the installer could not be fetched: %1").arg(failure));
+    qint64 expiresAt = -1;
     if (!settings.publicKey.isEmpty()) {
-        failure = signatureFailure(server, archivePath, servedName, settings.publicKey);
+        failure = changelistTrustFailure(server, files, changelist, settings, &expiresAt);
         if (!failure.isEmpty())
-            return notInstalled(version, failure);
+            return notOffered(failure);
     }
-    if (!settings.archiver.isEmpty())
-        failure = archiveRefusal(settings.archiver, archivePath, files.exe);
-    if (!failure.isEmpty())
-        return notInstalled(version, failure);
-    return {Outcome::Installed, version, QString(), archivePath};
+    Verdict verdict = offerVerdict(server, files, settings, lines, changelist);
+    verdict.changelistExpiresAt = expiresAt;
+    return verdict;
 }
 
 QString verdictText(const ProductFiles &files, const Verdict &verdict)

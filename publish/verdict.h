@@ -19,24 +19,27 @@ enum class Outcome {
 struct Verdict
 {
     Outcome outcome = Outcome::NotOffered;
-    QString version;     // the version offered, when one is
-    QString reason;      // why nothing is offered or installed
-    QString archivePath; // the installer as checked, when it would be installed
+    QString version;                 // the version offered, when one is
+    QString reason;                  // why nothing is offered or installed
+    QString archivePath;             // the installer as checked, when it would be installed
+    qint64 changelistExpiresAt = -1; // when the changelist's signature expires, once it is taken
 };
 
 struct CheckSettings
 {
-    QByteArray publicKey;     // base64 line; empty: a build that runs installers unverified
+    QByteArray publicKey;     // base64 lines (parsePublicKeys); empty: a build that verifies nothing
     QString installedVersion; // empty: any installed version that would be offered
     QString archiver;         // the archiver program that tests the installer; empty: not tested
+    qint64 now = 0;           // seconds since 1970 (UTC): the changelist's signature must not have expired
 };
 
 // The listing split as the updater reads it: lines with their terminators.
 QStringList listingLines(const QByteArray &listing);
 
 // Follows the updater's steps over the server for one product: listing,
-// changelist link, first line, version, installer line, installer, signature
-// and the archive's contents.
+// changelist link, the changelist's signature (with a public key), first
+// line, version, installer line, installer, signature and the archive's
+// contents.
 Verdict checkProduct(ServerView &server, const ProductFiles &files, const CheckSettings &settings);
 
 // One line for the vendor: "<product>: ..." without a line end.

@@ -83,6 +83,22 @@ def read(path, mode="r"):
         return f.read()
 
 
+def changelist_claim_now(files, product, **times):
+    """The product's changelist in files and the claim the tool would sign for it now
+    (signed_at, expires_at override the times)."""
+    path = os.path.join(files, product.changelist)
+    first = read(path, "rb").split(b"\n")[0].decode().rstrip("\r")
+    signed_at = times.get("signed_at", int(time.time()))
+    expires_at = times.get("expires_at", signed_at + e2e.CHANGELIST_VALIDITY_S)
+    return path, e2e.changelist_claim(product.changelist, product.name, first, signed_at, expires_at)
+
+
+def trusted_comment(signature_path):
+    """The fields of a minisign signature file's trusted comment, by name."""
+    line = read(signature_path).splitlines()[2]
+    return dict(field.split(":", 1) for field in line[len("trusted comment: "):].split("\t") if ":" in field)
+
+
 class PublishCase(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="updater-publish-")
@@ -91,6 +107,13 @@ class PublishCase(unittest.TestCase):
 
     def path(self, *parts):
         return os.path.join(self.work, *parts)
+
+    def password_file(self, password):
+        """password.txt in the work directory, open to its owner alone."""
+        path = self.path("password.txt")
+        with open(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
+            f.write(password + "\n")
+        return path
 
     def tool(self, *args, check=True):
         done = subprocess.run([TOOL, *args], capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=300)
@@ -188,8 +211,8 @@ class Releases(PublishCase):
         self.assertIn("Published KELVANTIR %s" % NEW, done.stdout)
         base = e2e.KELVANTIR.installer_base(NEW)
         self.assertEqual(sorted(os.listdir(files)),
-                         sorted(["KELVANTIR_Changelist.txt", base + ".exe", base + ".exe.minisig", base + ".exe.blocks",
-                                 "index.html"]))
+                         sorted(["KELVANTIR_Changelist.txt", "KELVANTIR_Changelist.txt.minisig", base + ".exe",
+                                 base + ".exe.minisig", base + ".exe.blocks", "index.html"]))
         self.assertEqual(read(os.path.join(files, "KELVANTIR_Changelist.txt")), "%s [first release]\n" % NEW)
         # Files a web server running as another user can read.
         for name in os.listdir(files):
@@ -214,8 +237,8 @@ class Releases(PublishCase):
         after = snapshot(files)
         changed = {name for name in after if before.get(name) != after[name]}
         base = e2e.KELVANTIR.installer_base(NEW)
-        self.assertEqual(changed, {"KELVANTIR_Changelist.txt", "index.html", base + ".exe", base + ".exe.minisig",
-                                   base + ".exe.blocks"})
+        self.assertEqual(changed, {"KELVANTIR_Changelist.txt", "KELVANTIR_Changelist.txt.minisig", "index.html",
+                                   base + ".exe", base + ".exe.minisig", base + ".exe.blocks"})
         self.assertEqual(read(os.path.join(files, "KELVANTIR_Changelist.txt"), "rb"),
                          b"3.2.1 [Faster start]\n- starts in half the time\n- fixes the crash on exit\n"
                          + before["KELVANTIR_Changelist.txt"][0])
@@ -266,6 +289,11 @@ class Refusals(PublishCase):
             ("public key given as the key", NEW, good, ["--key", test_public_key()], REFUSED, "not a minisign secret key"),
             ("unknown product", NEW, good, ["--product", "Kelvantir"], USAGE, "--product must be one of"),
             ("empty notes", NEW, good, ["--notes", " "], USAGE, "--notes is empty"),
+            # The changelist's signature states the first line; a tab would end that field.
+            ("tab in the first notes line", NEW, good, ["--notes", "Faster\tstart"], REFUSED,
+             "the changelist's signature cannot state its first line"),
+            ("signature valid for no days", NEW, good, ["--expires-in", "0"], USAGE,
+             "--expires-in must be a whole number of days, at least 1"),
         ]
         before = snapshot(files)
         for name, version, archive, options, code, message in cases:
@@ -411,7 +439,7 @@ class SharedDirectory(PublishCase):
         self.release(files, e2e.KELVANTIR, OLD, key=test_key())
         outside = self.path("outside")
         os.makedirs(outside)
-        for name in ("index.html", "KELVANTIR_Changelist.txt"):
+        for name in ("index.html", "KELVANTIR_Changelist.txt", "KELVANTIR_Changelist.txt.minisig"):
             with self.subTest(name):
                 target = os.path.join(outside, name)
                 with open(target, "w") as f:
@@ -481,7 +509,7 @@ class SharedDirectory(PublishCase):
         self.assertIsNotNone(cleared, done.stdout)
         self.assertEqual(sorted(cleared.group(1).split(", ")), left)
         self.assertEqual(sorted(os.listdir(files)),
-                         sorted(["KELVANTIR_Changelist.txt", "index.html"]
+                         sorted(["KELVANTIR_Changelist.txt", "KELVANTIR_Changelist.txt.minisig", "index.html"]
                                 + [e2e.KELVANTIR.installer_base(v) + ".exe" + suffix
                                    for v in (OLD, NEW) for suffix in ("", ".minisig", ".blocks")]))
         self.assertEqual(read(os.path.join(files, base), "rb"), read(archive, "rb"))
@@ -576,12 +604,6 @@ class Minisign(PublishCase):
         self.assertEqual(done.returncode, 0, "minisign %s:\n%s%s" % (args, done.stdout, done.stderr))
         return done
 
-    def password_file(self, password):
-        path = self.path("password.txt")
-        with open(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
-            f.write(password + "\n")
-        return path
-
     def test_minisign_verifies_what_the_tool_signs_with_its_key(self):
         keys = self.path("keys")
         line = self.tool("keygen", "--out", keys, "--unencrypted").stdout.strip()
@@ -602,13 +624,16 @@ class Minisign(PublishCase):
         self.release(files, e2e.KELVANTIR, NEW)
         installer = os.path.join(files, e2e.KELVANTIR.installer_base(NEW) + ".exe")
         self.minisign("-S", "-s", os.path.join(keys, "updater.key"), "-m", installer, password="keygen pass")
+        changelist, claim = changelist_claim_now(files, e2e.KELVANTIR)
+        self.minisign("-S", "-s", os.path.join(keys, "updater.key"), "-m", changelist, "-t", claim,
+                      password="keygen pass")
         # check verifies with the updater's own signature code.
         done = self.tool("check", "--dir", files, "--public-key", os.path.join(keys, "updater.pub"),
                          "--installed", OLD)
         self.assertIn("which the updater would install", done.stdout)
         done = self.tool("check", "--dir", files, "--public-key", test_public_key(), "--installed", OLD, check=False)
         self.assertEqual(done.returncode, REFUSED)
-        self.assertIn("another key", done.stdout)
+        self.assertIn("made with a key this program does not trust", done.stdout)
 
     def test_tool_signs_with_encrypted_minisign_key(self):
         keys = self.path("keys")
@@ -654,6 +679,7 @@ class KeygenKey(PublishCase):
         installer = os.path.join(files, e2e.KELVANTIR.installer_base(NEW) + ".exe")
         subprocess.run(["minisign", "-S", "-s", os.environ["PUBLISH_KEYGEN_KEY"], "-m", installer], check=True,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        e2e.sign(*changelist_claim_now(files, e2e.KELVANTIR), key=os.environ["PUBLISH_KEYGEN_KEY"])
         outcome, log = self.updater_outcome(self.path("server"), label="keygen-key")
         self.assertEqual(outcome, INSTALLED, log)
         # The same installer signed with the other test key is refused by this build.
@@ -686,7 +712,8 @@ class Concurrent(PublishCase):
         published = ["index.html"]
         for product, version in releases:
             base = product.installer_base(version)
-            published += [product.changelist, base + ".exe", base + ".exe.minisig", base + ".exe.blocks"]
+            published += [product.changelist, product.changelist + ".minisig", base + ".exe", base + ".exe.minisig",
+                          base + ".exe.blocks"]
         # The lock is gone too.
         self.assertEqual(sorted(os.listdir(files)), sorted(published))
         index = read(os.path.join(files, "index.html"))
@@ -793,6 +820,195 @@ class Keys(PublishCase):
         # The rest of the line was not taken as the confirmation.
         self.assertNotIn(b"again", output)
         self.assertFalse(os.path.exists(keys))
+
+
+class Trust(PublishCase):
+    """Signed changelists: release writes the signature, check takes only a
+    current one for this changelist from a trusted key, refresh renews it, and
+    a backup key made by keygen takes over."""
+
+    DAY = 24 * 3600
+
+    def keygen(self, keys, name, *options):
+        done = self.tool("keygen", "--out", keys, "--name", name, *options)
+        return os.path.join(keys, name + ".key"), os.path.join(keys, name + ".pub"), done
+
+    def check(self, files, *keys):
+        args = [arg for key in keys for arg in ("--public-key", key)]
+        return self.tool("check", "--dir", files, "--installed", OLD, *args, check=False)
+
+    def test_backup_key_takes_over(self):
+        keys = self.path("keys")
+        everyday, everyday_pub, done = self.keygen(keys, "updater", "--unencrypted")
+        self.assertIn('-DUPDATER_PUBLIC_KEYS="<everyday line>;<backup line>"', done.stderr)
+        backup, backup_pub, done = self.keygen(keys, "backup", "--unencrypted")
+        backup_line = done.stdout.strip()
+        self.assertEqual(sorted(os.listdir(keys)), ["backup.key", "backup.pub", "updater.key", "updater.pub"])
+        files = self.path("files")
+
+        self.release(files, e2e.KELVANTIR, OLD, key=everyday, extra=["--expires-in", "10"])
+        changelist = os.path.join(files, "KELVANTIR_Changelist.txt")
+        done = subprocess.run(["minisign", "-V", "-p", everyday_pub, "-m", changelist], capture_output=True,
+                              text=True, stdin=subprocess.DEVNULL)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        claim = trusted_comment(changelist + ".minisig")
+        self.assertEqual((claim["file"], claim["product"], claim["line"]),
+                         ("KELVANTIR_Changelist.txt", "KELVANTIR", "%s [notes]" % OLD))
+        self.assertEqual(int(claim["expires"]) - int(claim["timestamp"]), 10 * self.DAY)
+        self.assertLess(abs(int(claim["timestamp"]) - time.time()), 600)
+
+        # The everyday key lost: the next release is signed with the backup.
+        self.release(files, e2e.KELVANTIR, NEW, key=backup)
+        self.assertEqual(subprocess.run(["minisign", "-Vq", "-p", backup_pub, "-m", changelist],
+                                        stdin=subprocess.DEVNULL).returncode, 0)
+        done = self.check(files, everyday_pub, backup_line)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertIn("KELVANTIR: offers %s, which the updater would install" % NEW, done.stdout)
+        until = time.strftime("%Y-%m-%d", time.gmtime(int(trusted_comment(changelist + ".minisig")["expires"])))
+        self.assertRegex(done.stdout, r"KELVANTIR: changelist signed until %sT\d\d:\d\d:\d\dZ\n" % until)
+        self.assertNotIn("warning", done.stdout)
+        # A build that trusts only the everyday key is offered nothing.
+        done = self.check(files, everyday_pub)
+        self.assertEqual(done.returncode, REFUSED, done.stdout)
+        self.assertIn("KELVANTIR: nothing offered: the changelist's signature KELVANTIR_Changelist.txt.minisig does "
+                      "not verify: The signature was made with a key this program does not trust", done.stdout)
+
+    def test_check_takes_only_a_current_signature_for_this_changelist(self):
+        pristine = self.path("pristine")
+        self.release(pristine, e2e.KELVANTIR, NEW, key=test_key())
+        self.release(pristine, e2e.BRINDLEQUARRY, "7.0", key=test_key())
+        now = int(time.time())
+
+        def sign(files, comment=None, **times):
+            path, claim = changelist_claim_now(files, e2e.KELVANTIR, **times)
+            e2e.sign(path, comment or claim)
+
+        def flip_byte(path, at):
+            data = bytearray(read(path, "rb"))
+            data[at] ^= 1
+            with open(path, "wb") as f:
+                f.write(bytes(data))
+
+        def in_kelvantir(name):
+            return lambda d: os.path.join(d, name)
+
+        changelist, signature = in_kelvantir("KELVANTIR_Changelist.txt"), in_kelvantir("KELVANTIR_Changelist.txt.minisig")
+        cases = [
+            # name, change, exit code, line expected
+            ("as released", lambda d: None, 0, "KELVANTIR: changelist signed until "),
+            ("three days left", lambda d: sign(d, expires_at=now + 3 * self.DAY + 3600), 0,
+             "KELVANTIR: warning: the changelist's signature expires in 3 days; run updater-publish refresh"),
+            ("expired", lambda d: sign(d, signed_at=now - 40 * self.DAY, expires_at=now - 10 * self.DAY), REFUSED,
+             "KELVANTIR: nothing offered: the changelist's signature expired on "),
+            ("missing", lambda d: os.remove(signature(d)), REFUSED,
+             "KELVANTIR: nothing offered: no changelist signature KELVANTIR_Changelist.txt.minisig: "),
+            ("the other product's copied over",
+             lambda d: shutil.copy(os.path.join(d, "BrindleQuarry_Changelist.txt.minisig"), signature(d)), REFUSED,
+             "The signature is for BrindleQuarry_Changelist.txt, not for KELVANTIR_Changelist.txt"),
+            ("claimed for the other product",
+             lambda d: sign(d, e2e.changelist_claim("KELVANTIR_Changelist.txt", "BrindleQuarry", "%s [notes]" % NEW,
+                                                    now, now + self.DAY)), REFUSED,
+             "nothing offered: the changelist is signed for BrindleQuarry, not for KELVANTIR"),
+            ("claimed for another first line",
+             lambda d: sign(d, e2e.changelist_claim("KELVANTIR_Changelist.txt", "KELVANTIR", "3.2.0 [notes]",
+                                                    now, now + self.DAY)), REFUSED,
+             'the signature vouches for the first line "3.2.0 [notes]", not "%s [notes]"' % NEW),
+            ("changelist altered by a byte", lambda d: flip_byte(changelist(d), len(NEW) + 3), REFUSED,
+             "KELVANTIR_Changelist.txt does not match its signature"),
+            ("trusted comment altered by a byte",
+             lambda d: flip_byte(signature(d), read(signature(d), "rb").index(b"expires:") + 8), REFUSED,
+             "The trusted comment does not match its signature"),
+        ]
+        for name, change, code, line in cases:
+            with self.subTest(name):
+                files = self.path("files")
+                shutil.rmtree(files, ignore_errors=True)
+                shutil.copytree(pristine, files)
+                change(files)
+                done = self.check(files, test_public_key())
+                self.assertEqual(done.returncode, code, done.stdout + done.stderr)
+                self.assertIn(line, done.stdout)
+                self.assertIn("BrindleQuarry: offers 7.0, which the updater would install", done.stdout)
+
+    def test_refresh_makes_an_expired_directory_current(self):
+        files = self.path("files")
+        self.release(files, e2e.KELVANTIR, NEW, key=test_key())
+        changelist = os.path.join(files, "KELVANTIR_Changelist.txt")
+        now = int(time.time())
+        signed_at, expires_at = now - 40 * self.DAY, now - 10 * self.DAY
+        first = "%s [notes]" % NEW
+        # A field this version does not read (a later one's rollout) stays when the key is the same.
+        e2e.sign_changelist(files, e2e.KELVANTIR, comment=e2e.changelist_claim(
+            "KELVANTIR_Changelist.txt", "KELVANTIR", first, signed_at, expires_at, extra=["rollout:25"]))
+        self.assertEqual(self.check(files, test_public_key()).returncode, REFUSED)
+        before = snapshot(files)
+
+        done = self.tool("refresh", "--product", "KELVANTIR", "--dir", files, "--key", test_key(),
+                         "--expires-in", "14")
+
+        after = snapshot(files)
+        self.assertEqual({name for name in after if after[name] != before[name]}, {"KELVANTIR_Changelist.txt.minisig"})
+        self.assertEqual(set(after), set(before))
+        claim = trusted_comment(changelist + ".minisig")
+        self.assertEqual((claim["rollout"], claim["line"]), ("25", first))
+        self.assertGreaterEqual(int(claim["timestamp"]), now)
+        self.assertEqual(int(claim["expires"]) - int(claim["timestamp"]), 14 * self.DAY)
+        self.assertIn("holds until %s" % time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(int(claim["expires"]))),
+                      done.stdout)
+        done = self.check(files, test_public_key())
+        self.assertEqual(done.returncode, 0, done.stdout)
+        self.assertNotIn("warning", done.stdout)
+        self.assertEqual(subprocess.run(["minisign", "-Vq", "-p", test_public_key(), "-m", changelist],
+                                        stdin=subprocess.DEVNULL).returncode, 0)
+
+        # As from cron: an encrypted key, its password from a file, no terminal.
+        key, pub, _ = self.keygen(self.path("keys"), "updater", "--password-file", self.password_file("cron pass"))
+        done = subprocess.run([TOOL, "refresh", "--product", "KELVANTIR", "--dir", files, "--key", key,
+                               "--password-file", self.password_file("cron pass")], capture_output=True, text=True,
+                              stdin=subprocess.DEVNULL, start_new_session=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        claim = trusted_comment(changelist + ".minisig")
+        # Fields vouched for with another key are not carried over.
+        self.assertNotIn("rollout", claim)
+        self.assertEqual(int(claim["expires"]) - int(claim["timestamp"]), 30 * self.DAY)
+        # The installer stays signed with the test key: a build trusting both takes the directory.
+        done = self.check(files, test_public_key(), pub)
+        self.assertEqual(done.returncode, 0, done.stdout)
+
+    def test_refusals_change_nothing(self):
+        files = self.path("files")
+        self.release(files, e2e.BRINDLEQUARRY, "7.0", key=test_key())
+        now = int(time.time())
+        e2e.sign_changelist(files, e2e.BRINDLEQUARRY, signed_at=now + 3600)
+        # An unsigned release's changelist, its first line no version.
+        self.release(files, e2e.KELVANTIR, NEW)
+        with open(os.path.join(files, "KELVANTIR_Changelist.txt"), "w") as f:
+            f.write("Coming soon\n")
+        refresh = ["refresh", "--dir", files, "--key", test_key()]
+        cases = [
+            # name, arguments, exit code, part of the message
+            ("refresh signed after now", refresh + ["--product", "BrindleQuarry"], REFUSED,
+             "before the current BrindleQuarry_Changelist.txt.minisig was signed"),
+            ("release signed after now",
+             ["release", "--product", "BrindleQuarry", "--version", "7.1", "--notes", "n", "--dir", files,
+              "--archive", self.archive(e2e.BRINDLEQUARRY, "7.1"), "--key", test_key()], REFUSED,
+             "before the current BrindleQuarry_Changelist.txt.minisig was signed"),
+            ("first line offers no version", refresh + ["--product", "KELVANTIR"], REFUSED,
+             'the first line of KELVANTIR_Changelist.txt, "Coming soon", offers no version'),
+            ("no days", refresh + ["--product", "KELVANTIR", "--expires-in", "0"], USAGE,
+             "--expires-in must be a whole number of days, at least 1"),
+        ]
+        before = snapshot(files)
+        for name, args, code, message in cases:
+            with self.subTest(name):
+                done = self.tool(*args, check=False)
+                self.assertEqual((done.returncode, done.stdout), (code, ""), done.stderr)
+                self.assertIn(message, done.stderr)
+                self.assertEqual(snapshot(files), before)
+        done = self.tool("refresh", "--product", "KELVANTIR", "--dir", self.path("none"), "--key", test_key(),
+                         check=False)
+        self.assertEqual(done.returncode, REFUSED, done.stderr)
+        self.assertIsNone(snapshot(self.path("none")))
 
 
 class CheckCaps(PublishCase):

@@ -1,9 +1,13 @@
+#include "rules/changelist_claim.h"
 #include "rules/signature.h"
 #include "publish/archive_check.h"
+#include "publish/changelist_signing.h"
 #include "publish/index_page.h"
+#include "publish/keygen.h"
 #include "publish/password.h"
 #include "publish/product_files.h"
 #include "publish/prune_plan.h"
+#include "publish/refresh_plan.h"
 #include "publish/release_plan.h"
 #include "publish/secret_key.h"
 #include "publish/signing.h"
@@ -18,7 +22,8 @@
 
 // The publishing tool's own decisions: what a release may publish, what it
 // writes, which old releases a prune removes, which archives and key files it
-// takes, and that what it signs passes the updater's own signature check.
+// takes, that what it signs passes the updater's own signature check, and
+// when a changelist's signature may be made again.
 class PublishRulesTest : public QObject
 {
     Q_OBJECT
@@ -43,6 +48,15 @@ private slots:
     void passwordFiles_data();
     void passwordFiles();
     void signaturesPassTheUpdatersCheck();
+    void releaseSignsTheChangelist_data();
+    void releaseSignsTheChangelist();
+    void refresh_data();
+    void refresh();
+    void clockBeforeTheCurrentSignature();
+    void expiryWarning_data();
+    void expiryWarning();
+    void optionValues_data();
+    void optionValues();
 
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -51,6 +65,10 @@ private:
     QTemporaryDir dir;
     ProductFiles kelvantir;
 };
+
+// A fixed "now" for the claims made here: 2025-12-14T08:13:20Z.
+constexpr qint64 claimNow = 1765700000;
+constexpr qint64 day = 24 * 3600;
 
 static bool writeBytes(const QString &path, const QByteArray &bytes)
 {
@@ -133,6 +151,7 @@ void PublishRulesTest::releaseRefusal()
     QFETCH(QString, refusal);
 
     ReleaseRequest request{kelvantir, version, QStringLiteral("notes"), signing};
+    request.now = claimNow;
     DirectoryState state{files, changelist};
     ReleasePlan plan;
     const QString reason = ::releaseRefusal(request, state, &plan);
@@ -319,6 +338,7 @@ void PublishRulesTest::cutReleaseLeftovers_data()
     QTest::newRow("no changelist: every release file") << QByteArray() << published << QStringList() << QByteArray() << QStringList(published.mid(1));
     QTest::newRow("other products' and other files stay") << QByteArray() << others << QStringList() << QByteArray() << QStringList();
     QTest::newRow("moved aside to be removed") << two << published << QStringList{".KELVANTIR_Installer_Ver_0.9.exe.0a1b2c3d"} << QByteArray() << QStringList{".KELVANTIR_Installer_Ver_0.9.exe.0a1b2c3d"};
+    QTest::newRow("a staged changelist signature") << two << published << QStringList{".KELVANTIR_Changelist.txt.minisig.Q1w2E3"} << QByteArray() << QStringList{".KELVANTIR_Changelist.txt.minisig.Q1w2E3"};
     QTest::newRow("the other product's staged changelist") << two << published << QStringList{".BrindleQuarry_Changelist.txt.QwErTy"} << QByteArray() << QStringList{".BrindleQuarry_Changelist.txt.QwErTy"};
     QTest::newRow("hidden files of no release stay") << two << published << QStringList{".htaccess", ".index.html.bak", ".notes.txt.aB3dE9", ".updater-publish.lock", ".index.html.aB3dE", ".KELVANTIR.exe.aB3dE9"} << QByteArray() << QStringList();
     const QString older = QStringLiteral("KELVANTIR_Installer_Ver_0.9.exe");
@@ -562,6 +582,265 @@ void PublishRulesTest::signaturesPassTheUpdatersCheck()
     installer[5000] = char(installer.at(5000) ^ 1);
     QVERIFY(writeBytes(archive, installer));
     QVERIFY(!verifyFileSignature(archive, signaturePath, publicKeyLine(key), served).isEmpty());
+}
+
+void PublishRulesTest::releaseSignsTheChangelist_data()
+{
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<bool>("signing");
+    QTest::addColumn<QString>("refusal"); // part of the reason; empty: published
+
+    // clang-format off
+    QTest::newRow("signed") << "Faster start\r\n- one\n" << true << "";
+    QTest::newRow("brackets in the notes") << "Fixes [and more]" << true << "";
+    QTest::newRow("longest first line the claim holds") << QString(2048 - 8, QLatin1Char('n')) << true << "";
+    QTest::newRow("one byte more") << QString(2048 - 7, QLatin1Char('n')) << true << "more than 2048 bytes";
+    QTest::newRow("tab in the first line") << "Faster\tstart" << true << "cannot state its first line \"3.2.1 [Faster\tstart]\"";
+    QTest::newRow("escape in the first line") << "Faster \x1bstart" << true << "cannot state its first line";
+    // Without a key nothing is claimed, so nothing limits the line.
+    QTest::newRow("tab, not signed") << "Faster\tstart" << false << "";
+    // clang-format on
+}
+
+void PublishRulesTest::releaseSignsTheChangelist()
+{
+    QFETCH(QString, notes);
+    QFETCH(bool, signing);
+    QFETCH(QString, refusal);
+
+    ReleaseRequest request{kelvantir, QStringLiteral("3.2.1"), notes, signing};
+    request.now = claimNow;
+    request.validityDays = 10;
+    const DirectoryState state{{}, QByteArray("3.1.0 [before]\r\n"), {}, {}};
+    ReleasePlan plan;
+    const QString reason = ::releaseRefusal(request, state, &plan);
+    if (!refusal.isEmpty()) {
+        QVERIFY2(reason.contains(refusal), qPrintable(reason));
+        return;
+    }
+    QVERIFY2(reason.isEmpty(), qPrintable(reason));
+    if (!signing) {
+        QCOMPARE(plan.changelistSignatureName, QString());
+        QVERIFY(!plan.fileNamesAfter.contains(kelvantir.changelistSignature()));
+        return;
+    }
+    QCOMPARE(plan.changelistSignatureName, QStringLiteral("KELVANTIR_Changelist.txt.minisig"));
+    QVERIFY(plan.fileNamesAfter.contains(plan.changelistSignatureName));
+
+    // What the release writes is what a signed updater takes, and only until it expires.
+    SecretKey key;
+    generateSecretKey(&key);
+    const QByteArray signatureText = changelistSignatureFile(plan.changelist, plan.changelistClaim, key);
+    QList<MinisignPublicKey> keys;
+    QCOMPARE(parsePublicKeys(publicKeyLine(key), &keys), QString());
+    MinisignSignature signature;
+    QCOMPARE(verifyDataSignature(plan.changelist, signatureText, keys, kelvantir.changelist, &signature),
+             QString());
+    ChangelistClaim claim;
+    QCOMPARE(parseChangelistClaim(signature.trustedComment, &claim), QString());
+    QCOMPARE(claim.signedAt, claimNow);
+    QCOMPARE(claim.expiresAt, claimNow + 10 * day);
+    QCOMPARE(claim.firstLine,
+             QStringLiteral("3.2.1 [") + notes.section(QLatin1Char('\r'), 0, 0) + QLatin1Char(']'));
+    ClaimExpectation expected{kelvantir.changelist, kelvantir.product,
+                              QString::fromUtf8(plan.changelist.left(plan.changelist.indexOf('\n'))),
+                              claimNow + 10 * day - 1};
+    QVERIFY2(checkChangelistClaim(claim, expected).accepted(),
+             qPrintable(checkChangelistClaim(claim, expected).reason));
+    expected.now = claimNow + 10 * day;
+    QCOMPARE(checkChangelistClaim(claim, expected).kind, ClaimCheck::Kind::Expired);
+}
+
+void PublishRulesTest::refresh_data()
+{
+    QTest::addColumn<QByteArray>("changelist"); // null: none in the directory
+    QTest::addColumn<QString>("signer");        // the current signature's: own, other, garbage; empty: none
+    QTest::addColumn<qint64>("signedAt");       // relative to now
+    QTest::addColumn<QString>("claimedProduct");
+    QTest::addColumn<QByteArray>("signedBytes"); // what the signature covers; null: the changelist
+    QTest::addColumn<QString>("refusal");        // part of the reason; empty: signed again
+    QTest::addColumn<bool>("kept");              // the current claim's further fields kept
+
+    const QByteArray current("3.2.1 [Faster start]\n- one\n3.1.0 [before]\n");
+    const QString k = QStringLiteral("KELVANTIR");
+    const QString b = QStringLiteral("BrindleQuarry");
+    const qint64 ago = -20 * day;
+    // clang-format off
+    QTest::newRow("no changelist") << QByteArray() << "" << ago << k << QByteArray() << "there is no KELVANTIR_Changelist.txt to sign" << false;
+    QTest::newRow("first line without a version") << QByteArray("Faster start\n") << "" << ago << k << QByteArray() << "offers no version" << false;
+    QTest::newRow("first line with an unsafe version") << QByteArray("3.2/1 [x]\n") << "" << ago << k << QByteArray() << "offers no version" << false;
+    QTest::newRow("tab in the first line") << QByteArray("3.2.1 [a\tb]\n") << "" << ago << k << QByteArray() << "cannot state its first line" << false;
+    QTest::newRow("never signed") << current << "" << ago << k << QByteArray() << "" << false;
+    QTest::newRow("own signature") << current << "own" << ago << k << QByteArray() << "" << true;
+    QTest::newRow("own, expired long ago") << current << "own" << -400 * day << k << QByteArray() << "" << true;
+    QTest::newRow("own, made this second") << current << "own" << qint64(0) << k << QByteArray() << "" << true;
+    QTest::newRow("own, claimed for the other product") << current << "own" << ago << b << QByteArray() << "" << false;
+    QTest::newRow("own, of the changelist before") << current << "own" << ago << k << QByteArray("3.1.0 [before]\n") << "" << false;
+    QTest::newRow("another key's") << current << "other" << ago << k << QByteArray() << "" << false;
+    QTest::newRow("not a signature") << current << "garbage" << ago << k << QByteArray() << "" << false;
+    QTest::newRow("own, made after now") << current << "own" << qint64(60) << k << QByteArray() << "before the current KELVANTIR_Changelist.txt.minisig was signed (2025-12-14T08:14:20Z)" << false;
+    QTest::newRow("another key's, made after now") << current << "other" << qint64(3600) << k << QByteArray() << "set the clock right" << false;
+    // clang-format on
+}
+
+void PublishRulesTest::refresh()
+{
+    QFETCH(QByteArray, changelist);
+    QFETCH(QString, signer);
+    QFETCH(qint64, signedAt);
+    QFETCH(QString, claimedProduct);
+    QFETCH(QByteArray, signedBytes);
+    QFETCH(QString, refusal);
+    QFETCH(bool, kept);
+
+    SecretKey own;
+    generateSecretKey(&own);
+    SecretKey other;
+    generateSecretKey(&other);
+    RefreshState state;
+    state.hasChangelist = !changelist.isNull();
+    state.changelist = changelist;
+    const QByteArray covered = signedBytes.isNull() ? changelist : signedBytes;
+    ChangelistClaim before;
+    before.signedAt = claimNow + signedAt;
+    before.file = kelvantir.changelist;
+    before.product = claimedProduct;
+    before.expiresAt = before.signedAt + 30 * day;
+    before.firstLine = QString::fromUtf8(covered.left(covered.indexOf('\n')));
+    before.otherFields = {{"rollout", "25"}};
+    if (signer == QLatin1String("garbage"))
+        state.signature = "<html>not found</html>\n";
+    else if (!signer.isEmpty())
+        state.signature = changelistSignatureFile(covered, before,
+                                                  signer == QLatin1String("own") ? own : other);
+
+    ChangelistClaim claim;
+    const QString reason = refreshRefusal(kelvantir, state, claimNow, 7, &claim);
+    if (!refusal.isEmpty()) {
+        QVERIFY2(reason.contains(refusal), qPrintable(reason));
+        return;
+    }
+    QVERIFY2(reason.isEmpty(), qPrintable(reason));
+    QList<MinisignPublicKey> ownKey;
+    QCOMPARE(parsePublicKeys(publicKeyLine(own), &ownKey), QString());
+    keepVouchedFields(kelvantir, state, ownKey, &claim);
+    QCOMPARE(claim.signedAt, claimNow);
+    QCOMPARE(claim.expiresAt, claimNow + 7 * day);
+    QCOMPARE(claim.product, kelvantir.product);
+    QCOMPARE(claim.firstLine, QStringLiteral("3.2.1 [Faster start]"));
+    QCOMPARE(claim.otherFields, kept ? before.otherFields : decltype(claim.otherFields)());
+}
+
+void PublishRulesTest::clockBeforeTheCurrentSignature()
+{
+    // A release and a refresh alike: users who saw a signature refuse an older one.
+    SecretKey key;
+    generateSecretKey(&key);
+    const QByteArray changelist("3.1.0 [before]\n");
+    for (const qint64 signedAt : {claimNow + 1, claimNow}) {
+        ChangelistClaim current;
+        current.signedAt = signedAt;
+        current.file = kelvantir.changelist;
+        current.product = kelvantir.product;
+        current.expiresAt = signedAt + 30 * day;
+        current.firstLine = QStringLiteral("3.1.0 [before]");
+        const QByteArray signature = changelistSignatureFile(changelist, current, key);
+        const bool refusedExpected = signedAt > claimNow;
+
+        ReleaseRequest request{kelvantir, QStringLiteral("3.2.1"), QStringLiteral("notes"), true};
+        request.now = claimNow;
+        DirectoryState state{
+            {kelvantir.changelist, kelvantir.changelistSignature()}, changelist, {}, {}, signature};
+        ReleasePlan plan;
+        const QString released = ::releaseRefusal(request, state, &plan);
+        QCOMPARE(released.contains(
+                     QStringLiteral("before the current KELVANTIR_Changelist.txt.minisig was signed")),
+                 refusedExpected);
+        QCOMPARE(released.isEmpty(), !refusedExpected);
+        // Unsigned, nothing is claimed.
+        request.signing = false;
+        QCOMPARE(::releaseRefusal(request, state, &plan), QString());
+
+        ChangelistClaim claim;
+        const QString refreshed = refreshRefusal(kelvantir, RefreshState{true, changelist, signature},
+                                                 claimNow, 30, &claim);
+        QCOMPARE(refreshed, released);
+    }
+}
+
+void PublishRulesTest::expiryWarning_data()
+{
+    QTest::addColumn<qint64>("left");
+    QTest::addColumn<QString>("span"); // empty: no warning
+
+    const qint64 hour = 3600;
+    // clang-format off
+    QTest::newRow("a month") << 30 * day << "";
+    QTest::newRow("a week") << 7 * day << "";
+    QTest::newRow("a second under a week") << 7 * day - 1 << "6 days";
+    QTest::newRow("three days and an hour") << 3 * day + hour << "3 days";
+    QTest::newRow("one day") << day << "1 day";
+    QTest::newRow("a second under a day") << day - 1 << "23 hours";
+    QTest::newRow("one hour") << hour << "1 hour";
+    QTest::newRow("a minute") << qint64(60) << "1 hour";
+    // clang-format on
+}
+
+void PublishRulesTest::expiryWarning()
+{
+    QFETCH(qint64, left);
+    QFETCH(QString, span);
+    const QString warning = ::expiryWarning(claimNow + left, claimNow);
+    QCOMPARE(warning,
+             span.isEmpty() ? QString()
+                            : QStringLiteral("the changelist's signature expires in %1; run "
+                                             "updater-publish refresh")
+                                  .arg(span));
+}
+
+void PublishRulesTest::optionValues_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("days"); // 0: refused
+
+    // clang-format off
+    QTest::newRow("days") << "expires-in" << "30" << 30;
+    QTest::newRow("one day") << "expires-in" << "1" << 1;
+    QTest::newRow("no days") << "expires-in" << "0" << 0;
+    QTest::newRow("negative") << "expires-in" << "-7" << 0;
+    QTest::newRow("fraction") << "expires-in" << "7.5" << 0;
+    QTest::newRow("word") << "expires-in" << "week" << 0;
+    QTest::newRow("empty") << "expires-in" << "" << 0;
+    QTest::newRow("past int") << "expires-in" << "99999999999" << 0;
+    QTest::newRow("key name") << "name" << "backup" << 1;
+    QTest::newRow("key name with a blank") << "name" << "old everyday" << 1;
+    QTest::newRow("no key name") << "name" << "" << 0;
+    QTest::newRow("key name with a slash") << "name" << "keys/backup" << 0;
+    QTest::newRow("key name with a backslash") << "name" << "keys\\backup" << 0;
+    QTest::newRow("parent as key name") << "name" << ".." << 0;
+    // clang-format on
+}
+
+void PublishRulesTest::optionValues()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, value);
+    QFETCH(int, days);
+    if (option == QLatin1String("name")) {
+        const QString reason = keyNameRefusal(value);
+        QCOMPARE(reason.isEmpty(), days != 0);
+        return;
+    }
+    int read = -1;
+    const QString reason = expiresInRefusal(value, &read);
+    if (days == 0) {
+        QVERIFY(reason.contains(QStringLiteral("--expires-in must be a whole number of days, at least 1")));
+        QCOMPARE(read, -1);
+    } else {
+        QCOMPARE(reason, QString());
+        QCOMPARE(read, days);
+    }
 }
 
 QTEST_GUILESS_MAIN(PublishRulesTest)

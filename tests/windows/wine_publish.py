@@ -1,8 +1,8 @@
 """The publishing round trip with the Windows program: a release that the Linux
 build of updater-publish (UPDATER_PUBLISH) makes from an archive holding a
-Windows stand-in, signed with the Windows test build's key and served as the
-tool wrote it (its index.html the listing), is checked by the tool and
-installed by updater.exe under Wine.
+Windows stand-in, its installer and changelist signed with the Windows test
+build's key and served as the tool wrote it (its index.html the listing), is
+checked by the tool and installed by updater.exe under Wine.
 """
 
 import os
@@ -36,6 +36,8 @@ class PublishRoundTrip(wh.WineRun):
         checked = self.tool("check", "--dir", files, "--public-key", os.path.splitext(key)[0] + ".pub",
                             "--installed", wh.OLD)
         self.assertIn("%s: offers %s, which the updater would install" % (self.product.name, wh.NEW), checked)
+        # The release signed the changelist too, with the key the Windows build trusts.
+        self.assertIn("%s: changelist signed until " % self.product.name, checked)
 
         self.h.start_server(self.h.path("site"), server_extra=NO_AUTOINDEX)
         self.yes_run()
