@@ -14,10 +14,12 @@ namespace {
 // A transfer that receives nothing this long is given up, as the updater does.
 constexpr int idleLimitMs = 60000;
 
-// The updater's cap for a file by its name: a changelist has one, an
-// installer or a signature none.
+// The updater's cap for a file by its name: a changelist and a signature
+// have one, an installer none.
 qint64 capFor(const QString &name)
 {
+    if (name.endsWith(UpdateNames::signatureSuffix))
+        return sizeCapFor(SavedFileKind::Signature);
     for (const QString &product : productNames()) {
         ProductFiles files;
         productFilesFor(product, &files);
