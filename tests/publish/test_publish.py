@@ -931,7 +931,8 @@ class Trust(PublishCase):
                 self.assertIn("BrindleQuarry: offers 7.0, which the updater would install", done.stdout)
 
     def test_refresh_makes_an_expired_directory_current(self):
-        files = self.path("files")
+        root = self.path("site")
+        files = os.path.join(root, "files")
         self.release(files, e2e.KELVANTIR, NEW, key=test_key())
         changelist = os.path.join(files, "KELVANTIR_Changelist.txt")
         now = int(time.time())
@@ -941,6 +942,9 @@ class Trust(PublishCase):
         e2e.sign_changelist(files, e2e.KELVANTIR, comment=e2e.changelist_claim(
             "KELVANTIR_Changelist.txt", "KELVANTIR", first, signed_at, expires_at, extra=["rollout:25"]))
         self.assertEqual(self.check(files, test_public_key()).returncode, REFUSED)
+        outcome, log = self.updater_outcome(root, label="expired")
+        self.assertEqual(outcome, NOT_OFFERED)
+        self.assertIn("the changelist's signature expired on", log)
         before = snapshot(files)
 
         done = self.tool("refresh", "--product", "KELVANTIR", "--dir", files, "--key", test_key(),
@@ -960,6 +964,7 @@ class Trust(PublishCase):
         self.assertNotIn("warning", done.stdout)
         self.assertEqual(subprocess.run(["minisign", "-Vq", "-p", test_public_key(), "-m", changelist],
                                         stdin=subprocess.DEVNULL).returncode, 0)
+        self.assertEqual(self.updater_outcome(root, label="refreshed")[0], INSTALLED)
 
         # As from cron: an encrypted key, its password from a file, no terminal.
         key, pub, _ = self.keygen(self.path("keys"), "updater", "--password-file", self.password_file("cron pass"))
@@ -1125,6 +1130,16 @@ class CheckVerdicts(PublishCase):
             path = os.path.join(files, "KELVANTIR_Changelist.txt")
             with open(path, "w") as f:
                 f.write(line)
+            # Signed as it now is: what is judged is the line, not the signature.
+            e2e.sign_changelist(files, e2e.KELVANTIR)
+
+        def append_to_changelist(files):
+            with open(os.path.join(files, "KELVANTIR_Changelist.txt"), "a") as f:
+                f.write("- one more line\n")
+
+        def expire_changelist(files):
+            now = int(time.time())
+            e2e.sign_changelist(files, e2e.KELVANTIR, now - 40 * 86400, now - 86400)
 
         def flip_installer_byte(files):
             with open(os.path.join(files, base + ".exe"), "r+b") as f:
@@ -1144,6 +1159,10 @@ class CheckVerdicts(PublishCase):
             ("installer not listed", NEW, lambda d: drop_lines(d, "_Installer_Ver_"), NOT_INSTALLED),
             ("signature missing", NEW, lambda d: os.remove(os.path.join(d, base + ".exe.minisig")), NOT_INSTALLED),
             ("bad signature", NEW, flip_installer_byte, NOT_INSTALLED),
+            ("changelist signature missing", NEW,
+             lambda d: os.remove(os.path.join(d, "KELVANTIR_Changelist.txt.minisig")), NOT_OFFERED),
+            ("changelist altered", NEW, append_to_changelist, NOT_OFFERED),
+            ("changelist signature expired", NEW, expire_changelist, NOT_OFFERED),
         ]
         for name, version, change, expected in cases:
             with self.subTest(name):
