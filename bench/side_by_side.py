@@ -57,7 +57,7 @@ import threading
 import queue
 import time
 
-from updater_harness import Harness
+from updater_harness import Harness, sign_changelist
 
 LOADED = "--loaded" in sys.argv[1:] or os.environ.get("BENCH_LOADED", "") not in ("", "0")
 LINE = next((a.split("=", 1)[1] for a in sys.argv[1:] if a.startswith("--line=")), os.environ.get("BENCH_LINE", ""))
@@ -199,8 +199,8 @@ class Bench:
         subprocess.run(["7z", "a", "-tzip", "-mx0", zip_path, "."], cwd=stage, check=True,
                        stdout=subprocess.DEVNULL)
         os.replace(zip_path, target)
-        subprocess.run(["minisign", "-S", "-s", os.path.join(self.build, "bench", "signing", "bench.key"),
-                        "-m", target], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["minisign", "-S", "-s", self.bench_key(), "-m", target], check=True,
+                       stdout=subprocess.DEVNULL)
         return target
 
     def make_block_releases(self):
@@ -250,9 +250,14 @@ class Bench:
         with open(os.path.join(self.app, "changelist.txt"), "w") as f:
             f.write("9.0 [installed]\nfirst release\n")
 
+    def bench_key(self):
+        return os.path.join(self.build, "bench", "signing", "bench.key")
+
     def offer(self, version):
         with open(os.path.join(self.files, CHANGELIST), "w") as f:
             f.write("%s [bench]\nwhat changed\n" % version)
+        # The program takes only a changelist signed as current for its product.
+        sign_changelist(self.files, "KELVANTIR", key=self.bench_key())
 
     # ---- servers -----------------------------------------------------------
 
@@ -448,6 +453,12 @@ class Bench:
         start = time.monotonic()
         subprocess.run(["curl", "-sS", "-o", os.path.join(out, "download.txt"), self.base], check=True)
         subprocess.run(["curl", "-sS", "-o", os.path.join(out, CHANGELIST), self.base + CHANGELIST], check=True)
+        # The changelist's signature, verified as the program does before it asks.
+        subprocess.run(["curl", "-sS", "-o", os.path.join(out, CHANGELIST + ".minisig"),
+                        self.base + CHANGELIST + ".minisig"], check=True)
+        subprocess.run(["minisign", "-Vq", "-p", os.path.join(self.build, "bench", "signing", "bench.pub"), "-m",
+                        os.path.join(out, CHANGELIST)],
+                       check=True)
         subprocess.run(["curl", "-sS", "-o", os.path.join(out, "changelist.txt"),
                         "file://" + os.path.join(self.app, "changelist.txt")], check=True)
         proc = subprocess.Popen([os.path.join(self.build, "bench", "bare-prompt")], env=self.env,
@@ -730,7 +741,7 @@ class Bench:
                  spread(res["direct"]), "ratio %.2f" % (med["unpack"] / med["direct"]), "ratio <= 1.05",
                  med["unpack"] / med["direct"] <= 1.05),
                 ("start to the prompt on screen (s)", med["prompt"], spread(res["prompt"]),
-                 "bare toolkit message box + 3 curl fetches", med["bare"], spread(res["bare"]),
+                 "bare toolkit message box + 4 curl fetches + minisign -V", med["bare"], spread(res["bare"]),
                  "ratio %.2f" % (med["prompt"] / med["bare"]), "ratio <= 1.5", med["prompt"] / med["bare"] <= 1.5),
                 ("the next run after one killed at 90 % of the 1 GiB archive: Yes to started (s)", med["resumed"],
                  spread(res["resumed"]), "a whole update, Yes to started", med["started"], spread(res["started"]),
