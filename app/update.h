@@ -3,6 +3,7 @@
 
 #include "cache/check_cache.h"
 #include "cache/trust_record.h"
+#include "rules/changelist_claim.h"
 #include "download/download_failure.h"
 #include "download/transfer_engine.h"
 #include "rules/transfer_rules.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 QT_BEGIN_NAMESPACE
 class QAuthenticator;
@@ -71,7 +73,8 @@ class RunDirectory;
 //                       update/changelist_trust.cpp    product's and not older than the newest seen
 //                                                      (cache/trust_record.h): checkVersion; else
 //                                                      ends as "no update" (tellOfFreeze)
-//  4 checkVersion       update/version_check.cpp       keepForNextCheck, compares, asks the user;
+//  4 checkVersion       update/version_check.cpp       keepForNextCheck, compares, withinRollout
+//                                                      (update/changelist_trust.cpp), asks the user;
 //                                                      Yes: fetchInstaller
 //    fetchInstaller     download/block_update.cpp      from blocks (BlockFetch, download/block_fetch.h)
 //                                                      when the listing names the installer's index
@@ -138,6 +141,7 @@ private:
     void changelistArrived(const QString &path);
     void checkChangelistSignature(const QString &signaturePath);
     void tellOfFreeze(TrustRecord::Record record, qint64 now, const QString &reason);
+    bool withinRollout(const QString &version);
     void checkVersion(const QString &path);
     QStringList seedFiles() const;
     void fetchInstaller();
@@ -163,8 +167,10 @@ private:
 
     QUrl currentUrl;
     QString listingPath;
-    // The changelist while its signature is fetched and checked (a signed build).
+    // The changelist while its signature is fetched and checked (a signed build),
+    // and what its signature vouches for once it passed.
     QString changelistPath;
+    std::optional<ChangelistClaim> acceptedClaim;
     QString installerBaseName;
     // This is the product's only run (app/single_run.h); let go after the run directory went.
     std::unique_ptr<ProcessLock> singleRunLock;

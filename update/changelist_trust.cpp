@@ -6,8 +6,10 @@
 #include "app/build_config.h"
 #include "app/error_box.h"
 #include "app/update.h"
+#include "cache/install_id.h"
 #include "cache/trust_record.h"
 #include "rules/changelist_claim.h"
+#include "rules/rollout_rules.h"
 #include "rules/signature.h"
 #include "rules/update_names.h"
 #include "rules/version_rules.h"
@@ -85,6 +87,7 @@ void Update::checkChangelistSignature(const QString &signaturePath)
         qInfo() << "The changelist's signing time could not be kept for the next check";
     qInfo().noquote() << QStringLiteral("The changelist's signature verified: signed on %1, current until %2")
                              .arg(dateText(claim.signedAt), dateText(claim.expiresAt));
+    acceptedClaim = claim;
     checkVersion(changelistPath);
 }
 
@@ -107,4 +110,32 @@ void Update::tellOfFreeze(TrustRecord::Record record, qint64 now, const QString 
                      .arg(UpdateNames::productName)
                      .arg(days),
                  reason);
+}
+
+// A release the vendor stages reaches this install only once the share of
+// installs it is offered to covers this install's place (rules/rollout_rules.h).
+bool Update::withinRollout(const QString &version)
+{
+    if (!acceptedClaim)
+        return true;
+    Rollout rollout;
+    const QString malformed = parseRollout(acceptedClaim->otherFields, &rollout);
+    if (!malformed.isEmpty()) {
+        qInfo().noquote() << "Not offering" << version << ":" << malformed;
+        return false;
+    }
+    if (rollout.kind == Rollout::Kind::Everyone)
+        return true;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const double share = rolloutShare(rollout, now);
+    const double position = rolloutPosition(installId(), version);
+    const QString where = QStringLiteral("staged rollout %1; this install's place %2 %")
+                              .arg(rolloutText(rollout, now))
+                              .arg(position, 0, 'f', 1);
+    if (!isInRollout(position, share)) {
+        qInfo().noquote() << QStringLiteral("Not offering %1 yet: outside its %2").arg(version, where);
+        return false;
+    }
+    qInfo().noquote() << QStringLiteral("Offering %1 within its %2").arg(version, where);
+    return true;
 }

@@ -59,6 +59,11 @@ void Update::checkVersion(const QString &path)
         }
     }
 
+    if (!withinRollout(version)) {
+        close();
+        return;
+    }
+
     QMessageBox prompt(QMessageBox::Information, tr("Check for update"),
                        tr("New software version (%1) detected, would you like to update automatically?")
                            .arg(QDir::toNativeSeparators(version)),
