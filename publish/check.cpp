@@ -171,6 +171,7 @@ int runCheck(const QStringList &arguments, const QString &archiver)
         if (verdict.changelistExpiresAt >= 0) {
             printOut(QStringLiteral("%1: changelist signed until %2")
                          .arg(files.product, utcText(verdict.changelistExpiresAt)));
+            printOut(QStringLiteral("%1: rollout: %2").arg(files.product, rolloutText(verdict.rollout, settings.now)));
             const QString warning = expiryWarning(verdict.changelistExpiresAt, settings.now);
             if (!warning.isEmpty())
                 printOut(QStringLiteral("%1: warning: %2").arg(files.product, warning));

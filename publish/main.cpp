@@ -9,6 +9,7 @@
 #include "publish/keygen.h"
 #include "publish/prune.h"
 #include "publish/refresh.h"
+#include "publish/rollout.h"
 #include "publish/release.h"
 #include "publish/staged_writes.h"
 
@@ -24,6 +25,7 @@ const char *const overview = "Usage: updater-publish SUBCOMMAND [options]\n"
                              "  release  publish an installer archive into a files directory\n"
                              "  prune    remove a product's releases older than the last N\n"
                              "  refresh  sign a product's changelist again before its signature expires\n"
+                             "  rollout  offer the current release to a share of the installs, a ramp, or halt it\n"
                              "  check    what the updater would be offered by a files directory or a server\n"
                              "\n"
                              "updater-publish SUBCOMMAND --help describes each one.\n"
@@ -70,6 +72,10 @@ int main(int argc, char *argv[])
     if (subcommand == QLatin1String("refresh")) {
         stopStagingOnTerminationSignals();
         return runRefresh(arguments);
+    }
+    if (subcommand == QLatin1String("rollout")) {
+        stopStagingOnTerminationSignals();
+        return runRollout(arguments);
     }
     if (subcommand == QLatin1String("check"))
         return runCheck(arguments, QStringLiteral(UPDATER_PUBLISH_ARCHIVER));

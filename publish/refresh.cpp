@@ -16,16 +16,10 @@
 
 namespace {
 
-struct RefreshPaths
-{
-    QString key;
-    QString passwordFile;
-    QString filesDir;
-};
-
 // The files directory's lock is held for all of it: a release in between
 // would change the changelist under the new signature.
-int refreshLocked(const ProductFiles &files, int days, const RefreshPaths &paths)
+int refreshLocked(const ProductFiles &files, int days, const RefreshPaths &paths,
+                  const std::optional<Rollout> &rollout)
 {
     const QDir dir(paths.filesDir);
     const QString changelistPath = dir.filePath(files.changelist);
@@ -61,6 +55,8 @@ int refreshLocked(const ProductFiles &files, int days, const RefreshPaths &paths
     if (!failure.isEmpty())
         return refused(failure);
     keepVouchedFields(files, state, ownKey, &claim);
+    if (rollout)
+        claim.otherFields = withRollout(claim.otherFields, *rollout);
     const QByteArray signature = changelistSignatureFile(state.changelist, claim, key);
     if (signature.isEmpty())
         return refused(QStringLiteral("the fields kept from the current %1 cannot be signed again; remove it")
@@ -73,6 +69,9 @@ int refreshLocked(const ProductFiles &files, int days, const RefreshPaths &paths
     printOut(QStringLiteral("Signed %1 again in %2: %3 holds until %4 (first line \"%5\")")
                  .arg(files.changelist, QDir::toNativeSeparators(paths.filesDir), files.changelistSignature(),
                       utcText(claim.expiresAt), claim.firstLine));
+    Rollout signedRollout;
+    if (parseRollout(claim.otherFields, &signedRollout).isEmpty())
+        printOut(QStringLiteral("Rollout: %1").arg(rolloutText(signedRollout, claim.signedAt)));
     return ExitDone;
 }
 
@@ -124,10 +123,16 @@ int runRefresh(const QStringList &arguments)
             return usageError(sub, badDays);
     }
     const RefreshPaths paths{parser.value(key), parser.value(passwordFile), parser.value(dir)};
+
+    return signChangelistAgain(files, days, paths, std::nullopt);
+}
+
+int signChangelistAgain(const ProductFiles &files, int days, const RefreshPaths &paths,
+                        const std::optional<Rollout> &rollout)
+{
     if (!QFileInfo(paths.filesDir).isDir())
         return refused(QStringLiteral("%1 is not a directory").arg(paths.filesDir));
-
     ReleaseLock lock(paths.filesDir);
     const QString failure = lock.acquire();
-    return failure.isEmpty() ? refreshLocked(files, days, paths) : refused(failure);
+    return failure.isEmpty() ? refreshLocked(files, days, paths, rollout) : refused(failure);
 }

@@ -1,5 +1,7 @@
 #include "publish/verdict.h"
 
+#include "rules/rollout_rules.h"
+
 #include "rules/transfer_rules.h"
 #include "rules/changelist_claim.h"
 #include "rules/signature.h"
@@ -71,7 +73,7 @@ QString signatureFailure(ServerView &server, const QString &archivePath, const Q
 // As a signed build takes a changelist: its signature verifies with a trusted
 // key and claims this file, this product and the first line read, unexpired.
 QString changelistTrustFailure(ServerView &server, const ProductFiles &files, const QByteArray &changelist,
-                               const CheckSettings &settings, qint64 *expiresAt)
+                               const CheckSettings &settings, ChangelistClaim *taken)
 {
     const QString name = files.changelistSignature();
     QByteArray signatureText;
@@ -96,7 +98,12 @@ QString changelistTrustFailure(ServerView &server, const ProductFiles &files, co
     const ClaimCheck check = checkChangelistClaim(claim, expected);
     if (!check.accepted())
         return check.reason;
-    *expiresAt = claim.expiresAt;
+    // The updater offers nothing under a rollout it cannot read.
+    Rollout rollout;
+    failure = parseRollout(claim.otherFields, &rollout);
+    if (!failure.isEmpty())
+        return failure;
+    *taken = claim;
     return QString();
 }
 
@@ -178,14 +185,16 @@ Verdict checkProduct(ServerView &server, const ProductFiles &files, const CheckS
     failure = oversized(files.changelist, changelist, SavedFileKind::Changelist);
     if (!failure.isEmpty())
         return notOffered(failure);
-    qint64 expiresAt = -1;
+    ChangelistClaim claim;
     if (!settings.publicKey.isEmpty()) {
-        failure = changelistTrustFailure(server, files, changelist, settings, &expiresAt);
+        failure = changelistTrustFailure(server, files, changelist, settings, &claim);
         if (!failure.isEmpty())
             return notOffered(failure);
     }
     Verdict verdict = offerVerdict(server, files, settings, lines, changelist);
-    verdict.changelistExpiresAt = expiresAt;
+    verdict.changelistExpiresAt = claim.expiresAt;
+    if (!settings.publicKey.isEmpty())
+        parseRollout(claim.otherFields, &verdict.rollout);
     return verdict;
 }
 

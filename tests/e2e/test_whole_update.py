@@ -6,6 +6,7 @@ SUPPORT_DIR holds run-nginx, ARTIFACTS_DIR receives screenshots. The environment
 variable UPDATER_TEST_SECRET_KEY names the secret key installers are signed with.
 """
 
+import hashlib
 import os
 import re
 import shutil
@@ -638,6 +639,76 @@ class ChangelistTrust(WholeUpdateCase):
             self.assert_ended_cleanly()
         signature = "/files/%s.minisig" % self.product.changelist
         self.assertEqual([status for path, status in self.h.requests() if path == signature], ["200", "304"])
+
+
+class Rollouts(WholeUpdateCase):
+    """A release staged by the vendor (the claim's "rollout:" field) reaches an
+    install only when the install's place, a hash of its identifier and the
+    version, lies within the share: 0 % reaches nobody, 100 % everybody."""
+
+    def install_with_place(self, below):
+        """An identifier whose place in NEW's rollout is below 50 % (or not)."""
+        for n in range(1000):
+            candidate = "%032x" % (0x5eed0000 + n)
+            digest = hashlib.sha256(("%s\n%s" % (candidate, NEW)).encode()).digest()
+            place = (int.from_bytes(digest[:8], "big") >> 11) / float(1 << 53) * 100
+            if (place < 50) == below and abs(place - 50) > 5:
+                return candidate, place
+        raise AssertionError("no identifier found")
+
+    def staged_run(self, rollout, install_id=None):
+        self.prepare()
+        now = int(time.time())
+        with open(os.path.join(self.h.path("server", "files"), self.product.changelist)) as f:
+            first = f.readline().rstrip("\n")
+        e2e.sign_changelist(self.h.path("server", "files"), self.product, comment=e2e.changelist_claim(
+            self.product.changelist, self.product.name, first, now, now + 30 * 86400, extra=["rollout:" + rollout]))
+        cache = self.h.path("cache")
+        if install_id:
+            os.makedirs(os.path.join(cache, "updater"), mode=0o700)
+            with open(os.path.join(cache, "updater", "install-id"), "w") as f:
+                f.write(install_id + "\n")
+        return self.start(cache_home=cache)
+
+    def assert_not_offered(self):
+        self.assert_ended_cleanly()
+        self.assertNotIn(e2e.PROMPT_TITLE, [title for _, title in self.h.visible_windows()])
+        self.assert_nothing_started()
+        self.assertIn("Not offering %s yet: outside its staged rollout" % NEW, self.run_.support_log())
+
+    def test_halted_reaches_nobody(self):
+        self.staged_run("0")
+        self.assert_not_offered()
+
+    def test_half_reaches_the_lower_half(self):
+        inside, place = self.install_with_place(below=True)
+        self.staged_run("50", inside)
+        self.h.answer_prompt(self.run_, yes=True)
+        self.assert_ended_cleanly()
+        self.assert_new_product_started(self.app_dir)
+        self.assertIn("this install's place %.1f %%" % place, self.run_.support_log())
+
+    def test_half_does_not_reach_the_upper_half(self):
+        outside, place = self.install_with_place(below=False)
+        self.staged_run("50", outside)
+        self.assert_not_offered()
+        self.assertIn("this install's place %.1f %%" % place, self.run_.support_log())
+
+    def test_everyone_and_the_identifier_kept(self):
+        self.staged_run("100")
+        self.h.answer_prompt(self.run_, yes=False)
+        self.assert_ended_cleanly()
+        with open(self.h.path("cache", "updater", "install-id")) as f:
+            self.assertRegex(f.read(), "^[0-9a-f]{32}\n$")
+
+    def test_a_ramp_half_way(self):
+        inside, _ = self.install_with_place(below=True)
+        now = int(time.time())
+        # Started five days ago over ten: half the installs, this one among them.
+        self.staged_run("ramp:%d:10" % (now - 5 * 86400), inside)
+        self.h.answer_prompt(self.run_, yes=False)
+        self.assert_ended_cleanly()
+        self.assertIn("ramp from", self.run_.support_log())
 
 
 class Declined(WholeUpdateCase):

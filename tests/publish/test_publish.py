@@ -938,9 +938,9 @@ class Trust(PublishCase):
         now = int(time.time())
         signed_at, expires_at = now - 40 * self.DAY, now - 10 * self.DAY
         first = "%s [notes]" % NEW
-        # A field this version does not read (a later one's rollout) stays when the key is the same.
+        # What the claim vouches for beyond the changelist (here its rollout) stays when the key is the same.
         e2e.sign_changelist(files, e2e.KELVANTIR, comment=e2e.changelist_claim(
-            "KELVANTIR_Changelist.txt", "KELVANTIR", first, signed_at, expires_at, extra=["rollout:25"]))
+            "KELVANTIR_Changelist.txt", "KELVANTIR", first, signed_at, expires_at, extra=["rollout:100"]))
         self.assertEqual(self.check(files, test_public_key()).returncode, REFUSED)
         outcome, log = self.updater_outcome(root, label="expired")
         self.assertEqual(outcome, NOT_OFFERED)
@@ -954,7 +954,7 @@ class Trust(PublishCase):
         self.assertEqual({name for name in after if after[name] != before[name]}, {"KELVANTIR_Changelist.txt.minisig"})
         self.assertEqual(set(after), set(before))
         claim = trusted_comment(changelist + ".minisig")
-        self.assertEqual((claim["rollout"], claim["line"]), ("25", first))
+        self.assertEqual((claim["rollout"], claim["line"]), ("100", first))
         self.assertGreaterEqual(int(claim["timestamp"]), now)
         self.assertEqual(int(claim["expires"]) - int(claim["timestamp"]), 14 * self.DAY)
         self.assertIn("holds until %s" % time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(int(claim["expires"]))),
@@ -1014,6 +1014,35 @@ class Trust(PublishCase):
                          check=False)
         self.assertEqual(done.returncode, REFUSED, done.stderr)
         self.assertIsNone(snapshot(self.path("none")))
+
+
+    def test_rollout_stages_halts_and_opens_a_release(self):
+        root = self.path("site")
+        files = os.path.join(root, "files")
+        self.release(files, e2e.KELVANTIR, NEW, key=test_key())
+        signature = os.path.join(files, "KELVANTIR_Changelist.txt.minisig")
+
+        def rollout(*options):
+            return self.tool("rollout", "--product", "KELVANTIR", "--dir", files, "--key", test_key(), *options)
+
+        done = rollout("--share", "30")
+        self.assertIn("Rollout: 30 %", done.stdout)
+        self.assertEqual(trusted_comment(signature)["rollout"], "30")
+        self.assertIn("KELVANTIR: rollout: 30 %", self.check(files, test_public_key()).stdout)
+        # A refresh keeps the rollout the vendor set.
+        self.tool("refresh", "--product", "KELVANTIR", "--dir", files, "--key", test_key())
+        self.assertEqual(trusted_comment(signature)["rollout"], "30")
+
+        rollout("--halt")
+        self.assertIn("KELVANTIR: rollout: halted (0 %)", self.check(files, test_public_key()).stdout)
+        self.assertEqual(self.updater_outcome(root, label="halted")[0], NOT_OFFERED)
+        rollout("--everyone")
+        self.assertNotIn("rollout", trusted_comment(signature))
+        self.assertIn("KELVANTIR: rollout: every install", self.check(files, test_public_key()).stdout)
+        self.assertEqual(self.updater_outcome(root, label="everyone")[0], INSTALLED)
+        # Nothing to stage without a choice.
+        self.assertEqual(self.tool("rollout", "--product", "KELVANTIR", "--dir", files, "--key", test_key(),
+                                   check=False).returncode, USAGE)
 
 
 class CheckCaps(PublishCase):

@@ -9,6 +9,7 @@
 #include "publish/prune_plan.h"
 #include "publish/refresh_plan.h"
 #include "publish/release_plan.h"
+#include "publish/rollout.h"
 #include "publish/secret_key.h"
 #include "publish/signing.h"
 #include "rules/listing_match.h"
@@ -30,6 +31,8 @@ class PublishRulesTest : public QObject
 
 private slots:
     void initTestCase();
+    void rolloutOptions_data();
+    void rolloutOptions();
     void releaseRefusal_data();
     void releaseRefusal();
     void newChangelist();
@@ -841,6 +844,47 @@ void PublishRulesTest::optionValues()
         QCOMPARE(reason, QString());
         QCOMPARE(read, days);
     }
+}
+
+void PublishRulesTest::rolloutOptions_data()
+{
+    QTest::addColumn<QString>("share");
+    QTest::addColumn<QString>("rampDays");
+    QTest::addColumn<QString>("rampStart");
+    QTest::addColumn<bool>("halt");
+    QTest::addColumn<bool>("everyone");
+    QTest::addColumn<QByteArray>("field"); // the claim's field; "refused": a usage error
+
+    // now = 1765700000
+    // clang-format off
+    QTest::newRow("a share") << "25" << "" << "" << false << false << QByteArray("25");
+    QTest::newRow("halt") << "" << "" << "" << true << false << QByteArray("0");
+    QTest::newRow("every install") << "" << "" << "" << false << true << QByteArray();
+    QTest::newRow("a ramp from now") << "" << "7" << "" << false << false << QByteArray("ramp:1765700000:7");
+    QTest::newRow("a ramp from a time") << "" << "7" << "2026-01-01T00:00:00Z" << false << false << QByteArray("ramp:1767225600:7");
+    QTest::newRow("nothing asked") << "" << "" << "" << false << false << QByteArray("refused");
+    QTest::newRow("a share and a halt") << "25" << "" << "" << true << false << QByteArray("refused");
+    QTest::newRow("a share over 100") << "101" << "" << "" << false << false << QByteArray("refused");
+    QTest::newRow("a share with a sign") << "+5" << "" << "" << false << false << QByteArray("refused");
+    QTest::newRow("a share with a percent sign") << "5%" << "" << "" << false << false << QByteArray("refused");
+    QTest::newRow("a ramp of no days") << "" << "0" << "" << false << false << QByteArray("refused");
+    QTest::newRow("a ramp start in local time") << "" << "7" << "2026-01-01T00:00:00" << false << false << QByteArray("refused");
+    QTest::newRow("a ramp start without a ramp") << "25" << "" << "2026-01-01T00:00:00Z" << false << false << QByteArray("refused");
+    // clang-format on
+}
+
+void PublishRulesTest::rolloutOptions()
+{
+    QFETCH(QString, share);
+    QFETCH(QString, rampDays);
+    QFETCH(QString, rampStart);
+    QFETCH(bool, halt);
+    QFETCH(bool, everyone);
+    QFETCH(QByteArray, field);
+
+    Rollout rollout;
+    const QString refusal = rolloutOptionsRefusal({share, rampDays, rampStart, halt, everyone}, 1765700000, &rollout);
+    QCOMPARE(refusal.isEmpty() ? rolloutValue(rollout) : QByteArray("refused"), field);
 }
 
 QTEST_GUILESS_MAIN(PublishRulesTest)

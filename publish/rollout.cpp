@@ -1,0 +1,124 @@
+#include "publish/rollout.h"
+
+#include "publish/changelist_signing.h"
+#include "publish/command_line.h"
+#include "publish/product_files.h"
+#include "publish/refresh.h"
+
+#include <QDateTime>
+
+namespace {
+
+bool wholeNumber(const QString &text, int min, int max, int *value)
+{
+    bool ok = false;
+    const int parsed = text.toInt(&ok);
+    if (!ok || text.isEmpty() || !text.front().isDigit() || parsed < min || parsed > max)
+        return false;
+    *value = parsed;
+    return true;
+}
+
+} // namespace
+
+QString rolloutOptionsRefusal(const RolloutOptions &options, qint64 now, Rollout *rollout)
+{
+    const int given = int(!options.share.isEmpty()) + int(!options.rampDays.isEmpty()) + int(options.halt)
+        + int(options.everyone);
+    if (given != 1)
+        return QStringLiteral("give exactly one of --share, --ramp, --halt and --everyone");
+    if (!options.rampStart.isEmpty() && options.rampDays.isEmpty())
+        return QStringLiteral("--ramp-start needs --ramp");
+    Rollout asked;
+    if (options.halt) {
+        asked.kind = Rollout::Kind::Share;
+        asked.sharePercent = 0;
+    } else if (!options.share.isEmpty()) {
+        asked.kind = Rollout::Kind::Share;
+        if (!wholeNumber(options.share, 0, 100, &asked.sharePercent))
+            return QStringLiteral("--share takes a whole percentage from 0 to 100, not \"%1\"").arg(options.share);
+    } else if (!options.rampDays.isEmpty()) {
+        asked.kind = Rollout::Kind::Ramp;
+        if (!wholeNumber(options.rampDays, 1, maxRampDays, &asked.rampDays))
+            return QStringLiteral("--ramp takes whole days from 1 to %1, not \"%2\"").arg(maxRampDays).arg(options.rampDays);
+        asked.rampStart = now;
+        if (!options.rampStart.isEmpty()) {
+            const QDateTime start = QDateTime::fromString(options.rampStart, Qt::ISODate);
+            if (!start.isValid() || start.timeSpec() != Qt::UTC || start.toSecsSinceEpoch() <= 0)
+                return QStringLiteral("--ramp-start takes a UTC time such as 2027-01-13T09:00:00Z, not \"%1\"")
+                    .arg(options.rampStart);
+            asked.rampStart = start.toSecsSinceEpoch();
+        }
+    }
+    *rollout = asked;
+    return QString();
+}
+
+int runRollout(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Sets how far the product's current release reaches and signs its changelist again "
+        "(<Product>_Changelist.txt.minisig, nothing else): a share of the installs, a ramp that "
+        "reaches every install over some days, a halt (0 %: nobody is offered it from now on), or "
+        "every install. Each install's place is a hash of its own random identifier and the version, "
+        "so a larger share keeps the installs a smaller one reached. Upload the signature; refresh "
+        "keeps the rollout."));
+    const QCommandLineOption product(QStringLiteral("product"), QStringLiteral("KELVANTIR or BrindleQuarry."),
+                                     QStringLiteral("PRODUCT"));
+    const QCommandLineOption dir(QStringLiteral("dir"), QStringLiteral("The files directory."),
+                                 QStringLiteral("FILES_DIR"));
+    const QCommandLineOption key(QStringLiteral("key"),
+                                 QStringLiteral("minisign secret key to sign with (one the updater trusts)."),
+                                 QStringLiteral("SECRET_KEY"));
+    const QCommandLineOption passwordFile(
+        QStringLiteral("password-file"),
+        QStringLiteral("Read the key's password from the first line of FILE instead of asking on the terminal."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption expiresIn(
+        QStringLiteral("expires-in"),
+        QStringLiteral("The signature holds for DAYS days (default %1).").arg(defaultChangelistValidityDays),
+        QStringLiteral("DAYS"));
+    const QCommandLineOption share(QStringLiteral("share"),
+                                   QStringLiteral("Offer the release to PERCENT % of the installs (0 to 100)."),
+                                   QStringLiteral("PERCENT"));
+    const QCommandLineOption ramp(QStringLiteral("ramp"),
+                                  QStringLiteral("Rise evenly from none to every install over DAYS days."),
+                                  QStringLiteral("DAYS"));
+    const QCommandLineOption rampStart(QStringLiteral("ramp-start"),
+                                       QStringLiteral("The ramp starts at TIME (UTC, e.g. 2027-01-13T09:00:00Z) "
+                                                      "instead of now."),
+                                       QStringLiteral("TIME"));
+    const QCommandLineOption halt(QStringLiteral("halt"), QStringLiteral("Offer the release to nobody (0 %)."));
+    const QCommandLineOption everyone(QStringLiteral("everyone"),
+                                      QStringLiteral("Offer the release to every install (no rollout)."));
+    parser.addOptions({product, dir, key, passwordFile, expiresIn, share, ramp, rampStart, halt, everyone});
+    const int parsed = parseSubcommand(
+        parser, arguments,
+        QStringLiteral("--product KELVANTIR|BrindleQuarry --dir FILES_DIR --key SECRET_KEY "
+                       "(--share PERCENT | --ramp DAYS [--ramp-start TIME] | --halt | --everyone) "
+                       "[--password-file FILE] [--expires-in DAYS]"),
+        {QStringLiteral("product"), QStringLiteral("dir"), QStringLiteral("key")});
+    if (parsed >= 0)
+        return parsed;
+    const QString sub = QStringLiteral("rollout");
+
+    ProductFiles files;
+    if (!productFilesFor(parser.value(product), &files))
+        return usageError(
+            sub, QStringLiteral("--product must be one of %1").arg(productNames().join(QStringLiteral(", "))));
+    int days = defaultChangelistValidityDays;
+    if (parser.isSet(expiresIn)) {
+        const QString badDays = expiresInRefusal(parser.value(expiresIn), &days);
+        if (!badDays.isEmpty())
+            return usageError(sub, badDays);
+    }
+    Rollout rollout;
+    const RolloutOptions options{parser.value(share), parser.value(ramp), parser.value(rampStart),
+                                 parser.isSet(halt), parser.isSet(everyone)};
+    const QString badRollout = rolloutOptionsRefusal(options, QDateTime::currentSecsSinceEpoch(), &rollout);
+    if (!badRollout.isEmpty())
+        return usageError(sub, badRollout);
+    return signChangelistAgain(files, days, {parser.value(key), parser.value(passwordFile), parser.value(dir)},
+                               rollout);
+}
