@@ -1,7 +1,8 @@
 """The changelist's trust with the Windows program under Wine, as
 tests/e2e runs it on Linux: a release signed with the backup key installs; an
 expired changelist, one replayed from an earlier release, the other product's
-and one altered by a byte give no prompt and their reason in the support log.
+and one altered by a byte give no prompt and their reason in the support log;
+a staged rollout at 0 %, 100 % and half way through a ramp.
 """
 
 import os
@@ -73,3 +74,48 @@ class ChangelistTrust(wh.WineRun):
         shutil.copy(self.h.path("old-changelist"), path)
         shutil.copy(self.h.path("old.minisig"), self.signature_path())
         self.refused_run("the changelist was signed on ")
+
+
+class Rollouts(wh.WineRun):
+    """Staged rollouts under Wine: halted, every install, and a ramp half way
+    that reaches an install in the lower half and not one in the upper."""
+
+    install_with_place = whole.Rollouts.install_with_place
+
+    def stage(self, rollout):
+        now = int(time.time())
+        files = self.h.path("server", "files")
+        with open(os.path.join(files, self.product.changelist)) as f:
+            first = f.readline().rstrip("\n")
+        e2e.sign_changelist(files, self.product, comment=e2e.changelist_claim(
+            self.product.changelist, self.product.name, first, now, now + 30 * DAY, extra=["rollout:" + rollout]))
+
+    def not_offered(self):
+        self.start()
+        self.assert_ended_cleanly()
+        self.assert_nothing_started()
+        self.assertIn("Not offering %s yet: outside its staged rollout" % wh.NEW, self.run_.support_log())
+
+    def test_halted_everyone_and_a_ramp_half_way(self):
+        self.prepare()
+        self.stage("0")
+        self.not_offered()
+        self.stage("100")
+        self.start()
+        self.h.answer_prompt(self.run_, yes=False)
+        self.assert_ended_cleanly()
+        # The identifier the run kept in the user's cache, replaced by one of a known place.
+        kept = os.path.join(self.h.data_home, "updater", "cache", "install-id")
+        self.assertTrue(os.path.isfile(kept), os.listdir(self.h.data_home))
+        self.stage("ramp:%d:10" % (int(time.time()) - 5 * DAY))
+        for below in (True, False):
+            with self.subTest(below=below):
+                install_id, _ = self.install_with_place(below)
+                with open(kept, "w") as f:
+                    f.write(install_id + "\n")
+                if below:
+                    self.start()
+                    self.h.answer_prompt(self.run_, yes=False)
+                    self.assert_ended_cleanly()
+                else:
+                    self.not_offered()
