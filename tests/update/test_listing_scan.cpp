@@ -135,6 +135,7 @@ void ListingScanTest::listingLineKind_data()
     QTest::newRow("installer name with white space") << QStringLiteral("KELVANTIR_Installer_ Ver_3.2.1.exe\r\n") << ListingLineKind::Installer;
     QTest::newRow("installer in other case") << QStringLiteral("<a href=\"x\">kelvantir_installer_ver_3.2.1.exe</a>\n") << ListingLineKind::Other;
     QTest::newRow("other product's installer") << QStringLiteral("<a href=\"x\">BrindleQuarry_Installer_Ver_3.exe</a>\n") << ListingLineKind::Other;
+    QTest::newRow("the changelist's signature") << QStringLiteral("<a href=\"KELVANTIR_Changelist.txt.minisig\">KELVANTIR_Changelist.txt.minisig</a> 13-Dec-2026 412\n") << ListingLineKind::Other;
     QTest::newRow("changelist only as link target") << QStringLiteral("<a href=\"KELVANTIR_Changelist.txt\">changes</a>\n") << ListingLineKind::Other;
     QTest::newRow("page markup") << QStringLiteral("<html><head><title>Index of /files/</title></head>\n") << ListingLineKind::Other;
     // clang-format on
