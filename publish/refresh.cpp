@@ -85,46 +85,67 @@ int runRefresh(const QStringList &arguments)
                        "<Product>_Changelist.txt.minisig and nothing else: a signed updater shows no "
                        "prompt for a changelist whose signature has expired. Run it on a schedule well "
                        "inside the expiry (cron, with --password-file), and upload the signature."));
-    const QCommandLineOption product(QStringLiteral("product"), QStringLiteral("KELVANTIR or BrindleQuarry."),
-                                     QStringLiteral("PRODUCT"));
-    const QCommandLineOption dir(QStringLiteral("dir"), QStringLiteral("The files directory."),
-                                 QStringLiteral("FILES_DIR"));
-    const QCommandLineOption key(QStringLiteral("key"),
-                                 QStringLiteral("minisign secret key to sign with (one the updater trusts)."),
-                                 QStringLiteral("SECRET_KEY"));
-    const QCommandLineOption passwordFile(
-        QStringLiteral("password-file"),
-        QStringLiteral("Read the key's password from the first line of FILE instead of asking on the "
-                       "terminal."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption expiresIn(
-        QStringLiteral("expires-in"),
-        QStringLiteral("The signature holds for DAYS days (default %1).").arg(defaultChangelistValidityDays),
-        QStringLiteral("DAYS"));
-    parser.addOptions({product, dir, key, passwordFile, expiresIn});
-    const int parsed = parseSubcommand(
-        parser, arguments,
-        QStringLiteral("--product KELVANTIR|BrindleQuarry --dir FILES_DIR --key SECRET_KEY "
-                       "[--password-file FILE] [--expires-in DAYS]"),
-        {QStringLiteral("product"), QStringLiteral("dir"), QStringLiteral("key")});
+    const ChangelistSigningOptions options;
+    options.addTo(&parser);
+    const int parsed = parseSubcommand(parser, arguments, ChangelistSigningOptions::usage(),
+                                       ChangelistSigningOptions::required());
     if (parsed >= 0)
         return parsed;
-    const QString sub = QStringLiteral("refresh");
-
     ProductFiles files;
-    if (!productFilesFor(parser.value(product), &files))
-        return usageError(
-            sub,
-            QStringLiteral("--product must be one of %1").arg(productNames().join(QStringLiteral(", "))));
-    int days = defaultChangelistValidityDays;
-    if (parser.isSet(expiresIn)) {
-        const QString badDays = expiresInRefusal(parser.value(expiresIn), &days);
-        if (!badDays.isEmpty())
-            return usageError(sub, badDays);
-    }
-    const RefreshPaths paths{parser.value(key), parser.value(passwordFile), parser.value(dir)};
+    int days = 0;
+    RefreshPaths paths;
+    const int unusable = options.read(parser, QStringLiteral("refresh"), &files, &days, &paths);
+    if (unusable >= 0)
+        return unusable;
 
     return signChangelistAgain(files, days, paths, std::nullopt);
+}
+
+ChangelistSigningOptions::ChangelistSigningOptions()
+    : product(QStringLiteral("product"), QStringLiteral("KELVANTIR or BrindleQuarry."), QStringLiteral("PRODUCT")),
+      dir(QStringLiteral("dir"), QStringLiteral("The files directory."), QStringLiteral("FILES_DIR")),
+      key(QStringLiteral("key"), QStringLiteral("minisign secret key to sign with (one the updater trusts)."),
+          QStringLiteral("SECRET_KEY")),
+      passwordFile(QStringLiteral("password-file"),
+                   QStringLiteral("Read the key's password from the first line of FILE instead of asking on the "
+                                  "terminal."),
+                   QStringLiteral("FILE")),
+      expiresIn(QStringLiteral("expires-in"),
+                QStringLiteral("The signature holds for DAYS days (default %1).").arg(defaultChangelistValidityDays),
+                QStringLiteral("DAYS"))
+{ }
+
+void ChangelistSigningOptions::addTo(QCommandLineParser *parser) const
+{
+    parser->addOptions({product, dir, key, passwordFile, expiresIn});
+}
+
+QString ChangelistSigningOptions::usage()
+{
+    return QStringLiteral("--product KELVANTIR|BrindleQuarry --dir FILES_DIR --key SECRET_KEY "
+                          "[--password-file FILE] [--expires-in DAYS]");
+}
+
+QStringList ChangelistSigningOptions::required()
+{
+    return {QStringLiteral("product"), QStringLiteral("dir"), QStringLiteral("key")};
+}
+
+int ChangelistSigningOptions::read(const QCommandLineParser &parser, const QString &subcommand, ProductFiles *files,
+                                   int *days, RefreshPaths *paths) const
+{
+    if (!productFilesFor(parser.value(product), files))
+        return usageError(
+            subcommand,
+            QStringLiteral("--product must be one of %1").arg(productNames().join(QStringLiteral(", "))));
+    *days = defaultChangelistValidityDays;
+    if (parser.isSet(expiresIn)) {
+        const QString badDays = expiresInRefusal(parser.value(expiresIn), days);
+        if (!badDays.isEmpty())
+            return usageError(subcommand, badDays);
+    }
+    *paths = {parser.value(key), parser.value(passwordFile), parser.value(dir)};
+    return -1;
 }
 
 int signChangelistAgain(const ProductFiles &files, int days, const RefreshPaths &paths,

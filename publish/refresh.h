@@ -4,6 +4,8 @@
 #include "publish/product_files.h"
 #include "rules/rollout_rules.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QStringList>
 #include <optional>
 
@@ -17,6 +19,22 @@ struct RefreshPaths
     QString key;
     QString passwordFile;
     QString filesDir;
+};
+
+// The options refresh and rollout share: the product, the files directory,
+// the key, its password file and the expiry.
+struct ChangelistSigningOptions
+{
+    ChangelistSigningOptions();
+    void addTo(QCommandLineParser *parser) const;
+    // Reads them once parsed: -1 to go on, else the exit code of a usage error.
+    int read(const QCommandLineParser &parser, const QString &subcommand, ProductFiles *files, int *days,
+             RefreshPaths *paths) const;
+    // How they are written in a usage line.
+    static QString usage();
+    static QStringList required();
+
+    QCommandLineOption product, dir, key, passwordFile, expiresIn;
 };
 
 // Signs the changelist in paths.filesDir again for days under the directory's

@@ -64,21 +64,8 @@ int runRollout(const QStringList &arguments)
         "every install. Each install's place is a hash of its own random identifier and the version, "
         "so a larger share keeps the installs a smaller one reached. Upload the signature; refresh "
         "keeps the rollout."));
-    const QCommandLineOption product(QStringLiteral("product"), QStringLiteral("KELVANTIR or BrindleQuarry."),
-                                     QStringLiteral("PRODUCT"));
-    const QCommandLineOption dir(QStringLiteral("dir"), QStringLiteral("The files directory."),
-                                 QStringLiteral("FILES_DIR"));
-    const QCommandLineOption key(QStringLiteral("key"),
-                                 QStringLiteral("minisign secret key to sign with (one the updater trusts)."),
-                                 QStringLiteral("SECRET_KEY"));
-    const QCommandLineOption passwordFile(
-        QStringLiteral("password-file"),
-        QStringLiteral("Read the key's password from the first line of FILE instead of asking on the terminal."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption expiresIn(
-        QStringLiteral("expires-in"),
-        QStringLiteral("The signature holds for DAYS days (default %1).").arg(defaultChangelistValidityDays),
-        QStringLiteral("DAYS"));
+    const ChangelistSigningOptions signing;
+    signing.addTo(&parser);
     const QCommandLineOption share(QStringLiteral("share"),
                                    QStringLiteral("Offer the release to PERCENT % of the installs (0 to 100)."),
                                    QStringLiteral("PERCENT"));
@@ -92,33 +79,26 @@ int runRollout(const QStringList &arguments)
     const QCommandLineOption halt(QStringLiteral("halt"), QStringLiteral("Offer the release to nobody (0 %)."));
     const QCommandLineOption everyone(QStringLiteral("everyone"),
                                       QStringLiteral("Offer the release to every install (no rollout)."));
-    parser.addOptions({product, dir, key, passwordFile, expiresIn, share, ramp, rampStart, halt, everyone});
+    parser.addOptions({share, ramp, rampStart, halt, everyone});
     const int parsed = parseSubcommand(
         parser, arguments,
-        QStringLiteral("--product KELVANTIR|BrindleQuarry --dir FILES_DIR --key SECRET_KEY "
-                       "(--share PERCENT | --ramp DAYS [--ramp-start TIME] | --halt | --everyone) "
-                       "[--password-file FILE] [--expires-in DAYS]"),
-        {QStringLiteral("product"), QStringLiteral("dir"), QStringLiteral("key")});
+        ChangelistSigningOptions::usage()
+            + QStringLiteral(" (--share PERCENT | --ramp DAYS [--ramp-start TIME] | --halt | --everyone)"),
+        ChangelistSigningOptions::required());
     if (parsed >= 0)
         return parsed;
     const QString sub = QStringLiteral("rollout");
-
     ProductFiles files;
-    if (!productFilesFor(parser.value(product), &files))
-        return usageError(
-            sub, QStringLiteral("--product must be one of %1").arg(productNames().join(QStringLiteral(", "))));
-    int days = defaultChangelistValidityDays;
-    if (parser.isSet(expiresIn)) {
-        const QString badDays = expiresInRefusal(parser.value(expiresIn), &days);
-        if (!badDays.isEmpty())
-            return usageError(sub, badDays);
-    }
+    int days = 0;
+    RefreshPaths paths;
+    const int unusable = signing.read(parser, sub, &files, &days, &paths);
+    if (unusable >= 0)
+        return unusable;
     Rollout rollout;
     const RolloutOptions options{parser.value(share), parser.value(ramp), parser.value(rampStart),
                                  parser.isSet(halt), parser.isSet(everyone)};
     const QString badRollout = rolloutOptionsRefusal(options, QDateTime::currentSecsSinceEpoch(), &rollout);
     if (!badRollout.isEmpty())
         return usageError(sub, badRollout);
-    return signChangelistAgain(files, days, {parser.value(key), parser.value(passwordFile), parser.value(dir)},
-                               rollout);
+    return signChangelistAgain(files, days, paths, rollout);
 }

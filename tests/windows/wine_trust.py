@@ -22,13 +22,7 @@ class ChangelistTrust(wh.WineRun):
     copy_brindlequarrys = whole.ChangelistTrust.copy_brindlequarrys
     alter_changelist = whole.ChangelistTrust.alter_changelist
 
-    def refused_run(self, reason):
-        self.start()
-        self.assert_ended_cleanly()
-        self.assert_nothing_started()
-        self.assert_run_dir_removed()
-        self.assertIn("No update offered: the changelist's signature was refused: " + reason,
-                      self.run_.support_log())
+    refused_run = whole.ChangelistTrust.refused_run
 
     def test_release_signed_with_the_backup_key_installs(self):
         self.prepare()
