@@ -2,7 +2,7 @@
 under Wine: an installer transfer cut and continued with a range, a run killed
 in the transfer whose directory the next run sweeps and continues from, a
 trickling listing that only the total limit ends, and a gzip-encoded installer
-written as it came. The server is the fault table's fault_server.py, or nginx.
+refused before a byte of it is written. The server is the fault table's fault_server.py, or nginx.
 """
 
 import os
@@ -51,12 +51,14 @@ class Transfers(wh.WineRun):
         self.assertIn("Not complete 15 seconds after the request", self.run_.support_log())
         self.assert_run_dir_removed()
 
-    def test_gzip_installer_is_written_as_sent(self):
-        # Asked for as stored; compressed all the same, it fails the signature.
+    def test_gzip_installer_is_refused(self):
+        # Asked for as stored; a body encoded anyway is not the file: nothing
+        # of it is written (the archiver never sees it), the user is told.
         self.prepare_fault("gzip")
         self.error_run("windows-error-gzip-installer.png")
         self.assertEqual([(s, e) for s, _, _, e in self.installer_requests()], [(200, "identity")])
-        self.assertIn("did not pass the authenticity check", self.run_.support_log())
+        self.assertIn("The server sent the file encoded as gzip", self.run_.support_log())
+        self.assertNotIn("unpack started", self.run_.support_log())
 
     def test_a_killed_run_is_continued_and_swept_by_the_next(self):
         # 24 MiB at 4 MiB/s: killed once the record was brought up to date at 16 MiB.
