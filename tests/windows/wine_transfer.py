@@ -60,14 +60,13 @@ class Transfers(wh.WineRun):
         self.assertIn("The server sent the file encoded as gzip", self.run_.support_log())
         self.assertNotIn("unpack started", self.run_.support_log())
 
-    def test_a_killed_run_is_continued_and_swept_by_the_next(self):
-        # 24 MiB at 4 MiB/s: killed once the record was brought up to date at 16 MiB.
-        self.prepare(payload_bytes=24 * 1024 * 1024, rate_limit="4m")
+    def killed_then_continued(self, payload_bytes, rate, kill_at, least_kept):
+        self.prepare(payload_bytes=payload_bytes, rate_limit=rate)
         self.start()
         self.h.answer_prompt(self.run_, yes=True)
         killed = e2e.wait_for_run_dir(self.temp_dir, self.run_)
         saved = os.path.join(killed, self.base() + ".zip")
-        e2e.wait_for_size(saved, 18 * 1024 * 1024, self.run_)
+        e2e.wait_for_size(saved, kill_at, self.run_)
         # As the task manager ends it: no chance to clean up.
         os.killpg(self.run_.process.pid, signal.SIGKILL)
         self.run_.process.wait()
@@ -77,9 +76,16 @@ class Transfers(wh.WineRun):
 
         self.yes_run()
         self.assertFalse(os.path.exists(killed))
-        # The second run asked for exactly the rest after the last record,
-        # which is never more than 16 MiB behind.
+        # The second run asked for exactly the rest after the last record.
         sent = [(status, int(size)) for path, status, size in whole.nginx_requests(self.h.access_log)
                 if path == "/files/" + os.path.basename(self.installer)]
-        self.assertGreaterEqual(kept, 2 * 1024 * 1024)
+        self.assertGreaterEqual(kept, least_kept)
         self.assertEqual(sent[-1], ("206", os.path.getsize(self.installer) - kept), sent)
+
+    def test_a_killed_run_is_continued_and_swept_by_the_next(self):
+        # 24 MiB at 4 MiB/s, killed at 18 MiB: a record is never more than 16 MiB behind.
+        self.killed_then_continued(24 * 1024 * 1024, "4m", 18 * 1024 * 1024, 2 * 1024 * 1024)
+
+    def test_a_run_killed_before_16_mib_is_continued(self):
+        # 4 MiB at 512 KiB/s, killed at 2.5 MiB: a record is written every 2 s too.
+        self.killed_then_continued(4 * 1024 * 1024, "512k", 5 * 512 * 1024, 1024 * 1024)
