@@ -9,12 +9,17 @@ namespace {
 
 PolicyRules::Scope readKey(const QString &hive)
 {
+    const QStringList parts = QString::fromUtf8(policyLocation).split(QLatin1Char('/'));
     PolicyRules::Scope scope;
-    scope.where = hive + QLatin1Char('\\') + QString::fromUtf8(policyLocation).replace(QLatin1Char('/'), QLatin1Char('\\'));
-    QSettings key(scope.where, QSettings::NativeFormat);
+    scope.where = hive + QLatin1Char('\\') + parts.join(QLatin1Char('\\'));
+    // Opened at SOFTWARE\Policies, which exists, and read below it as a group:
+    // the toolkit creates a key it is given when it may, and an administrator's
+    // run must not leave an empty policy key behind.
+    QSettings policies(hive + QLatin1Char('\\') + parts.mid(0, 2).join(QLatin1Char('\\')), QSettings::NativeFormat);
+    policies.beginGroup(parts.mid(2).join(QLatin1Char('/')));
     // The key's own values; REG_DWORD arrives as a number, REG_SZ as text.
-    for (const QString &name : key.childKeys())
-        scope.values.insert(name, key.value(name));
+    for (const QString &name : policies.childKeys())
+        scope.values.insert(name, policies.value(name));
     return scope;
 }
 
