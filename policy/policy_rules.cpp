@@ -87,7 +87,8 @@ std::optional<bool> readSwitch(const QVariant &value, QString *why)
 std::optional<QString> readVersion(const QVariant &value, QString *why)
 {
     const std::optional<QString> version = text(value);
-    if (!version || version->isEmpty() || version->front() < QLatin1Char('0') || version->front() > QLatin1Char('9')) {
+    if (!version || version->isEmpty() || version->front() < QLatin1Char('0')
+        || version->front() > QLatin1Char('9')) {
         *why = QStringLiteral("is not a version text beginning with a digit");
         return std::nullopt;
     }
@@ -153,7 +154,8 @@ Policy resolve(const Scope &machine, const Scope &user)
     for (const Scope *scope : {&machine, &user}) {
         for (const QString &name : scope->values.keys()) {
             if (!known.contains(name))
-                policy.ignored << QStringLiteral("%1 in %2: not a value the updater knows").arg(name, scope->where);
+                policy.ignored
+                    << QStringLiteral("%1 in %2: not a value the updater knows").arg(name, scope->where);
         }
     }
     return policy;

@@ -15,7 +15,8 @@ PolicyRules::Scope readKey(const QString &hive)
     // Opened at SOFTWARE\Policies, which exists, and read below it as a group:
     // the toolkit creates a key it is given when it may, and an administrator's
     // run must not leave an empty policy key behind.
-    QSettings policies(hive + QLatin1Char('\\') + parts.mid(0, 2).join(QLatin1Char('\\')), QSettings::NativeFormat);
+    QSettings policies(hive + QLatin1Char('\\') + parts.mid(0, 2).join(QLatin1Char('\\')),
+                       QSettings::NativeFormat);
     policies.beginGroup(parts.mid(2).join(QLatin1Char('/')));
     // The key's own values; REG_DWORD arrives as a number, REG_SZ as text.
     for (const QString &name : policies.childKeys())

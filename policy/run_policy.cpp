@@ -32,8 +32,9 @@ bool Update::followPolicy()
         const qint64 last = LastCheck::load(UpdateNames::productName);
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         if (!PolicyRules::checkDue(last, now, hours)) {
-            qInfo().noquote() << QStringLiteral("The last check for %1 was at %2, less than %3 hours ago (the "
-                                                "organization's policy): the run ends before any request")
+            qInfo().noquote() << QStringLiteral(
+                                     "The last check for %1 was at %2, less than %3 hours ago (the "
+                                     "organization's policy): the run ends before any request")
                                      .arg(UpdateNames::productName,
                                           QDateTime::fromSecsSinceEpoch(last, Qt::UTC).toString(Qt::ISODate))
                                      .arg(hours);

@@ -60,7 +60,8 @@ void Update::checkVersion(const QString &path)
     }
 
     if (policy.maximumVersion && !PolicyRules::withinMaximum(version, *policy.maximumVersion)) {
-        qInfo().noquote() << QStringLiteral("Not offering %1: the organization's policy allows versions up to %2")
+        qInfo().noquote() << QStringLiteral(
+                                 "Not offering %1: the organization's policy allows versions up to %2")
                                  .arg(version, *policy.maximumVersion);
         close();
         return;
