@@ -57,11 +57,10 @@ void Update::fetchInstaller()
         fetchServerFile(serverName, installerBaseName + UpdateNames::savedInstallerSuffix);
         return;
     }
-    const QString &base = baseUrl;
     const QString assembled = runDirectory->path() + QLatin1Char('/') + installerBaseName
         + QStringLiteral(".assembling");
-    blockFetch = std::make_unique<BlockFetch>(network, QUrl(base + indexName), QUrl(base + serverName), seeds,
-                                              assembled);
+    blockFetch = std::make_unique<BlockFetch>(network, QUrl(baseUrl + indexName), QUrl(baseUrl + serverName),
+                                              seeds, assembled);
     // Queued: a failure may come from inside start or a reply's signal, and
     // the whole download starts another transfer.
     connect(blockFetch.get(), &BlockFetch::finished, this, &Update::blockFetchFinished, Qt::QueuedConnection);

@@ -3,6 +3,7 @@
 #include "app/build_config.h"
 #include "policy/policy_source.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -39,7 +40,7 @@ PolicySources readPolicySources()
     QString why = PolicyRules::untrustedReason(*file, geteuid(), false);
     QString what = path;
     if (why.isEmpty()) {
-        what = directoryPath;
+        what = directoryPath + QStringLiteral(", the policy file's directory,");
         why = directory ? PolicyRules::untrustedReason(*directory, geteuid(), true)
                         : QStringLiteral("cannot be read");
     }
@@ -47,6 +48,13 @@ PolicySources readPolicySources()
         sources.refused << QStringLiteral("%1 %2").arg(what, why);
         return sources;
     }
+    // The toolkit reads a file it may not open as an empty one: say so instead.
+    QFile readable(path);
+    if (!readable.open(QIODevice::ReadOnly)) {
+        sources.refused << QStringLiteral("%1 cannot be read: %2").arg(path, readable.errorString());
+        return sources;
+    }
+    readable.close();
     QSettings settings(path, QSettings::IniFormat);
     if (settings.status() != QSettings::NoError) {
         sources.refused << QStringLiteral("%1 is not an ini file that can be read").arg(path);

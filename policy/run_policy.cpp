@@ -14,7 +14,7 @@ bool Update::followPolicy()
 {
     const PolicySources sources = readPolicySources();
     for (const QString &refused : sources.refused)
-        qWarning().noquote() << "Policy not read: the file" << refused;
+        qWarning().noquote() << "Policy not read:" << refused;
     policy = PolicyRules::resolve(sources.machine, sources.user);
     for (const QString &ignored : policy.ignored)
         qWarning().noquote() << "Policy value ignored:" << ignored;

@@ -142,23 +142,31 @@ class Policy(PolicyRun):
 
     def test_malformed_values_and_untrusted_files_are_ignored_and_logged(self):
         self.prepare()
+        directory = os.path.dirname(POLICY_FILE)
         cases = [
-            ("maybe", ["UpdatesEnabled=maybe"], 0o644,
+            ("maybe", ["UpdatesEnabled=maybe"], 0o644, 0o755,
              'warning Policy value ignored: UpdatesEnabled in %s: "maybe" is not 0 or 1' % POLICY_FILE),
-            ("ftp mirror", ["UpdateUrl=ftp://127.0.0.1/files/"], 0o644,
+            ("ftp mirror", ["UpdateUrl=ftp://127.0.0.1/files/"], 0o644, 0o755,
              'warning Policy value ignored: UpdateUrl in %s: "ftp://127.0.0.1/files/" is neither http nor https'
              % POLICY_FILE),
-            ("hours in words", ["MinimumHoursBetweenChecks=a day"], 0o644,
+            ("hours in words", ["MinimumHoursBetweenChecks=a day"], 0o644, 0o755,
              "warning Policy value ignored: MinimumHoursBetweenChecks in %s" % POLICY_FILE),
-            ("a misspelt name", ["UpdatesEnable=0"], 0o644,
+            ("a misspelt name", ["UpdatesEnable=0"], 0o644, 0o755,
              "warning Policy value ignored: UpdatesEnable in %s: not a value the updater knows" % POLICY_FILE),
-            ("a file others may write", ["UpdatesEnabled=0"], 0o664,
-             "warning Policy not read: the file %s may be written by its group or by anyone" % POLICY_FILE),
+            ("a file others may write", ["UpdatesEnabled=0"], 0o664, 0o755,
+             "warning Policy not read: %s may be written by its group or by anyone" % POLICY_FILE),
+            ("a directory others may write", ["UpdatesEnabled=0"], 0o644, 0o1777,
+             "warning Policy not read: %s, the policy file's directory, may be written by its group or by anyone"
+             % directory),
         ]
-        for name, lines, mode, logged in cases:
+        for name, lines, mode, directory_mode, logged in cases:
             with self.subTest(name):
                 self.write_policy(lines, mode)
-                self.assertEqual(self.declined(), self.check_paths())
+                os.chmod(directory, directory_mode)
+                try:
+                    self.assertEqual(self.declined(), self.check_paths())
+                finally:
+                    os.chmod(directory, 0o755)
                 log = self.run_.support_log()
                 self.assertIn(logged, log)
                 # The run was not shaped by a policy.
@@ -172,7 +180,7 @@ class Policy(PolicyRun):
         self.remove_policy()
         os.symlink(elsewhere, POLICY_FILE)
         self.assertEqual(self.declined(), self.check_paths())
-        self.assertIn("Policy not read: the file %s is not a regular file (or is a link)" % POLICY_FILE,
+        self.assertIn("Policy not read: %s is not a regular file (or is a link)" % POLICY_FILE,
                       self.run_.support_log())
 
     def test_a_well_formed_value_beside_a_malformed_one_holds(self):
