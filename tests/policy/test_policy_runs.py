@@ -115,6 +115,16 @@ class Policy(PolicyRun):
         self.assertEqual(self.h.requested_paths(), [])
         self.assertIn("Asking the organization's update server " + mirror_url, self.run_.support_log())
 
+        # The vendor's signatures still decide: a changelist altered on the mirror gets no prompt.
+        os.remove(self.marker)
+        with open(os.path.join(mirror_root, "internal", "updates", self.product.changelist), "a") as f:
+            f.write("- added on the mirror\n")
+        self.start()
+        self.assert_ended_cleanly()
+        self.assert_nothing_started()
+        self.assertIn("No update offered: the changelist's signature was refused: %s does not match its signature"
+                      % self.product.changelist, self.run_.support_log())
+
     def test_no_second_check_within_the_least_time_between_checks(self):
         self.prepare()
         self.write_policy(["MinimumHoursBetweenChecks=1"])
