@@ -19,7 +19,7 @@ extern const int transferRequestLimitMs;
 // are verified against them. Empty: neither is, and installers run unverified.
 extern const char *const updatePublicKeys;
 // Where the administrator's policy lies (policy/policy_source.h): on Windows
-// the key below HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER, its parts separated
+// the key below HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER, its key names separated
 // by '/'; elsewhere the system file.
 extern const char *const policyLocation;
 

@@ -9,15 +9,15 @@ namespace {
 
 PolicyRules::Scope readKey(const QString &hive)
 {
-    const QStringList parts = QString::fromUtf8(policyLocation).split(QLatin1Char('/'));
+    const QStringList keyNames = QString::fromUtf8(policyLocation).split(QLatin1Char('/'));
     PolicyRules::Scope scope;
-    scope.where = hive + QLatin1Char('\\') + parts.join(QLatin1Char('\\'));
+    scope.where = hive + QLatin1Char('\\') + keyNames.join(QLatin1Char('\\'));
     // Opened at SOFTWARE\Policies, which exists, and read below it as a group:
     // the toolkit creates a key it is given when it may, and an administrator's
     // run must not leave an empty policy key behind.
-    QSettings policies(hive + QLatin1Char('\\') + parts.mid(0, 2).join(QLatin1Char('\\')),
+    QSettings policies(hive + QLatin1Char('\\') + keyNames.mid(0, 2).join(QLatin1Char('\\')),
                        QSettings::NativeFormat);
-    policies.beginGroup(parts.mid(2).join(QLatin1Char('/')));
+    policies.beginGroup(keyNames.mid(2).join(QLatin1Char('/')));
     // The key's own values; REG_DWORD arrives as a number, REG_SZ as text.
     for (const QString &name : policies.childKeys())
         scope.values.insert(name, policies.value(name));

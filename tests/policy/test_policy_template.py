@@ -3,7 +3,7 @@
 Usage: test_policy_template.py ADMX ADML POLICY_RULES_H KEY
 ADMX and ADML are the template the build wrote, POLICY_RULES_H the header
 that names the values the program reads, KEY the key it reads ('/' between
-parts). A template that writes another key or value name, a type the program
+key names). A template that writes another key or value name, a type the program
 refuses or a range it ignores, or that the Group Policy editor cannot load
 (a text or presentation it does not define) fails here.
 """
