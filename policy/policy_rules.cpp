@@ -68,6 +68,15 @@ void take(const QString &name, std::optional<T> (*read)(const QVariant &, QStrin
 
 } // namespace
 
+QString registryName(const QString &name)
+{
+    for (const QString &known : {updatesEnabledName, maximumVersionName, updateUrlName, minimumHoursName}) {
+        if (name.compare(known, Qt::CaseInsensitive) == 0)
+            return known;
+    }
+    return name;
+}
+
 std::optional<bool> readSwitch(const QVariant &value, QString *why)
 {
     if (const std::optional<qint64> number = wholeNumber(value)) {

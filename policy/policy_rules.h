@@ -18,6 +18,10 @@ inline const QString maximumVersionName = QStringLiteral("MaximumVersion");
 inline const QString updateUrlName = QStringLiteral("UpdateUrl");
 inline const QString minimumHoursName = QStringLiteral("MinimumHoursBetweenChecks");
 
+// The known name that name spells in other capitals, or name itself: the
+// registry's value names ignore case (the file's do not).
+QString registryName(const QString &name);
+
 // A year: a longer wait is a typo, not a plan.
 constexpr int maximumHoursBetweenChecks = 8760;
 

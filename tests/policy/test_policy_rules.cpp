@@ -24,6 +24,7 @@ private slots:
     void withinMaximum();
     void untrustedReason_data();
     void untrustedReason();
+    void registryNamesIgnoreCase();
 };
 
 namespace {
@@ -226,6 +227,15 @@ void PolicyRulesTest::untrustedReason()
     QFETCH(bool, trusted);
     const QString why = PolicyRules::untrustedReason({rightKind, owner, mode}, 1000, isDirectory);
     QVERIFY2(why.isEmpty() == trusted, qPrintable(why));
+}
+
+void PolicyRulesTest::registryNamesIgnoreCase()
+{
+    QCOMPARE(registryName(QStringLiteral("updatesenabled")), updatesEnabledName);
+    QCOMPARE(registryName(QStringLiteral("UPDATEURL")), updateUrlName);
+    QCOMPARE(registryName(QStringLiteral("MinimumHoursBetweenChecks")), minimumHoursName);
+    // Another name stays as it is, to be reported.
+    QCOMPARE(registryName(QStringLiteral("UpdatesEnable")), QStringLiteral("UpdatesEnable"));
 }
 
 QTEST_GUILESS_MAIN(PolicyRulesTest)
