@@ -55,6 +55,7 @@ class Policy(wh.WineRun):
         cases = [
             ("machine DWORD 0 over user's 1", [(MACHINE, "UpdatesEnabled", 0), (USER, "UpdatesEnabled", 1)], []),
             ("user's REG_SZ 0", [(USER, "UpdatesEnabled", "0")], []),
+            ("a name in other capitals", [(MACHINE, "updatesenabled", 0)], []),
             ("machine's malformed, user's 0", [(MACHINE, "UpdatesEnabled", "maybe"), (USER, "UpdatesEnabled", 0)],
              ['Policy value ignored: UpdatesEnabled in %s: "maybe" is not 0 or 1' % MACHINE]),
         ]
