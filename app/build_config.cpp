@@ -5,3 +5,4 @@ const char *const vendorDownloadPage = UPDATER_VENDOR_PAGE;
 const int transferIdleLimitMs = UPDATER_IDLE_LIMIT_MS;
 const int transferRequestLimitMs = UPDATER_REQUEST_LIMIT_MS;
 const char *const updatePublicKeys = UPDATER_PUBLIC_KEYS;
+const char *const policyLocation = UPDATER_POLICY_LOCATION;

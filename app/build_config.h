@@ -18,6 +18,10 @@ extern const int transferRequestLimitMs;
 // spaces; a signature by any of them is accepted. Changelists and installers
 // are verified against them. Empty: neither is, and installers run unverified.
 extern const char *const updatePublicKeys;
+// Where the administrator's policy lies (policy/policy_source.h): on Windows
+// the key below HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER, its key names separated
+// by '/'; elsewhere the system file.
+extern const char *const policyLocation;
 
 // Whether the program verifies what it is offered (a key is compiled in).
 inline bool isSignedBuild()

@@ -43,7 +43,8 @@ Update::Update(QWidget *parent)
     : QDialog(parent)
 {
     statusLabel = new QLabel(tr("Please enter the URL of a file you want to download.\n\n"), this);
-    urlEdit = new QLineEdit(QString::fromUtf8(updateBaseUrl));
+    baseUrl = QString::fromUtf8(updateBaseUrl);
+    urlEdit = new QLineEdit(baseUrl);
     downloadButton = new QPushButton(tr("Download"));
     launchCheck = new QCheckBox(QStringLiteral("Launch file"));
     fileNameEdit = new QLineEdit(UpdateNames::listingFileName);
@@ -100,6 +101,8 @@ Update::Update(QWidget *parent)
     detectProduct();
     // Without a product beside us the run has already been ended: ask the server nothing.
     if (UpdateNames::productExe.isEmpty())
+        return;
+    if (!followPolicy())
         return;
     SingleRun single = claimSingleRun(UpdateNames::productExe);
     if (single.anotherRuns) {

@@ -6,6 +6,7 @@
 #include "rules/changelist_claim.h"
 #include "download/download_failure.h"
 #include "download/transfer_engine.h"
+#include "policy/policy_rules.h"
 #include "rules/transfer_rules.h"
 #include "rules/archive_hash.h"
 
@@ -43,15 +44,20 @@ class RunDirectory;
 //
 // The steps of a run, in order: member, file, and what hands over to the next.
 //
-//  1 Update::Update     app/update.cpp                 detectProduct, then ends at once when another
-//                                                      run of the product is under way
-//                                                      (app/single_run.h), else makes the run
-//                                                      directory (app/run_directory.h)
+//  1 Update::Update     app/update.cpp                 detectProduct, followPolicy, then ends at
+//                                                      once when another run of the product is
+//                                                      under way (app/single_run.h), else makes
+//                                                      the run directory (app/run_directory.h)
 //    detectProduct      update/product_detection.cpp   fills UpdateNames (none found: close)
+//    followPolicy       policy/run_policy.cpp          the administrator's policy
+//                                                      (policy/policy_source.h): updates off or
+//                                                      checked too recently: close; else the
+//                                                      base URL (a mirror) for the run
 //    sweepStaleRuns     app/stale_runs.cpp             removes what earlier runs left, moves a
 //                                                      cut installer transfer into this run
 //    downloadFile       download/download_start.cpp    fetches the listing as "download.txt"
-//  2 beginRequest       download/transfer.cpp          every GET, handed to the transfer engine
+//  2 beginRequest       download/transfer.cpp          every GET (the first notes the check's
+//                                                      time, recordCheck), handed to the transfer engine
 //                                                      (download/transfer_engine.h: redirects,
 //                                                      limits, caps, disk reserve, lengths and
 //                                                      ranges, the hash); takeAnswer notes the
@@ -137,6 +143,8 @@ private:
     void keepOrRemovePartialInstaller(ProgramAbort abort);
     void endProgress();
     void detectProduct();
+    bool followPolicy();
+    void recordCheck();
     void scanListing(const QString &path);
     void changelistArrived(const QString &path);
     void checkChangelistSignature(const QString &signaturePath);
@@ -164,6 +172,12 @@ private:
     QCheckBox *launchCheck = nullptr;
     QLineEdit *fileNameEdit = nullptr;
     QLineEdit *directoryEdit = nullptr;
+
+    // The administrator's policy (policy/policy_rules.h) and the server's
+    // files directory it leaves: the compiled-in one or a mirror.
+    PolicyRules::Policy policy;
+    QString baseUrl;
+    bool checkRecorded = false;
 
     QUrl currentUrl;
     QString listingPath;

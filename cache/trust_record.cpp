@@ -46,7 +46,8 @@ QByteArray format(const Record &record)
 std::optional<Record> parse(const QByteArray &text)
 {
     QList<QByteArray> lines = text.split('\n');
-    if (lines.isEmpty() || lines.takeFirst() != magicLine || !lines.isEmpty() && !lines.last().isEmpty())
+    // The magic line, then lines each ending in a line feed: the text ends in one.
+    if (lines.size() < 2 || lines.takeFirst() != magicLine || !lines.last().isEmpty())
         return std::nullopt;
     lines.removeLast();
     Record record;

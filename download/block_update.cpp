@@ -2,7 +2,6 @@
 // on this machine (the product's seed, cut transfers in the run directory)
 // and the rest fetched by range; on any failure the whole archive is
 // downloaded instead, with the reason in the log and no word to the user of its own.
-#include "app/build_config.h"
 #include "app/run_directory.h"
 #include "app/step_log.h"
 #include "app/update.h"
@@ -58,11 +57,10 @@ void Update::fetchInstaller()
         fetchServerFile(serverName, installerBaseName + UpdateNames::savedInstallerSuffix);
         return;
     }
-    const QString base = QString::fromUtf8(updateBaseUrl);
     const QString assembled = runDirectory->path() + QLatin1Char('/') + installerBaseName
         + QStringLiteral(".assembling");
-    blockFetch = std::make_unique<BlockFetch>(network, QUrl(base + indexName), QUrl(base + serverName), seeds,
-                                              assembled);
+    blockFetch = std::make_unique<BlockFetch>(network, QUrl(baseUrl + indexName), QUrl(baseUrl + serverName),
+                                              seeds, assembled);
     // Queued: a failure may come from inside start or a reply's signal, and
     // the whole download starts another transfer.
     connect(blockFetch.get(), &BlockFetch::finished, this, &Update::blockFetchFinished, Qt::QueuedConnection);

@@ -1,4 +1,3 @@
-#include "app/build_config.h"
 #include "app/update.h"
 #include "download/output_path.h"
 #include "rules/transfer_rules.h"
@@ -72,7 +71,7 @@ void Update::downloadFile()
 // file serverName, saved in the run directory as localName.
 void Update::fetchServerFile(const QString &serverName, const QString &localName)
 {
-    urlEdit->setText(QString::fromUtf8(updateBaseUrl) + serverName);
+    urlEdit->setText(baseUrl + serverName);
     fileNameEdit->setText(localName);
     downloadFile();
 }

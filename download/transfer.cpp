@@ -42,6 +42,7 @@ bool Update::isInstallerFile(const QString &fileName) const
 
 void Update::beginRequest(const QUrl &url)
 {
+    recordCheck();
     currentUrl = url;
     requestAborted = false;
     const QFileInfo file(outputFile->fileName());

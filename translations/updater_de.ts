@@ -370,6 +370,10 @@ Ausgabe des Packprogramms:
         <source>%1 does not match its signature</source>
         <translation>%1 stimmt nicht mit seiner Signatur überein</translation>
     </message>
+    <message>
+        <source>Updates on this computer are managed by your organization.</source>
+        <translation>Updates auf diesem Computer werden von Ihrer Organisation verwaltet.</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

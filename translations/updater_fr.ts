@@ -370,6 +370,10 @@ Sortie de l&apos;archiveur&#xa0;:
         <source>%1 does not match its signature</source>
         <translation>%1 ne correspond pas à sa signature</translation>
     </message>
+    <message>
+        <source>Updates on this computer are managed by your organization.</source>
+        <translation>Les mises à jour de cet ordinateur sont gérées par votre organisation.</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

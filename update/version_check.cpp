@@ -59,6 +59,13 @@ void Update::checkVersion(const QString &path)
         }
     }
 
+    if (policy.maximumVersion && !PolicyRules::withinMaximum(version, *policy.maximumVersion)) {
+        qInfo().noquote() << QStringLiteral(
+                                 "Not offering %1: the organization's policy allows versions up to %2")
+                                 .arg(version, *policy.maximumVersion);
+        close();
+        return;
+    }
     if (!withinRollout(version)) {
         close();
         return;
@@ -73,7 +80,11 @@ void Update::checkVersion(const QString &path)
     prompt.addButton(tr("No"), QMessageBox::NoRole);
     QPushButton *websiteButton = prompt.addButton(tr("Visit website"), QMessageBox::YesRole);
     // Plain text in the box, whatever the server wrote; none: no details button.
-    prompt.setDetailedText(releaseNotes(downloaded));
+    // Users of a managed computer learn why their updates may differ from others'.
+    const QString managed = policy.managed()
+        ? tr("Updates on this computer are managed by your organization.")
+        : QString();
+    prompt.setDetailedText(PolicyRules::promptDetails(releaseNotes(downloaded), managed));
     prompt.exec();
 
     if (prompt.clickedButton() == websiteButton) {
@@ -95,7 +106,7 @@ void Update::checkVersion(const QString &path)
                         "If this keeps happening, contact the vendor.")
                          .arg(version),
                      tr("The server's listing %1 names no file %2.")
-                         .arg(QString::fromUtf8(updateBaseUrl), installerBaseName + UpdateNames::exeSuffix));
+                         .arg(baseUrl, installerBaseName + UpdateNames::exeSuffix));
         close();
         return;
     }

@@ -95,6 +95,7 @@ void TrustRecordTest::malformedIsNoRecord_data()
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("another format") << QByteArray("updater trust 2\naccepted 5\n");
     QTest::newRow("no final line feed") << QByteArray("updater trust 1\naccepted 5");
+    QTest::newRow("only the magic line, no line feed") << QByteArray("updater trust 1");
     QTest::newRow("a field twice") << QByteArray("updater trust 1\naccepted 5\naccepted 9\n");
     QTest::newRow("unknown field") << QByteArray("updater trust 1\nnewest 5\n");
     QTest::newRow("negative") << QByteArray("updater trust 1\naccepted -5\n");

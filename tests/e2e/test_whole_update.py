@@ -608,9 +608,12 @@ class ChangelistTrust(WholeUpdateCase):
         self.start(cache_home=cache)
         self.h.answer_prompt(self.run_, yes=False)
         self.assert_ended_cleanly()
-        # Then the old one, still unexpired, comes back.
+        # Then the old one, still unexpired, comes back, dated as it was made:
+        # copied within the second of the current one, with its length, nginx
+        # would give it the same ETag and answer the run's question with a 304.
         shutil.copy(old_changelist, path)
         shutil.copy(self.h.path("old.minisig"), self.signature_path())
+        os.utime(self.signature_path(), (now - 7 * self.DAY, now - 7 * self.DAY))
         self.refused_run("the changelist was signed on ", cache_home=cache)
         self.assertIn("before the one already seen", self.run_.support_log())
 

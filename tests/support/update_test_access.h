@@ -31,6 +31,7 @@ public:
     QString installerBaseName() const { return w.installerBaseName; }
     void setInstallerBaseName(const QString &name) { w.installerBaseName = name; }
     void setListingPath(const QString &path) { w.listingPath = path; }
+    void setPolicy(const PolicyRules::Policy &policy) { w.policy = policy; }
     QNetworkAccessManager &network() const { return w.network; }
 
     void downloadFile() { w.downloadFile(); }

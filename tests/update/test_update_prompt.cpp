@@ -47,6 +47,8 @@ private slots:
     void notesUnderDetails_data();
     void notesUnderDetails();
     void detailsButtonInGerman();
+    void policyShapesPrompt_data();
+    void policyShapesPrompt();
 
 private:
     // Sets a run up as after detecting the first product with the listing and
@@ -385,6 +387,58 @@ void UpdatePromptTest::detailsButtonInGerman()
     QCOMPARE(prompt.roles.value(QStringLiteral("Details einblenden..."), QMessageBox::InvalidRole),
              QMessageBox::ActionRole);
     QVERIFY(prompt.roles.contains(QStringLiteral("Ja")));
+    QVERIFY(run.runEnd.ended());
+}
+
+void UpdatePromptTest::policyShapesPrompt_data()
+{
+    QTest::addColumn<QString>("maximum"); // empty: another value makes the run managed
+    QTest::addColumn<QByteArray>("changelist");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QString>("details");
+
+    const QString managed = QStringLiteral("Updates on this computer are managed by your organization.");
+    // clang-format off
+    QTest::newRow("managed line before the notes") << QString() << QByteArray("3.2.1 [fixes]\nnotes\n") << true << managed + "\n\nfixes\nnotes";
+    QTest::newRow("managed line alone") << QString() << QByteArray("3.2.1\n") << true << managed;
+    QTest::newRow("up to the maximum") << "3.2.1" << QByteArray("3.2.1 [fixes]\n") << true << managed + "\n\nfixes";
+    QTest::newRow("over the maximum") << "3.2.0" << QByteArray("3.2.1 [fixes]\n") << false << QString();
+    QTest::newRow("over a major line's maximum") << "3" << QByteArray("3.2.1 [fixes]\n") << false << QString();
+    // clang-format on
+}
+
+// A run an administrator's policy shaped: the prompt says so under its details,
+// and a version over the policy's maximum is not offered.
+void UpdatePromptTest::policyShapesPrompt()
+{
+    QFETCH(QString, maximum);
+    QFETCH(QByteArray, changelist);
+    QFETCH(bool, shown);
+    QFETCH(QString, details);
+    QVERIFY(writeFile(this->changelist, changelist));
+
+    PolicyRules::Policy policy;
+    if (maximum.isEmpty())
+        policy.minimumHoursBetweenChecks = 24;
+    else
+        policy.maximumVersion = maximum;
+    policy.inEffect << QStringLiteral("a value");
+    TestRun run;
+    prepare(run);
+    run.access.setPolicy(policy);
+    Prompt prompt;
+    answer(prompt, [](QMessageBox *box) { clickButton(box, QStringLiteral("No")); });
+    DebugCapture debug;
+    run.access.checkVersion(this->changelist);
+
+    QCOMPARE(prompt.shown, shown);
+    QCOMPARE(prompt.details, details);
+    if (!shown) {
+        const QString log = debug.messages().join('\n');
+        QVERIFY2(log.contains(QStringLiteral("Not offering 3.2.1: the organization's policy allows versions up to ")
+                              + maximum),
+                 qPrintable(log));
+    }
     QVERIFY(run.runEnd.ended());
 }
 

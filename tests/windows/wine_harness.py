@@ -150,6 +150,13 @@ UI_FONT = "DejaVu Sans"
 UI_FONT_NAMES = ("MS Shell Dlg", "MS Shell Dlg 2", "Tahoma", "Segoe UI", "Arial")
 
 
+def reg_data(value):
+    """A value as a .reg file writes it."""
+    if isinstance(value, int):
+        return "dword:%08x" % value
+    return '"%s"' % value.replace("\\", "\\\\").replace('"', '\\"')
+
+
 class WineHarness(e2e.Harness):
     """The shared harness with the updater run by Wine, on the display and
     with the Wine server of the session (WineSession)."""
@@ -166,14 +173,17 @@ class WineHarness(e2e.Harness):
         return subprocess.run(["wine", *argv], env=wine_env(self.display), check=True, timeout=timeout,
                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    def reg_set(self, values):
-        """Sets string values, (key, name, value) each, in Wine's registry with
-        one program start (a .reg file, UTF-16 as regedit reads it)."""
+    def reg_set(self, values, delete_keys=()):
+        """Sets values, (key, name, value) each, in Wine's registry with one
+        program start (a .reg file, UTF-16 as regedit reads it): a string as
+        REG_SZ, an int as REG_DWORD. The keys in delete_keys go first, with all
+        they hold."""
         lines = ["Windows Registry Editor Version 5.00", ""]
+        for key in delete_keys:
+            lines += ["[-%s]" % key, ""]
         for key in dict.fromkeys(key for key, _, _ in values):
             lines.append("[%s]" % key)
-            lines += ['"%s"="%s"' % (name, value.replace("\\", "\\\\").replace('"', '\\"'))
-                      for k, name, value in values if k == key]
+            lines += ['"%s"=%s' % (name, reg_data(value)) for k, name, value in values if k == key]
             lines.append("")
         path = self.path("settings.reg")
         with open(path, "w", encoding="utf-16") as f:
