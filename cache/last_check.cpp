@@ -1,5 +1,6 @@
 #include "cache/last_check.h"
 #include "cache/user_cache.h"
+#include "rules/transfer_rules.h"
 
 #include <QList>
 #include <optional>
@@ -26,14 +27,10 @@ std::optional<qint64> parse(const QByteArray &text)
     const QList<QByteArray> lines = text.split('\n');
     if (lines.size() != 3 || lines[0] != magicLine || !lines[2].isEmpty() || !lines[1].startsWith("at "))
         return std::nullopt;
-    const QByteArray digits = lines[1].mid(3);
-    if (digits.isEmpty() || digits.size() > 18)
+    const qint64 at = plainNumber(lines[1].mid(3));
+    if (at < 0)
         return std::nullopt;
-    for (const char c : digits) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-    }
-    return digits.toLongLong();
+    return at;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "cache/trust_record.h"
 #include "cache/user_cache.h"
+#include "rules/transfer_rules.h"
 
 #include <QList>
 
@@ -13,18 +14,6 @@ constexpr qint64 recordCap = 1024;
 QString fileName(const QString &product)
 {
     return QStringLiteral("trust-") + product;
-}
-
-bool parseSeconds(const QByteArray &text, qint64 *seconds)
-{
-    if (text.isEmpty() || text.size() > 18)
-        return false;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-    }
-    *seconds = text.toLongLong();
-    return true;
 }
 
 } // namespace
@@ -54,8 +43,8 @@ std::optional<Record> parse(const QByteArray &text)
     for (const QByteArray &line : lines) {
         const int space = line.indexOf(' ');
         const QByteArray name = line.left(space);
-        qint64 value = 0;
-        if (space <= 0 || !parseSeconds(line.mid(space + 1), &value))
+        const qint64 value = plainNumber(line.mid(space + 1));
+        if (space <= 0 || value < 0)
             return std::nullopt;
         qint64 *slot = name == "accepted" ? &record.accepted
             : name == "accepted-at"       ? &record.acceptedAt

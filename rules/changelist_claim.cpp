@@ -1,4 +1,5 @@
 #include "rules/changelist_claim.h"
+#include "rules/transfer_rules.h"
 
 #include <QDateTime>
 
@@ -18,19 +19,6 @@ bool hasControlCharacter(const QByteArray &text)
             return true;
     }
     return false;
-}
-
-// Decimal seconds, no sign, no leading zero, no more digits than a qint64 takes.
-bool parseSeconds(const QByteArray &text, qint64 *seconds)
-{
-    if (text.isEmpty() || text.size() > 18 || (text.size() > 1 && text.startsWith('0')))
-        return false;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-    }
-    *seconds = text.toLongLong();
-    return true;
 }
 
 QString dateText(qint64 seconds)
@@ -79,8 +67,8 @@ QString parseChangelistClaim(const QByteArray &trustedComment, ChangelistClaim *
             return QStringLiteral("the signature's trusted comment gives \"%1\" twice").arg(QString::fromUtf8(name));
         seen << name;
         if (name == timestampField || name == expiresField) {
-            qint64 seconds = 0;
-            if (!parseSeconds(value, &seconds))
+            const qint64 seconds = canonicalNumber(value);
+            if (seconds < 0)
                 return QStringLiteral("the signature's trusted comment has a malformed %1").arg(QString::fromUtf8(name));
             (name == timestampField ? parsed.signedAt : parsed.expiresAt) = seconds;
         } else if (name == fileField) {

@@ -1,4 +1,5 @@
 #include "rules/rollout_rules.h"
+#include "rules/transfer_rules.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -8,17 +9,11 @@ namespace {
 
 constexpr qint64 day = 24 * 3600;
 
-// Decimal digits only, no sign, no leading zero, within max.
+// A canonical number (no sign, no leading zero) within max.
 bool parseWhole(const QByteArray &text, qint64 max, qint64 *value)
 {
-    if (text.isEmpty() || text.size() > 18 || (text.size() > 1 && text.startsWith('0')))
-        return false;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-    }
-    *value = text.toLongLong();
-    return *value <= max;
+    *value = canonicalNumber(text);
+    return *value >= 0 && *value <= max;
 }
 
 } // namespace

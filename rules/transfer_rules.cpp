@@ -113,6 +113,11 @@ qint64 plainNumber(const QByteArray &digits)
     return value;
 }
 
+qint64 canonicalNumber(const QByteArray &digits)
+{
+    return digits.size() > 1 && digits.startsWith('0') ? -1 : plainNumber(digits);
+}
+
 bool parseContentRange(const QByteArray &value, ContentRange *range)
 {
     const QByteArray text = value.trimmed();

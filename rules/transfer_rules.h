@@ -87,6 +87,10 @@ RangeAnswer rangeAnswer(int httpStatus, const QByteArray &contentRange, qint64 o
 // for anything else.
 qint64 plainNumber(const QByteArray &digits);
 
+// plainNumber, for a number that is signed over and so may be written one way
+// only: no leading zero either; -1 for anything else.
+qint64 canonicalNumber(const QByteArray &digits);
+
 // A Content-Range header in the plain form servers send: "bytes first-last/total",
 // total "*" (-1) when unknown. False when value is not one (or first > last).
 struct ContentRange
