@@ -24,7 +24,7 @@ struct Verdict
     QString reason;                  // why nothing is offered or installed
     QString archivePath;             // the installer as checked, when it would be installed
     qint64 changelistExpiresAt = -1; // when the changelist's signature expires, once it is taken
-    Rollout rollout;                 // how far the release reaches, once the changelist is taken
+    Rollout rollout = {};            // how far the release reaches, once the changelist is taken
 };
 
 struct CheckSettings
