@@ -1,6 +1,6 @@
 #include "publish/changelist_signing.h"
 
-#include "publish/first_line.h"
+#include "rules/version_rules.h"
 #include "rules/signature.h"
 
 #include <QDateTime>

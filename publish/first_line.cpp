@@ -2,12 +2,6 @@
 
 #include "rules/version_rules.h"
 
-QString changelistFirstLine(const QByteArray &changelist)
-{
-    const int end = changelist.indexOf('\n');
-    return withoutLineEnd(QString::fromUtf8(end < 0 ? changelist : changelist.left(end + 1)));
-}
-
 bool beginsLikeAVersion(const QString &firstLine)
 {
     // offersUpdate needs a digit at the start of both lines and lines that

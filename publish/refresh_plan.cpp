@@ -1,7 +1,6 @@
 #include "publish/refresh_plan.h"
 
 #include "publish/changelist_signing.h"
-#include "publish/first_line.h"
 #include "publish/release_plan.h"
 #include "rules/version_rules.h"
 

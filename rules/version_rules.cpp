@@ -47,6 +47,12 @@ VersionOrder orderOf(int comparison)
 
 } // namespace
 
+QString changelistFirstLine(const QByteArray &changelist)
+{
+    const int end = changelist.indexOf('\n');
+    return withoutLineEnd(QString::fromUtf8(end < 0 ? changelist : changelist.left(end + 1)));
+}
+
 QString withoutLineEnd(const QString &line)
 {
     int end = line.size();

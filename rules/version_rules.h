@@ -7,6 +7,10 @@
 // end is how the file was saved, not part of the version or its notes.
 QString withoutLineEnd(const QString &line);
 
+// A changelist's first line as the updater reads it: up to the first line
+// feed, decoded as UTF-8, without its line end. What a signed claim names.
+QString changelistFirstLine(const QByteArray &changelist);
+
 // Whether the two changelist first lines offer an update: both begin with a
 // decimal digit and they differ (case included). Takes lines without line end.
 bool offersUpdate(const QString &downloadedFirstLine, const QString &localFirstLine);

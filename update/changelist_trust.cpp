@@ -68,10 +68,8 @@ void Update::checkChangelistSignature(const QString &signaturePath)
         refusal = parseChangelistClaim(signature.trustedComment, &claim);
     ClaimCheck check;
     if (refusal.isEmpty()) {
-        const int lineEnd = changelist.indexOf('\n');
-        const QString firstLine = withoutLineEnd(QString::fromUtf8(lineEnd < 0 ? changelist : changelist.left(lineEnd + 1)));
-        check = checkChangelistClaim(claim, {UpdateNames::changelistName, UpdateNames::productName, firstLine,
-                                             now, record.accepted});
+        check = checkChangelistClaim(claim, {UpdateNames::changelistName, UpdateNames::productName,
+                                             changelistFirstLine(changelist), now, record.accepted});
         refusal = check.reason;
     }
     if (!refusal.isEmpty()) {
