@@ -115,11 +115,7 @@ class ProgressShown(WholeUpdateCase):
         self.assert_ended_cleanly()
         self.assert_new_product_started(self.app_dir)
         self.assert_installed_files()
-        base = self.product.installer_base(NEW)
-        self.assertEqual(self.h.requested_paths(),
-                         ["/files/", "/files/" + self.product.changelist,
-                          "/files/%s.minisig" % self.product.changelist, "/files/%s.exe" % base,
-                          "/files/%s.exe.minisig" % base])
+        self.assertEqual(self.h.requested_paths(), self.product.update_paths(NEW))
         # The debug stream reaches stderr too, in the pattern asked for, and
         # the support log in the application-data location, each line stamped.
         self.assertIn('stamped "%s"\n' % saved, self.run_.log())
@@ -488,11 +484,7 @@ class TwoRuns(WholeUpdateCase):
         self.assert_ended_cleanly()
         self.assert_new_product_started(self.app_dir)
         self.assert_installed_files()
-        base = self.product.installer_base(NEW)
-        self.assertEqual(self.h.requested_paths(),
-                         ["/files/", "/files/" + self.product.changelist,
-                          "/files/%s.minisig" % self.product.changelist, "/files/%s.exe" % base,
-                          "/files/%s.exe.minisig" % base])
+        self.assertEqual(self.h.requested_paths(), self.product.update_paths(NEW))
         # Both runs' lines are in the one support log, the second's saying why
         # it ended: starting, it did not replace the file the first wrote to.
         support = first.support_log()
@@ -532,11 +524,7 @@ class ChangelistTrust(WholeUpdateCase):
         self.h.answer_prompt(self.run_, yes=True)
         self.assert_ended_cleanly()
         self.assert_new_product_started(self.app_dir)
-        base = self.product.installer_base(NEW)
-        self.assertEqual(self.h.requested_paths(),
-                         ["/files/", "/files/" + self.product.changelist,
-                          "/files/%s.minisig" % self.product.changelist, "/files/%s.exe" % base,
-                          "/files/%s.exe.minisig" % base])
+        self.assertEqual(self.h.requested_paths(), self.product.update_paths(NEW))
 
     def test_refused_changelists_give_no_prompt(self):
         now = int(time.time())

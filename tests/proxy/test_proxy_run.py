@@ -24,8 +24,7 @@ HOSTS = {"updates.test": "127.0.0.1"}
 FORM_TITLE = "Http authentication required"
 REALM, USER, PASSWORD = "Office proxy", "ann", "open sesame"
 BASE = PRODUCT.installer_base(NEW)
-UPDATE_PATHS = ["/files/", "/files/" + PRODUCT.changelist, "/files/%s.minisig" % PRODUCT.changelist,
-                "/files/%s.exe" % BASE, "/files/%s.exe.minisig" % BASE]
+UPDATE_PATHS = PRODUCT.update_paths(NEW)
 
 
 def keys(text):

@@ -84,6 +84,15 @@ class Product:
     def installer_base(self, version):
         return "%s_Installer_Ver_%s" % (self.name, version)
 
+    def check_paths(self):
+        """What a signed build's check asks the server for, in order."""
+        return ["/files/", "/files/" + self.changelist, "/files/%s.minisig" % self.changelist]
+
+    def update_paths(self, version):
+        """What a signed build's whole update to version asks for, in order."""
+        base = self.installer_base(version)
+        return self.check_paths() + ["/files/%s.exe" % base, "/files/%s.exe.minisig" % base]
+
 
 KELVANTIR = Product("KELVANTIR", "KELVANTIR.exe")
 BRINDLEQUARRY = Product("BrindleQuarry", "BrindleQuarry_Launcher.exe")
@@ -765,8 +774,7 @@ class RunCase(unittest.TestCase):
         self.assert_ended_cleanly()
         self.assert_nothing_started()
         self.assert_run_dir_removed()
-        self.assertEqual(self.h.requested_paths(), ["/files/", "/files/" + self.product.changelist,
-                                                    "/files/%s.minisig" % self.product.changelist])
+        self.assertEqual(self.h.requested_paths(), self.product.check_paths())
 
 
 def wait_for_marker(marker, timeout=10):

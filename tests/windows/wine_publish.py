@@ -41,7 +41,4 @@ class PublishRoundTrip(wh.WineRun):
 
         self.h.start_server(self.h.path("site"), server_extra=NO_AUTOINDEX)
         self.yes_run()
-        self.assertEqual(self.h.requested_paths(),
-                         ["/files/", "/files/" + self.product.changelist,
-                          "/files/%s.minisig" % self.product.changelist, "/files/%s.exe" % self.base(),
-                          "/files/%s.exe.minisig" % self.base()])
+        self.assertEqual(self.h.requested_paths(), self.product.update_paths(wh.NEW))

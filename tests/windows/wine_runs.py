@@ -44,10 +44,7 @@ class Updates(WineRun):
         self.assert_ended_cleanly()
         self.assert_new_product_started()
         self.assert_installed_files()
-        self.assertEqual(self.h.requested_paths(),
-                         ["/files/", "/files/" + self.product.changelist,
-                          "/files/%s.minisig" % self.product.changelist, "/files/%s.exe" % self.base(),
-                          "/files/%s.exe.minisig" % self.base()])
+        self.assertEqual(self.h.requested_paths(), self.product.update_paths(wh.NEW))
         self.assertIn(e2e.SUPPORT_LOG_RUN_MARKER, self.run_.support_log())
 
     def test_brindlequarry(self):
@@ -140,8 +137,7 @@ class Tls(WineRun):
         self.h.answer_prompt(self.run_, yes=False)
         self.assert_ended_cleanly()
         self.assertEqual(e2e._read(self.tls_access_log).count('"GET /files/ '), 1)
-        self.assertEqual(self.h.requested_paths(), ["/files/", "/files/" + self.product.changelist,
-                                                    "/files/%s.minisig" % self.product.changelist])
+        self.assertEqual(self.h.requested_paths(), self.product.check_paths())
 
     def start_tls_server(self, root, port):
         """nginx on the test port whose listing redirects to HTTPS on port, served
