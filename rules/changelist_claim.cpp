@@ -3,6 +3,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace {
 
 const QByteArray timestampField("timestamp");
@@ -90,6 +92,16 @@ QString parseChangelistClaim(const QByteArray &trustedComment, ChangelistClaim *
     return QString();
 }
 
+qint64 claimHonouredUntil(const ChangelistClaim &claim)
+{
+    return std::min(claim.expiresAt, claim.signedAt + maxClaimLifetimeSeconds);
+}
+
+qint64 newestSeenBound(qint64 signedAt, qint64 now)
+{
+    return std::min(signedAt, now + futureClaimMarginSeconds);
+}
+
 ClaimCheck checkChangelistClaim(const ChangelistClaim &claim, const ClaimExpectation &expected)
 {
     using Kind = ClaimCheck::Kind;
@@ -103,12 +115,14 @@ ClaimCheck checkChangelistClaim(const ChangelistClaim &claim, const ClaimExpecta
         return {Kind::OtherFirstLine,
                 QStringLiteral("the signature vouches for the first line \"%1\", not \"%2\"")
                     .arg(claim.firstLine, expected.firstLine)};
-    if (claim.expiresAt <= expected.now)
+    const qint64 honouredUntil = claimHonouredUntil(claim);
+    if (honouredUntil <= expected.now)
         return {Kind::Expired, QStringLiteral("the changelist's signature expired on %1 (signed on %2)")
-                                   .arg(dateText(claim.expiresAt), dateText(claim.signedAt))};
-    if (expected.newestSeen >= 0 && claim.signedAt < expected.newestSeen)
+                                   .arg(dateText(honouredUntil), dateText(claim.signedAt))};
+    const qint64 newestSeen = expected.newestSeen < 0 ? -1 : newestSeenBound(expected.newestSeen, expected.now);
+    if (newestSeen >= 0 && claim.signedAt < newestSeen)
         return {Kind::OlderThanSeen,
                 QStringLiteral("the changelist was signed on %1, before the one already seen (signed on %2)")
-                    .arg(dateText(claim.signedAt), dateText(expected.newestSeen))};
+                    .arg(dateText(claim.signedAt), dateText(newestSeen))};
     return {Kind::Accepted, QString()};
 }

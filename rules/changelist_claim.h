@@ -20,10 +20,20 @@
 // mirror, a replayed changelist or the other product's cannot hold an update
 // back unseen or be passed off as current.
 
-// The vendor tool signs for this long unless told otherwise.
-constexpr int defaultChangelistValidityDays = 30;
-// The vendor tool warns when less than this is left.
-constexpr qint64 expiryWarningSeconds = 7 * 24 * 3600;
+// An install honours a claim for at most this long after its signing time,
+// whatever its "expires:" says, so a halt or any newer claim reaches every
+// install within this time whatever older claim is replayed to it; the
+// vendor refreshes the signature daily (updater-publish refresh).
+constexpr qint64 maxClaimLifetimeSeconds = 2 * 24 * 3600;
+// The vendor tool signs for this long unless told otherwise, and no longer.
+constexpr int defaultChangelistValidityDays = 2;
+constexpr int maxChangelistValidityDays = 2;
+// The vendor tool warns when less than this is left: a daily refresh missed.
+constexpr qint64 expiryWarningSeconds = 24 * 3600;
+// No claim moves the newest signing time an install has seen past its own
+// clock plus this margin: a claim dated far ahead (a vendor clock set wrong,
+// a leaked key) would otherwise lock every later genuine claim out until then.
+constexpr qint64 futureClaimMarginSeconds = 24 * 3600;
 
 struct ChangelistClaim
 {
@@ -48,6 +58,15 @@ QByteArray changelistTrustedComment(const ChangelistClaim &claim);
 QString parseChangelistClaim(const QByteArray &trustedComment, ChangelistClaim *claim);
 
 // What the run knows to check a claim against.
+// When an install stops honouring claim: its "expires:", or its signing time
+// plus maxClaimLifetimeSeconds when that is earlier.
+qint64 claimHonouredUntil(const ChangelistClaim &claim);
+
+// The newest signing time an install keeps after accepting a claim signed at
+// signedAt: never past now plus futureClaimMarginSeconds. A kept time past
+// that (written before this rule) is taken as that bound too.
+qint64 newestSeenBound(qint64 signedAt, qint64 now);
+
 struct ClaimExpectation
 {
     QString file;        // the changelist's served name

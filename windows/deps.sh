@@ -1,7 +1,9 @@
 # Builds the Windows dependencies once into "$CACHE" (sourced by scripts/windows):
 # OpenSSL (shared), qtbase 5.15 (shared, linked to that OpenSSL), libsodium (static)
 # and 7-Zip's console pair, all cross-compiled with MinGW-w64 (posix threads) from
-# Debian's source packages. Each step leaves a stamp; a finished step is never redone.
+# Debian's source packages. Each step leaves a stamp; a finished step is redone only
+# when the archive offers another version of its source package (a security fix),
+# and "$CACHE/versions.txt" names the versions built in, for dist/.
 
 WINDOWS_PACKAGES=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
@@ -63,24 +65,49 @@ apt_cache_private() {
 }
 
 # The newest version first; an archive whose newest files are not (yet) all there
-# falls back to the next version it lists.
+# falls back to the next version it lists. Downloads into the current directory.
 fetch_source_package() {
     local pkg=$1 v
     log_step "Downloading source package $pkg"
-    (cd "$CACHE/src" && apt_private -qq source --download-only "$pkg") && return 0
+    apt_private -qq source --download-only "$pkg" && return 0
     for v in $(apt_cache_private showsrc "$pkg" | sed -n 's/^Version: //p' | sort -V -r | tail -n +2); do
         log_step "Trying $pkg $v"
-        (cd "$CACHE/src" && apt_private -qq source --download-only "$pkg=$v") && return 0
+        apt_private -qq source --download-only "$pkg=$v" && return 0
     done
     echo "Could not download the source package $pkg" >&2
     return 1
 }
 
-fetch_sources() {
-    [ -e "$CACHE/stamps/sources" ] && return 0
+# The version of a source package's .dsc in directory $2 (the cache's sources by default).
+source_version() {
+    local dsc
+    for dsc in "${2:-$CACHE/src}/$1"_*.dsc; do
+        [ -e "$dsc" ] && sed -n 's/^Version: //p' "$dsc"
+        return 0
+    done
+}
+
+upstream_major() { local v=${1#*:}; echo "${v%%.*}"; }
+
+# The steps built from a source package; Qt links OpenSSL, so another major
+# OpenSSL (another DLL name) rebuilds it too.
+stale_stamps() {
+    case $1 in
+        qtbase-opensource-src) echo qt qt-configured ;;
+        openssl)
+            echo openssl
+            [ "$(upstream_major "$2")" = "$(upstream_major "$3")" ] || echo qt qt-configured ;;
+        libsodium) echo sodium ;;
+        7zip) echo 7zip ;;
+    esac
+}
+
+# A deb-src twin of every enabled apt source, read through a private state directory
+# so that the system's apt configuration and lists stay as they are.
+write_private_sources() {
     local apt="$CACHE/apt" f
-    rm -rf "$apt" "$CACHE/src"
-    mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial" "$CACHE/src"
+    rm -rf "$apt"
+    mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
     if [ -f /etc/apt/sources.list ]; then
         sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list > "$apt/sources.list"
     else
@@ -94,19 +121,64 @@ fetch_sources() {
         [ -e "$f" ] || continue
         sed 's/^Types:.*$/Types: deb-src/' "$f" > "$apt/sources.list.d/$(basename "$f")"
     done
-    log_step "Fetching source package lists (private apt state in $apt)"
-    apt_private update -qq
+}
+
+# Brings one source package to the version the archive offers now; a version
+# other than the cached one replaces it and clears the stamps of what it built.
+refresh_source() {
+    local pkg=$1 have offered got new="$CACHE/src-new" dsc stamp
+    have=$(source_version "$pkg")
+    offered=$(apt_cache_private showsrc "$pkg" | sed -n 's/^Version: //p' | sort -V -r | head -n 1)
+    if [ -n "$have" ] && [ "$have" = "$offered" ] && [ -d "$CACHE/src/$pkg" ]; then
+        return 0
+    fi
+    rm -rf "$new"
+    mkdir -p "$new"
+    (cd "$new" && fetch_source_package "$pkg")
+    got=$(source_version "$pkg" "$new")
+    if [ -n "$have" ] && [ "$got" = "$have" ] && [ -d "$CACHE/src/$pkg" ]; then
+        rm -rf "$new"
+        return 0
+    fi
+    [ -z "$have" ] || log_step "$pkg: the cache holds $have, the archive $got: rebuilding what it feeds"
+    for dsc in "$new"/*.dsc; do
+        (cd "$new" && dpkg-source --no-check -x "$(basename "$dsc")" "$pkg" > /dev/null)
+    done
+    rm -rf "$CACHE/src/$pkg" "$CACHE/src/${pkg}"_*
+    mv "$new"/* "$CACHE/src/"
+    rm -rf "$new"
+    for stamp in $(stale_stamps "$pkg" "$have" "$got"); do
+        rm -f "$CACHE/stamps/$stamp"
+    done
+}
+
+# Every run asks the archive, so a fixed version is never left in a cache; without
+# the archive the cached sources are built as they are, saying so.
+fetch_sources() {
     local pkg
+    mkdir -p "$CACHE/src" "$CACHE/stamps"
+    write_private_sources
+    log_step "Fetching source package lists (private apt state in $CACHE/apt)"
+    if ! apt_private update -qq; then
+        for pkg in "${SOURCE_PACKAGES[@]}"; do
+            [ -n "$(source_version "$pkg")" ] || { echo "No package archive to fetch $pkg from" >&2; return 1; }
+        done
+        log_step "The package archive cannot be reached: building from the cached sources, not checked for new versions"
+        return 0
+    fi
     for pkg in "${SOURCE_PACKAGES[@]}"; do
-        fetch_source_package "$pkg"
+        refresh_source "$pkg"
     done
-    local dsc name
-    for dsc in "$CACHE"/src/*.dsc; do
-        name=$(sed -n 's/^Source: //p' "$dsc")
-        (cd "$CACHE/src" && dpkg-source --no-check -x "$(basename "$dsc")" "$name" > /dev/null)
-    done
-    mkdir -p "$CACHE/stamps"
-    touch "$CACHE/stamps/sources"
+}
+
+# What dist/ ships, named with the source versions it was built from.
+write_versions() {
+    {
+        echo "Built into this Windows program, each cross-compiled from Debian's source package:"
+        printf '%-12s %s\n' "Qt (qtbase)" "$(source_version qtbase-opensource-src)" \
+            OpenSSL "$(source_version openssl)" libsodium "$(source_version libsodium)" \
+            7-Zip "$(source_version 7zip)"
+    } > "$CACHE/versions.txt"
 }
 
 build_openssl() {
@@ -207,4 +279,6 @@ build_windows_deps() {
     build_qt
     build_sodium
     build_7zip
+    write_versions
+    log_step "Built in: $(tail -n +2 "$CACHE/versions.txt" | tr -s ' ' ' ' | paste -sd ';' | sed 's/;/; /g')"
 }
