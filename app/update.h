@@ -1,7 +1,7 @@
 #ifndef UPDATE_H
 #define UPDATE_H
 
-#include "cache/check_cache.h"
+#include "cache/check_round.h"
 #include "cache/trust_record.h"
 #include "rules/changelist_claim.h"
 #include "download/download_failure.h"
@@ -71,15 +71,17 @@ class RunDirectory;
 //                                                      an installer to continue (scheduleContinuation,
 //                                                      download/continuation.cpp) or
 //                                                      done: dispatched by savedFileKind to
-//  3 scanListing        update/listing_scan.cpp        Listing: keepForNextCheck, fetchServerFile(changelist)
-//    changelistArrived  update/changelist_trust.cpp    Changelist: unsigned build: checkVersion;
-//                                                      signed: keepForNextCheck, fetchServerFile(its
-//                                                      signature)
+//  3 scanListing        update/listing_scan.cpp        Listing: stageForNextCheck, fetchServerFile(changelist)
+//    changelistArrived  update/changelist_trust.cpp    Changelist: stageForNextCheck; unsigned build:
+//                                                      acceptCheck, checkVersion; signed:
+//                                                      fetchServerFile(its signature)
 //    checkChangelistSignature                          ChangelistSignature: verified, current, this
 //                       update/changelist_trust.cpp    product's and not older than the newest seen
-//                                                      (cache/trust_record.h): checkVersion; else
-//                                                      ends as "no update" (tellOfFreeze)
-//  4 checkVersion       update/version_check.cpp       keepForNextCheck, compares, withinRollout
+//                                                      (cache/trust_record.h): acceptCheck,
+//                                                      checkVersion; else refuseCheck (once more
+//                                                      without a kept copy refused) or ends as
+//                                                      "no update" (tellOfFreeze)
+//  4 checkVersion       update/version_check.cpp       compares, withinRollout
 //                                                      (update/changelist_trust.cpp), asks the user;
 //                                                      Yes: fetchInstaller
 //    fetchInstaller     download/block_update.cpp      from blocks (BlockFetch, download/block_fetch.h)
@@ -130,7 +132,8 @@ private:
     QList<QPair<QByteArray, QByteArray>> conditionalHeaders(SavedFileKind kind, const QUrl &address) const;
     void noteCheckAnswer(SavedFileKind kind, const TransferEngine::Result &answer);
     bool takeNotModified(SavedFileKind kind, int httpStatus, const QString &path);
-    void keepForNextCheck(SavedFileKind kind, const QString &path);
+    void stageForNextCheck(SavedFileKind kind, const QString &path);
+    void acceptCheck();
     void fetchServerFile(const QString &serverName, const QString &localName);
     std::unique_ptr<QFile> openOutputFile(const QString &fileName, bool append = false);
     qint64 partialToContinue(const QString &savedFile, const QUrl &url);
@@ -221,13 +224,11 @@ private:
     // One dialog through all tries; its bar counts the whole file.
     QPointer<ProgressDialog> progressDialog;
 
-    // The listing's or changelist's answer (download/conditional_check.cpp):
-    // what it was, where it came from and its validators, kept for the next
-    // check once its body has passed its checks if the answer allows.
-    SavedFileKind checkAnswerKind = SavedFileKind::Listing;
-    QUrl checkAnswerUrl;
-    CheckCache::Validators checkAnswerValidators;
-    bool checkAnswerKeepable = false;
+    // The check's answers (download/conditional_check.cpp), kept for the next
+    // check once the run accepted them together; and whether a refused
+    // changelist was already asked for again without the copy kept before.
+    CheckRound checkRound;
+    bool checkAskedAgain = false;
 
     // The installer archive while its signature downloads, and its digest
     // taken as it was written; empty otherwise.

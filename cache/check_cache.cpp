@@ -161,4 +161,10 @@ bool store(SavedFileKind kind, const QUrl &url, const Validators &validators, co
     return true;
 }
 
+void remove(SavedFileKind kind, const QUrl &url)
+{
+    if (keeps(kind))
+        UserCache::remove(entryName(kind, url));
+}
+
 } // namespace CheckCache

@@ -77,6 +77,9 @@ std::optional<Entry> load(SavedFileKind kind, const QUrl &url);
 // not kept (nothing to validate it with, too large, or no cache to write to).
 bool store(SavedFileKind kind, const QUrl &url, const Validators &validators, const QByteArray &body);
 
+// Removes the entry of kind for url, if one is kept.
+void remove(SavedFileKind kind, const QUrl &url);
+
 } // namespace CheckCache
 
 #endif

@@ -1,7 +1,9 @@
 #include "cache/trust_record.h"
 #include "cache/user_cache.h"
+#include "rules/changelist_claim.h"
 #include "rules/transfer_rules.h"
 
+#include <QDebug>
 #include <QList>
 
 namespace TrustRecord {
@@ -61,7 +63,11 @@ std::optional<Record> parse(const QByteArray &text)
 Record afterAccepted(const Record &record, qint64 signedAt, qint64 now)
 {
     Record next;
-    next.accepted = qMax(record.accepted, signedAt);
+    // Bounded by this clock: a claim dated far ahead must not lock out every
+    // genuine one signed after it (rules/changelist_claim.h).
+    next.accepted = newestSeenBound(signedAt, now);
+    if (record.accepted >= 0)
+        next.accepted = qMax(next.accepted, newestSeenBound(record.accepted, now));
     next.acceptedAt = now;
     return next;
 }
@@ -94,7 +100,11 @@ Record load(const QString &product)
     const std::optional<QByteArray> text = UserCache::read(fileName(product), recordCap);
     if (!text)
         return Record();
-    return parse(*text).value_or(Record());
+    const std::optional<Record> record = parse(*text);
+    if (!record)
+        qWarning().noquote() << "The trust record of" << product
+                             << "is not in its format: no newer signature than any is asked for";
+    return record.value_or(Record());
 }
 
 bool store(const QString &product, const Record &record)

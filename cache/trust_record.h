@@ -35,7 +35,8 @@ QByteArray format(const Record &record);
 std::optional<Record> parse(const QByteArray &text);
 
 // The record after a run accepted a changelist signed at signedAt: the stale
-// spell, if any, is over.
+// spell, if any, is over; the newest signing time kept is never past now plus
+// a day (newestSeenBound), whatever the claim or an earlier record says.
 Record afterAccepted(const Record &record, qint64 signedAt, qint64 now);
 
 // The record after a run refused a stale changelist (expired or replayed).

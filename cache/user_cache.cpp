@@ -47,8 +47,20 @@ bool isPrivateDirectory(const QFileInfo &dir)
 
 bool isUsableFile(const QFileInfo &file, qint64 cap)
 {
-    return file.exists() && file.isFile() && !file.isSymLink() && ownedByCurrentUser(file)
-        && file.size() <= cap;
+    return file.exists() && refusal(file, cap).isEmpty();
+}
+
+QString refusal(const QFileInfo &file, qint64 cap)
+{
+    if (file.isSymLink())
+        return QStringLiteral("it is a link");
+    if (!file.isFile())
+        return QStringLiteral("it is not a regular file");
+    if (!ownedByCurrentUser(file))
+        return QStringLiteral("it is not this user's");
+    if (cap >= 0 && file.size() > cap)
+        return QStringLiteral("it is larger than %1 bytes").arg(cap);
+    return QString();
 }
 
 bool isPlainName(const QString &name)
@@ -70,8 +82,14 @@ std::optional<QByteArray> read(const QString &name, qint64 cap)
     if (dir.isEmpty() || !isPlainName(name))
         return std::nullopt;
     const QString path = dir + QLatin1Char('/') + name;
-    if (!isUsableFile(QFileInfo(path), cap))
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
         return std::nullopt;
+    const QString refused = refusal(info, cap);
+    if (!refused.isEmpty()) {
+        qWarning().noquote() << "Not reading the cache file" << QDir::toNativeSeparators(path) << ":" << refused;
+        return std::nullopt;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -87,7 +105,15 @@ bool write(const QString &name, const QByteArray &bytes, qint64 cap)
     const QString dir = directory();
     if (dir.isEmpty() || !isPlainName(name) || bytes.size() > cap)
         return false;
-    QSaveFile file(dir + QLatin1Char('/') + name);
+    const QString path = dir + QLatin1Char('/') + name;
+    const QFileInfo info(path);
+    // QSaveFile would write through a link to its target.
+    const QString refused = info.exists() || info.isSymLink() ? refusal(info, -1) : QString();
+    if (!refused.isEmpty()) {
+        qWarning().noquote() << "Not writing the cache file" << QDir::toNativeSeparators(path) << ":" << refused;
+        return false;
+    }
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)
         || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         || file.write(bytes) != bytes.size() || !file.commit()) {
@@ -95,6 +121,13 @@ bool write(const QString &name, const QByteArray &bytes, qint64 cap)
         return false;
     }
     return true;
+}
+
+void remove(const QString &name)
+{
+    const QString dir = directory();
+    if (!dir.isEmpty() && isPlainName(name))
+        QFile::remove(dir + QLatin1Char('/') + name);
 }
 
 void removeOthers(const QString &prefix, const QString &keep)

@@ -27,18 +27,27 @@ bool isPrivateDirectory(const QFileInfo &dir);
 // link, the user's own, at most cap bytes.
 bool isUsableFile(const QFileInfo &file, qint64 cap);
 
+// Why file may not be read or replaced as a cache file (a link, no regular
+// file, another user's, over cap), or empty when it may. cap < 0: any size.
+QString refusal(const QFileInfo &file, qint64 cap);
+
 // Names made of ASCII letters, digits, '-' and '_' only, so a name can never
 // lead out of the directory or hide as a dot file.
 bool isPlainName(const QString &name);
 
 // The bytes of the file name, or nothing when the directory or the file fails
-// the rules above, or it cannot be read.
+// the rules above, or it cannot be read. A file there that fails them is
+// logged with why: a record that is skipped must not be skipped unseen.
 std::optional<QByteArray> read(const QString &name, qint64 cap);
 
 // Replaces the file name with bytes, written to a temporary file and renamed
-// over it, owner-only; false (nothing changed) when bytes are over cap or
-// writing failed.
+// over it, owner-only; false (nothing changed, logged) when bytes are over
+// cap, writing failed, or what is there is a link or not the user's regular
+// file: a planted link must not steer the write to its target.
 bool write(const QString &name, const QByteArray &bytes, qint64 cap);
+
+// Removes the file name (a link itself, never its target).
+void remove(const QString &name);
 
 // Removes the files whose names start with prefix, except keep.
 void removeOthers(const QString &prefix, const QString &keep);

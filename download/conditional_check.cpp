@@ -1,6 +1,7 @@
-// The listing and changelist requests of a check: asking whether the copy kept
-// from the last check is still current, taking it on a 304, and keeping a new
-// body once it has passed its checks (the entries: cache/check_cache.h).
+// The listing, changelist and signature requests of a check: asking whether
+// the copy kept from the last check is still current, taking it on a 304, and
+// keeping new bodies once the run has accepted them (the entries:
+// cache/check_cache.h; the round: cache/check_round.h).
 #include "app/update.h"
 #include "download/download_failure.h"
 
@@ -34,14 +35,13 @@ QList<QPair<QByteArray, QByteArray>> Update::conditionalHeaders(SavedFileKind ki
 
 void Update::noteCheckAnswer(SavedFileKind kind, const TransferEngine::Result &answer)
 {
-    checkAnswerKeepable = false;
     if (!CheckCache::keeps(kind))
         return;
-    checkAnswerKind = kind;
+    const CheckCache::Validators validators{answer.etag, answer.lastModified};
     // The address that answered, redirects followed.
-    checkAnswerUrl = cacheAddress(answer.url);
-    checkAnswerValidators = {answer.etag, answer.lastModified};
-    checkAnswerKeepable = CheckCache::mayKeepAnswer(answer.status, checkAnswerValidators, answer.cacheControl);
+    checkRound.noteAnswer(kind, cacheAddress(answer.url), validators,
+                          CheckCache::mayKeepAnswer(answer.status, validators, answer.cacheControl),
+                          answer.status == 304);
 }
 
 bool Update::takeNotModified(SavedFileKind kind, int httpStatus, const QString &path)
@@ -76,15 +76,15 @@ bool Update::takeNotModified(SavedFileKind kind, int httpStatus, const QString &
     return false;
 }
 
-void Update::keepForNextCheck(SavedFileKind kind, const QString &path)
+void Update::stageForNextCheck(SavedFileKind kind, const QString &path)
 {
-    if (!checkAnswerKeepable || checkAnswerKind != kind)
-        return;
-    checkAnswerKeepable = false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray body = file.read(sizeCapFor(kind) + 1);
-    if (CheckCache::store(kind, checkAnswerUrl, checkAnswerValidators, body))
-        qDebug().noquote() << "Kept for the next check:" << checkAnswerUrl.toString();
+    if (file.open(QIODevice::ReadOnly))
+        checkRound.stage(kind, file.read(sizeCapFor(kind) + 1));
+}
+
+void Update::acceptCheck()
+{
+    for (const QUrl &address : checkRound.accept())
+        qDebug().noquote() << "Kept for the next check:" << address.toString();
 }

@@ -9,7 +9,7 @@ UPDATER_PACKAGES=(
     python3
     minisign libsodium-dev libssl-dev clang libclang-rt-dev
     fonts-dejavu-core xfonts-base xauth
-    curl time iproute2
+    curl time iproute2 faketime
 )
 
 install_missing_packages() {
@@ -22,7 +22,8 @@ install_missing_packages() {
         echo "Installing: ${missing[*]}"
         local sudo=""
         [ "$(id -u)" -eq 0 ] || sudo="sudo"
-        $sudo apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+        # Another script's install may hold the package manager's lock: wait for it.
+        $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"
     fi
 }

@@ -37,16 +37,22 @@ QString dateText(qint64 seconds)
 
 void Update::changelistArrived(const QString &path)
 {
+    // Staged while the answer's validators are at hand; kept only once the
+    // run has accepted it.
+    QFile file(path);
+    const bool usable = file.open(QIODevice::ReadOnly)
+        && isChangelistFirstLine(withoutLineEnd(QString::fromUtf8(file.readLine())));
+    file.close();
+    if (usable)
+        stageForNextCheck(SavedFileKind::Changelist, path);
     if (!isSignedBuild()) {
+        // Nothing vouches for it beyond its own checks.
+        if (usable)
+            acceptCheck();
         checkVersion(path);
         return;
     }
     changelistPath = path;
-    // Kept now, while the answer's validators are at hand; the next check
-    // verifies whatever it is given again.
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && isChangelistFirstLine(withoutLineEnd(QString::fromUtf8(file.readLine()))))
-        keepForNextCheck(SavedFileKind::Changelist, path);
     const QString signatureName = UpdateNames::changelistName + UpdateNames::signatureSuffix;
     fetchServerFile(signatureName, signatureName);
 }
@@ -73,6 +79,16 @@ void Update::checkChangelistSignature(const QString &signaturePath)
         refusal = check.reason;
     }
     if (!refusal.isEmpty()) {
+        // What one forged answer left in the cache must not be what every
+        // later check is told is unchanged: it goes, and a copy of it this
+        // run went on with is asked for once more, without it.
+        if (checkRound.refuse() && !checkAskedAgain) {
+            checkAskedAgain = true;
+            qInfo().noquote() << "The changelist kept from the last check was refused:" << refusal
+                              << "; asking the server again";
+            fetchServerFile(UpdateNames::changelistName, UpdateNames::changelistName);
+            return;
+        }
         qInfo().noquote() << "No update offered: the changelist's signature was refused:" << refusal;
         if (check.stale())
             tellOfFreeze(TrustRecord::afterStale(record, now), now, refusal);
@@ -80,11 +96,12 @@ void Update::checkChangelistSignature(const QString &signaturePath)
         return;
     }
 
-    keepForNextCheck(SavedFileKind::ChangelistSignature, signaturePath);
+    stageForNextCheck(SavedFileKind::ChangelistSignature, signaturePath);
+    acceptCheck();
     if (!TrustRecord::store(UpdateNames::productName, TrustRecord::afterAccepted(record, claim.signedAt, now)))
         qInfo() << "The changelist's signing time could not be kept for the next check";
     qInfo().noquote() << QStringLiteral("The changelist's signature verified: signed on %1, current until %2")
-                             .arg(dateText(claim.signedAt), dateText(claim.expiresAt));
+                             .arg(dateText(claim.signedAt), dateText(claimHonouredUntil(claim)));
     acceptedClaim = claim;
     checkVersion(changelistPath);
 }

@@ -52,7 +52,7 @@ void Update::scanListing(const QString &path)
             if (!requested && kind == ListingLineKind::Changelist) {
                 requested = true;
                 // A listing that names the changelist is one worth asking about next time.
-                keepForNextCheck(SavedFileKind::Listing, path);
+                stageForNextCheck(SavedFileKind::Listing, path);
                 fetchServerFile(UpdateNames::changelistName, UpdateNames::changelistName);
             }
         } while (!listing.atEnd());

@@ -32,9 +32,6 @@ void Update::checkVersion(const QString &path)
     const QByteArray downloaded = downloadedFile.peek(sizeCapFor(SavedFileKind::Changelist));
     const QString downloadedLine = withoutLineEnd(QString::fromUtf8(downloadedFile.readLine()));
     const QString localLine = withoutLineEnd(QString::fromUtf8(localFile.readLine()));
-    // Offered or not, a usable changelist is what the next check asks about.
-    if (isChangelistFirstLine(downloadedLine))
-        keepForNextCheck(SavedFileKind::Changelist, path);
     if (!offersUpdate(downloadedLine, localLine)) {
         close();
         return;

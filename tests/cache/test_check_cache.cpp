@@ -1,4 +1,5 @@
 #include "cache/check_cache.h"
+#include "cache/check_round.h"
 #include "cache/user_cache.h"
 
 #include <QDir>
@@ -29,6 +30,9 @@ private slots:
     void storeKeepsOneEntryPerKind();
     void storeRefusesWhatItCannotKeep_data();
     void storeRefusesWhatItCannotKeep();
+    void roundKeepsNothingBeforeItIsAccepted();
+    void refusedRoundRemovesTheChangelistsEntries_data();
+    void refusedRoundRemovesTheChangelistsEntries();
 
 private:
     std::unique_ptr<QTemporaryDir> home;
@@ -223,6 +227,64 @@ void CheckCacheTest::storeRefusesWhatItCannotKeep()
     QFETCH(qint64, bodySize);
     QVERIFY(!store(SavedFileKind(kind), listingUrl, {etag, {}}, QByteArray(int(bodySize), 'x')));
     QVERIFY(!load(SavedFileKind(kind), listingUrl));
+}
+
+void CheckCacheTest::roundKeepsNothingBeforeItIsAccepted()
+{
+    const QUrl changelistUrl(QStringLiteral("http://updates.example.com/files/KELVANTIR_Changelist.txt"));
+    CheckRound round;
+    round.noteAnswer(SavedFileKind::Listing, listingUrl, {etag, QByteArray()}, true, false);
+    round.stage(SavedFileKind::Listing, "listing");
+    round.noteAnswer(SavedFileKind::Changelist, changelistUrl, {etag, QByteArray()}, true, false);
+    round.stage(SavedFileKind::Changelist, "3.2 [new]\n");
+    // An answer that forbids keeping (no-store, no validator) stays out.
+    round.noteAnswer(SavedFileKind::ChangelistSignature, changelistUrl, {}, false, false);
+    round.stage(SavedFileKind::ChangelistSignature, "signature");
+    QVERIFY(!load(SavedFileKind::Listing, listingUrl));
+    QVERIFY(!load(SavedFileKind::Changelist, changelistUrl));
+    QCOMPARE(round.accept(), (QList<QUrl>{listingUrl, changelistUrl}));
+    QCOMPARE(load(SavedFileKind::Listing, listingUrl)->body, QByteArray("listing"));
+    QCOMPARE(load(SavedFileKind::Changelist, changelistUrl)->body, QByteArray("3.2 [new]\n"));
+    // Accepted once: a round says nothing more.
+    QVERIFY(round.accept().isEmpty());
+}
+
+void CheckCacheTest::refusedRoundRemovesTheChangelistsEntries_data()
+{
+    QTest::addColumn<bool>("changelistFromKept");
+    QTest::addColumn<bool>("signatureFromKept");
+    QTest::addColumn<bool>("askAgain");
+    // clang-format off
+    QTest::newRow("both fresh: nothing kept to blame") << false << false << false;
+    QTest::newRow("the kept changelist") << true << false << true;
+    QTest::newRow("the kept signature") << false << true << true;
+    // clang-format on
+}
+
+void CheckCacheTest::refusedRoundRemovesTheChangelistsEntries()
+{
+    QFETCH(bool, changelistFromKept);
+    QFETCH(bool, signatureFromKept);
+    QFETCH(bool, askAgain);
+    const QUrl changelistUrl(QStringLiteral("http://updates.example.com/files/KELVANTIR_Changelist.txt"));
+    const QUrl signatureUrl(QStringLiteral("http://updates.example.com/files/KELVANTIR_Changelist.txt.minisig"));
+    QVERIFY(store(SavedFileKind::Listing, listingUrl, {etag, QByteArray()}, "listing"));
+    QVERIFY(store(SavedFileKind::Changelist, changelistUrl, {etag, QByteArray()}, "forged"));
+    QVERIFY(store(SavedFileKind::ChangelistSignature, signatureUrl, {etag, QByteArray()}, "signature"));
+
+    CheckRound round;
+    round.noteAnswer(SavedFileKind::Listing, listingUrl, {etag, QByteArray()}, false, true);
+    round.noteAnswer(SavedFileKind::Changelist, changelistUrl, {etag, QByteArray()}, !changelistFromKept,
+                     changelistFromKept);
+    round.stage(SavedFileKind::Changelist, "forged");
+    round.noteAnswer(SavedFileKind::ChangelistSignature, signatureUrl, {etag, QByteArray()}, !signatureFromKept,
+                     signatureFromKept);
+    QCOMPARE(round.refuse(), askAgain);
+    QVERIFY(!load(SavedFileKind::Changelist, changelistUrl));
+    QVERIFY(!load(SavedFileKind::ChangelistSignature, signatureUrl));
+    // The listing is not what was refused.
+    QVERIFY(load(SavedFileKind::Listing, listingUrl));
+    QVERIFY(round.accept().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(CheckCacheTest)

@@ -242,12 +242,12 @@ void ConditionalCheckTest::bodyFailingItsChecksIsNotKept()
     check();
     const QList<Request> repeat = requests();
     QCOMPARE(repeat.size(), requestsPerCheck);
-    // The body that failed went again in full; one that passed was asked about.
-    const Request &failed = repeat.last();
-    QCOMPARE(failed.status, 200);
-    QCOMPARE(failed.ifNoneMatch, QStringLiteral("-"));
-    if (requestsPerCheck == 2)
-        QCOMPARE(repeat.first().status, 304);
+    // Nothing of a check whose changelist failed is kept, not even its
+    // listing: each went again in full.
+    for (const Request &request : repeat) {
+        QCOMPARE(request.status, 200);
+        QCOMPARE(request.ifNoneMatch, QStringLiteral("-"));
+    }
 }
 
 void ConditionalCheckTest::notModifiedWithoutKeptCopyFails()

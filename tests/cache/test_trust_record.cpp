@@ -66,6 +66,11 @@ void TrustRecordTest::acceptedEndsTheSpellAndNeverGoesBack()
     QCOMPARE(after.staleSince, qint64(-1));
     QCOMPARE(after.told, qint64(-1));
     QCOMPARE(TrustRecord::afterAccepted(record, 3000, now).accepted, qint64(3000));
+
+    // Signed a year ahead, or so kept by an earlier version: no later than the clock plus a day.
+    QCOMPARE(TrustRecord::afterAccepted(TrustRecord::Record(), now + 365 * day, now).accepted, now + day);
+    record.accepted = now + 365 * day;
+    QCOMPARE(TrustRecord::afterAccepted(record, now - 5, now).accepted, now + day);
 }
 
 void TrustRecordTest::keptAndReadBack()

@@ -1,4 +1,5 @@
 #include "cache/user_cache.h"
+#include "test_helpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,8 +22,8 @@ private slots:
     void madeOwnerOnlyAndRoundTrips();
     void refusedDirectory_data();
     void refusedDirectory();
-    void unusableFileIsNotRead_data();
-    void unusableFileIsNotRead();
+    void unusableFileIsNeitherReadNorWritten_data();
+    void unusableFileIsNeitherReadNorWritten();
     void plainNames_data();
     void plainNames();
     void writeReplacesWholeAndKeepsCap();
@@ -109,7 +110,7 @@ void UserCacheTest::refusedDirectory()
     QCOMPARE(UserCache::read(QStringLiteral("entry"), 10), std::nullopt);
 }
 
-void UserCacheTest::unusableFileIsNotRead_data()
+void UserCacheTest::unusableFileIsNeitherReadNorWritten_data()
 {
     QTest::addColumn<QString>("setup");
     // clang-format off
@@ -120,7 +121,7 @@ void UserCacheTest::unusableFileIsNotRead_data()
     // clang-format on
 }
 
-void UserCacheTest::unusableFileIsNotRead()
+void UserCacheTest::unusableFileIsNeitherReadNorWritten()
 {
     QFETCH(QString, setup);
     const QString dir = UserCache::directory();
@@ -152,7 +153,15 @@ void UserCacheTest::unusableFileIsNotRead()
         QSKIP("POSIX ownership");
 #endif
     }
+    DebugCapture capture;
     QCOMPARE(UserCache::read(QStringLiteral("entry"), 100), std::nullopt);
+    // Nor written through: a planted link's target stays as it was.
+    QVERIFY(!UserCache::write(QStringLiteral("entry"), "planted", 100));
+    QCOMPARE(readFile(outside), QByteArray("small"));
+    // Neither skipped unseen.
+    const QString log = capture.messages().join('\n');
+    QVERIFY2(log.contains("Not reading the cache file") && log.contains("Not writing the cache file"),
+             qPrintable(log));
 }
 
 void UserCacheTest::plainNames_data()

@@ -6,6 +6,7 @@ SUPPORT_DIR holds run-nginx, ARTIFACTS_DIR receives screenshots. The environment
 variable UPDATER_TEST_SECRET_KEY names the secret key installers are signed with.
 """
 
+import glob
 import hashlib
 import os
 import re
@@ -19,6 +20,7 @@ import unittest
 import updater_harness as e2e
 
 PROGRAM = SUPPORT_DIR = ARTIFACTS_DIR = None
+FORGING_PROXY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "forging_proxy.py")
 OLD, NEW = "3.1.0", "3.2.1"
 
 
@@ -30,7 +32,7 @@ class WholeUpdateCase(e2e.RunCase):
 
     def prepare(self, product=e2e.KELVANTIR, archive=e2e.ARCHIVE_GOOD, app_dir="app",
                 download_dir="downloads", payload_bytes=64 * 1024, rate_limit=None, alter=None,
-                server_extra=""):
+                server_extra="", port=e2e.TEST_PORT):
         self.product = product
         self.app_dir = e2e.make_app_dir(self.h.path(app_dir), PROGRAM, product, OLD, self.marker)
         self.download_dir = self.h.path(download_dir)
@@ -41,7 +43,7 @@ class WholeUpdateCase(e2e.RunCase):
         with open(os.path.join(self.app_dir, product.exe), "rb") as f:
             self.installed_exe = f.read()
         self.app_files = sorted(os.listdir(self.app_dir))
-        self.h.start_server(self.h.path("server"), rate_limit, server_extra)
+        self.h.start_server(self.h.path("server"), rate_limit, server_extra, port=port)
         self.h.start_display()
 
     # What QT_MESSAGE_PATTERN puts before each line of the run's stderr.
@@ -507,8 +509,8 @@ class ChangelistTrust(WholeUpdateCase):
     def signature_path(self):
         return self.files(self.product.changelist + ".minisig")
 
-    def refused_run(self, reason, cache_home=None):
-        self.start(cache_home=cache_home)
+    def refused_run(self, reason, **options):
+        self.start(**options)
         self.assert_ended_cleanly()
         self.assertNotIn(e2e.PROMPT_TITLE, [title for _, title in self.h.visible_windows()])
         self.assert_nothing_started()
@@ -580,6 +582,7 @@ class ChangelistTrust(WholeUpdateCase):
     def test_a_changelist_replayed_from_an_earlier_release_gives_no_prompt(self):
         self.prepare()
         now = int(time.time())
+        hour = 3600
         # What the server offered last week, kept by whoever holds the line.
         old_changelist = self.h.path("old-changelist")
         with open(old_changelist, "w") as f:
@@ -587,11 +590,11 @@ class ChangelistTrust(WholeUpdateCase):
         path = self.files(self.product.changelist)
         shutil.copy(path, self.h.path("current-changelist"))
         shutil.copy(old_changelist, path)
-        e2e.sign_changelist(self.files(), self.product, now - 7 * self.DAY)
+        e2e.sign_changelist(self.files(), self.product, now - 30 * hour)
         shutil.copy(self.signature_path(), self.h.path("old.minisig"))
         # The current one, accepted by this user's run.
         shutil.copy(self.h.path("current-changelist"), path)
-        e2e.sign_changelist(self.files(), self.product, now - self.DAY)
+        e2e.sign_changelist(self.files(), self.product, now - hour)
         cache = self.h.path("cache")
         self.start(cache_home=cache)
         self.h.answer_prompt(self.run_, yes=False)
@@ -601,9 +604,89 @@ class ChangelistTrust(WholeUpdateCase):
         # would give it the same ETag and answer the run's question with a 304.
         shutil.copy(old_changelist, path)
         shutil.copy(self.h.path("old.minisig"), self.signature_path())
-        os.utime(self.signature_path(), (now - 7 * self.DAY, now - 7 * self.DAY))
+        os.utime(self.signature_path(), (now - 30 * hour, now - 30 * hour))
         self.refused_run("the changelist was signed on ", cache_home=cache)
         self.assertIn("before the one already seen", self.run_.support_log())
+
+    def changelist_statuses(self):
+        changelist = "/files/" + self.product.changelist
+        return [status for path, status in self.h.requests() if path == changelist]
+
+    def start_line(self, upstream, forged_path, log_name):
+        """What stands between the updater and nginx on upstream: a forwarder on
+        the test port that forges forged_path's body (None: forges nothing)."""
+        log = self.h.path(log_name)
+        return self.h.start_own_server([sys.executable, FORGING_PROXY, str(e2e.TEST_PORT), str(upstream),
+                                        forged_path or "-", log], log)
+
+    def test_a_changelist_forged_on_the_line_is_not_kept(self):
+        """For one run someone on the line changes a byte of the changelist under
+        the genuine file's ETag and Last-Modified; once the line is clean again
+        the next run asks for the changelist afresh and prompts."""
+        upstream = e2e.free_port()
+        self.prepare(port=upstream)
+        cache = self.h.path("cache")
+        line = self.start_line(upstream, "/files/" + self.product.changelist, "forged.log")
+        self.refused_run(self.product.changelist + " does not match its signature", cache_home=cache)
+        self.assertEqual(self.changelist_statuses(), ["200"])
+        self.h.stop_process(line, e2e.TEST_PORT)
+        self.start_line(upstream, None, "clean.log")
+        self.start(cache_home=cache)
+        self.h.answer_prompt(self.run_, yes=False)
+        self.assert_ended_cleanly()
+        self.assertEqual(self.changelist_statuses(), ["200"])
+
+    def test_a_kept_changelist_that_is_refused_is_asked_for_again(self):
+        """A cache that holds a forged changelist under the genuine validators (as
+        an earlier version kept it): nginx's 304 brings the kept copy back, it is
+        refused and removed, and the same run asks once more without it."""
+        self.prepare()
+        cache = self.h.path("cache")
+        self.start(cache_home=cache)
+        self.h.answer_prompt(self.run_, yes=False)
+        self.assert_ended_cleanly()
+        [entry] = glob.glob(os.path.join(cache, "updater", "changelist-*"))
+        with open(entry, "rb") as f:
+            data = bytearray(f.read())
+        data[-3] ^= 1
+        with open(entry, "wb") as f:
+            f.write(data)
+        self.start(cache_home=cache)
+        self.h.answer_prompt(self.run_, yes=False)
+        self.assert_ended_cleanly()
+        self.assertIn("The changelist kept from the last check was refused", self.run_.support_log())
+        self.assertEqual(self.changelist_statuses(), ["200", "304", "200"])
+
+    def test_a_claim_dated_ahead_does_not_lock_out_later_ones(self):
+        """A claim signed a year ahead (a vendor's clock set wrong, a leaked key)
+        is taken, but this install keeps no newer signing time than its clock
+        plus a day: two days on, the vendor's recovery, a claim signed with the
+        backup key, is taken."""
+        self.prepare()
+        now = int(time.time())
+        year = 365 * self.DAY
+        e2e.sign_changelist(self.files(), self.product, now + year, now + year + self.DAY)
+        cache = self.h.path("cache")
+        self.start(cache_home=cache)
+        self.h.answer_prompt(self.run_, yes=False)
+        self.assert_ended_cleanly()
+        e2e.sign_changelist(self.files(), self.product, now + 2 * self.DAY, key=e2e.backup_key())
+        # Another ETag for nginx, whatever second the two were signed in.
+        os.utime(self.signature_path(), (now - 60, now - 60))
+        self.start(cache_home=cache, extra_env=e2e.clock_moved(2 * self.DAY))
+        self.h.answer_prompt(self.run_, yes=False)
+        self.assert_ended_cleanly()
+
+    def test_a_claim_is_honoured_two_days_at_most(self):
+        """A claim signed for 30 days, as an earlier tool could, replayed to an
+        install that has not yet seen the claim that replaced it (a halt, say):
+        two days after its signing it is no longer current, whatever its expiry."""
+        self.prepare()
+        now = int(time.time())
+        e2e.sign_changelist(self.files(), self.product, now, now + 30 * self.DAY)
+        honoured_until = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(now + 2 * self.DAY))
+        self.refused_run("the changelist's signature expired on " + honoured_until,
+                         extra_env=e2e.clock_moved(2 * self.DAY + 3600))
 
     def test_a_week_of_stale_changelists_is_told_once(self):
         self.prepare()

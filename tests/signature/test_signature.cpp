@@ -28,6 +28,8 @@ private slots:
     void claimComment();
     void claimCheck_data();
     void claimCheck();
+    void claimBoundsInTime_data();
+    void claimBoundsInTime();
 
 private:
     QByteArray sign(const QString &secretKey, const QString &file, const QStringList &options = {});
@@ -399,6 +401,46 @@ void SignatureTest::claimCheck()
         ClaimExpectation otherFile{QStringLiteral("BrindleQuarry_Changelist.txt"), product, firstLine, now, newestSeen};
         QCOMPARE(int(checkChangelistClaim(claim, otherFile).kind), int(ClaimCheck::Kind::OtherFile));
     }
+}
+
+void SignatureTest::claimBoundsInTime_data()
+{
+    QTest::addColumn<qint64>("signedAt");
+    QTest::addColumn<qint64>("expiresAt");
+    QTest::addColumn<qint64>("now");
+    QTest::addColumn<qint64>("newestSeen");
+    QTest::addColumn<int>("kind");
+
+    using Kind = ClaimCheck::Kind;
+    const qint64 t = 1765700000;
+    const qint64 day = 24 * 3600;
+    // clang-format off
+    QTest::newRow("signed for 30 days, a day on") << t << t + 30 * day << t + day << qint64(-1) << int(Kind::Accepted);
+    QTest::newRow("signed for 30 days, a second before two days on") << t << t + 30 * day << t + 2 * day - 1 << qint64(-1) << int(Kind::Accepted);
+    QTest::newRow("signed for 30 days, two days on: a replay no longer holds") << t << t + 30 * day << t + 2 * day << qint64(-1) << int(Kind::Expired);
+    QTest::newRow("newest seen a year ahead, signed a day after the clock") << t + day << t + 3 * day << t << t + 365 * day << int(Kind::Accepted);
+    QTest::newRow("newest seen a year ahead, signed within a day of the clock") << t + day - 1 << t + 3 * day << t << t + 365 * day << int(Kind::OlderThanSeen);
+    QTest::newRow("a replay within the clock's bound") << t - 20 << t + day << t << t - 10 << int(Kind::OlderThanSeen);
+    // clang-format on
+}
+
+void SignatureTest::claimBoundsInTime()
+{
+    QFETCH(qint64, signedAt);
+    QFETCH(qint64, expiresAt);
+    QFETCH(qint64, now);
+    QFETCH(qint64, newestSeen);
+    QFETCH(int, kind);
+
+    ChangelistClaim claim;
+    claim.signedAt = signedAt;
+    claim.expiresAt = expiresAt;
+    claim.file = QStringLiteral("KELVANTIR_Changelist.txt");
+    claim.product = QStringLiteral("KELVANTIR");
+    claim.firstLine = QStringLiteral("3.2 [notes]");
+    const ClaimCheck check
+        = checkChangelistClaim(claim, {claim.file, claim.product, claim.firstLine, now, newestSeen});
+    QCOMPARE(int(check.kind), kind);
 }
 
 QTEST_MAIN(SignatureTest)

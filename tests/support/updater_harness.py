@@ -181,8 +181,17 @@ def backup_key():
     return os.path.join(os.path.dirname(os.environ[SECRET_KEY_VARIABLE]), "backup.key")
 
 
-# How long a changelist signed by the fixtures stays current.
-CHANGELIST_VALIDITY_S = 30 * 24 * 3600
+# How long a changelist signed by the fixtures stays current: the vendor
+# tool's default, and the most an install honours after the signing time.
+CHANGELIST_VALIDITY_S = 2 * 24 * 3600
+FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+
+def clock_moved(seconds):
+    """The environment that moves the wall clock of the program it starts (not
+    its timers: the monotonic clock stays) by seconds, through libfaketime."""
+    return {"LD_PRELOAD": FAKETIME_LIBRARY, "FAKETIME": "%+d" % seconds, "FAKETIME_DONT_FAKE_MONOTONIC": "1",
+            "FAKETIME_NO_CACHE": "1"}
 
 
 def changelist_claim(name, product, first_line, signed_at, expires_at, extra=()):
@@ -195,7 +204,7 @@ def changelist_claim(name, product, first_line, signed_at, expires_at, extra=())
 def sign_changelist(files, product, signed_at=None, expires_at=None, comment=None, name=None, key=None):
     """Signs files/<product's changelist> with the real minisign and a trusted
     comment that claims it for product (a Product or a name), its first line, the
-    time it was signed (default now) and its expiry (default 30 days on); comment
+    time it was signed (default now) and its expiry (default 2 days on); comment
     replaces the whole claim; key: a secret key file other than the test key.
     The signature is the changelist's name + ".minisig"."""
     product_name = product if isinstance(product, str) else product.name
@@ -444,7 +453,7 @@ class Harness:
         self.wait_port_free()
         self.access_log = access_log
         log = self.path("own-server.log")
-        self._serve(argv, log, log)
+        return self._serve(argv, log, log)
 
     def start_proxy(self, port, hosts, auth=None):
         """squid on 127.0.0.1:port, resolving the names in hosts (name -> address)
@@ -577,6 +586,15 @@ class Harness:
             if time.monotonic() > deadline:
                 raise HarnessError("the server did not start listening")
             time.sleep(0.05)
+        return process
+
+    def stop_process(self, process, port=None):
+        """Stops a process the harness started (and its group), then waits for
+        port to be free, if given."""
+        _stop_group(process)
+        self._processes.remove(process)
+        if port is not None:
+            self.wait_port_free(port)
 
     def requested_paths(self):
         """Paths the server was asked for, in order (complete requests only)."""

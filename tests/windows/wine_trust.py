@@ -2,9 +2,12 @@
 tests/e2e runs it on Linux: a release signed with the backup key installs; an
 expired changelist, one replayed from an earlier release, the other product's
 and one altered by a byte give no prompt and their reason in the support log;
-a staged rollout at 0 %, 100 % and half way through a ramp.
+a forged copy kept in the cache is refused and asked for again; a claim dated
+a year ahead does not lock out a later one; a staged rollout at 0 %, 100 % and
+half way through a ramp.
 """
 
+import glob
 import os
 import shutil
 import time
@@ -23,6 +26,12 @@ class ChangelistTrust(wh.WineRun):
     alter_changelist = whole.ChangelistTrust.alter_changelist
 
     refused_run = whole.ChangelistTrust.refused_run
+    changelist_statuses = whole.ChangelistTrust.changelist_statuses
+
+    def declined_run(self):
+        self.start()
+        self.h.answer_prompt(self.run_, yes=False)
+        self.assert_ended_cleanly()
 
     def test_release_signed_with_the_backup_key_installs(self):
         self.prepare()
@@ -56,11 +65,11 @@ class ChangelistTrust(wh.WineRun):
         shutil.copy(path, current)
         with open(path, "w") as f:
             f.write("%s [old]\n" % wh.NEW)
-        e2e.sign_changelist(self.files(), self.product, now - 7 * DAY)
+        e2e.sign_changelist(self.files(), self.product, now - 30 * 3600)
         shutil.copy(path, self.h.path("old-changelist"))
         shutil.copy(self.signature_path(), self.h.path("old.minisig"))
         shutil.copy(current, path)
-        e2e.sign_changelist(self.files(), self.product, now - DAY)
+        e2e.sign_changelist(self.files(), self.product, now - 3600)
         # Accepted by this user's run (the harness keeps one application-data folder).
         self.start()
         self.h.answer_prompt(self.run_, yes=False)
@@ -68,6 +77,30 @@ class ChangelistTrust(wh.WineRun):
         shutil.copy(self.h.path("old-changelist"), path)
         shutil.copy(self.h.path("old.minisig"), self.signature_path())
         self.refused_run("the changelist was signed on ")
+
+    def test_a_kept_changelist_that_is_refused_is_asked_for_again(self):
+        self.prepare()
+        self.declined_run()
+        # A forged copy under the genuine validators, as an earlier version could keep one.
+        [entry] = glob.glob(os.path.join(self.h.data_home, "updater", "cache", "changelist-*"))
+        with open(entry, "rb") as f:
+            data = bytearray(f.read())
+        data[-3] ^= 1
+        with open(entry, "wb") as f:
+            f.write(data)
+        self.declined_run()
+        self.assertIn("The changelist kept from the last check was refused", self.run_.support_log())
+        self.assertEqual(self.changelist_statuses(), ["200", "304", "200"])
+
+    def test_a_claim_dated_ahead_does_not_lock_out_later_ones(self):
+        self.prepare()
+        now = int(time.time())
+        e2e.sign_changelist(self.files(), self.product, now + 365 * DAY, now + 366 * DAY)
+        self.declined_run()
+        # Signed past what this install keeps (its clock plus a day), with the backup key.
+        e2e.sign_changelist(self.files(), self.product, now + DAY + 3600, key=e2e.backup_key())
+        os.utime(self.signature_path(), (now - 60, now - 60))
+        self.declined_run()
 
 
 class Rollouts(wh.WineRun):
