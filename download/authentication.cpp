@@ -19,9 +19,9 @@ void Update::askForCredentials(QAuthenticator *authenticator, const QString &hos
                                const QString &password)
 {
     // The user may take their time; waiting for them is not a stalled transfer.
-    transfers.holdIdleLimit(true);
+    transfers.holdLimits(true);
     if (blockFetch)
-        blockFetch->holdIdleLimit(true);
+        blockFetch->holdLimits(true);
 
     QDialog authenticationDialog;
     Ui::Dialog ui;
@@ -37,14 +37,14 @@ void Update::askForCredentials(QAuthenticator *authenticator, const QString &hos
         authenticator->setUser(ui.userEdit->text());
         authenticator->setPassword(ui.passwordEdit->text());
     }
-    transfers.holdIdleLimit(false);
+    transfers.holdLimits(false);
     if (blockFetch)
-        blockFetch->holdIdleLimit(false);
+        blockFetch->holdLimits(false);
 }
 
 void Update::sslErrors(QNetworkReply *, const QList<QSslError> &errors)
 {
-    transfers.holdIdleLimit(true);
+    transfers.holdLimits(true);
 
     QStringList errorStrings;
     for (const QSslError &error : errors)
@@ -56,5 +56,5 @@ void Update::sslErrors(QNetworkReply *, const QList<QSslError> &errors)
         if (reply)
             reply->ignoreSslErrors();
     }
-    transfers.holdIdleLimit(false);
+    transfers.holdLimits(false);
 }
