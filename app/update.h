@@ -101,8 +101,10 @@ class RunDirectory;
 //
 // Every step that ends the run calls close(); the application quits on that
 // (app/run_end.h), as it does on SIGTERM, SIGHUP and SIGINT (app/termination_signals.h). Beside the chain:
-// slotAuthenticationRequired and sslErrors (download/authentication.cpp) and proxyAuthenticationRequired
-// (download/proxy_authentication.cpp) ask the user through askForCredentials;
+// slotAuthenticationRequired (download/authentication.cpp) and proxyAuthenticationRequired
+// (download/proxy_authentication.cpp) ask the user through askForCredentials, sslErrors
+// (download/authentication.cpp) through its "SSL Errors" box, every transfer's limits held
+// while they wait (holdTransfers);
 // cancelDownload ends a transfer (download/transfer.cpp); the installer's partial file, its record and its
 // continuation are in download/continuation.cpp; every error box goes through
 // app/error_box.h; the "step:" lines that mark the phases for timing tools
@@ -122,7 +124,7 @@ private slots:
     void httpReadyRead();
     void enableDownloadButton();
     void slotAuthenticationRequired(QNetworkReply *, QAuthenticator *authenticator);
-    void sslErrors(QNetworkReply *, const QList<QSslError> &errors);
+    void sslErrors(QNetworkReply *errorsMet, const QList<QSslError> &errors);
 
 private:
     bool isInstallerFile(const QString &fileName) const;
@@ -168,6 +170,7 @@ private:
     void proxyAuthenticationRequired(const QNetworkProxy &proxy, QAuthenticator *authenticator);
     void askForCredentials(QAuthenticator *authenticator, const QString &host, const QString &user,
                            const QString &password);
+    void holdTransfers(bool hold);
 
     QLabel *statusLabel = nullptr;
     QLineEdit *urlEdit = nullptr;

@@ -6,6 +6,7 @@
 #include <QAuthenticator>
 #include <QMessageBox>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QSslError>
 
 void Update::slotAuthenticationRequired(QNetworkReply *, QAuthenticator *authenticator)
@@ -18,11 +19,6 @@ void Update::slotAuthenticationRequired(QNetworkReply *, QAuthenticator *authent
 void Update::askForCredentials(QAuthenticator *authenticator, const QString &host, const QString &user,
                                const QString &password)
 {
-    // The user may take their time; waiting for them is not a stalled transfer.
-    transfers.holdIdleLimit(true);
-    if (blockFetch)
-        blockFetch->holdIdleLimit(true);
-
     QDialog authenticationDialog;
     Ui::Dialog ui;
     ui.setupUi(&authenticationDialog);
@@ -33,28 +29,42 @@ void Update::askForCredentials(QAuthenticator *authenticator, const QString &hos
     ui.userEdit->setText(user);
     ui.passwordEdit->setText(password);
 
-    if (authenticationDialog.exec() == QDialog::Accepted) {
+    holdTransfers(true);
+    const bool accepted = authenticationDialog.exec() == QDialog::Accepted;
+    holdTransfers(false);
+    if (accepted) {
         authenticator->setUser(ui.userEdit->text());
         authenticator->setPassword(ui.passwordEdit->text());
     }
-    transfers.holdIdleLimit(false);
-    if (blockFetch)
-        blockFetch->holdIdleLimit(false);
 }
 
-void Update::sslErrors(QNetworkReply *, const QList<QSslError> &errors)
+// errorsMet is the reply whose connection met the errors: the window's own
+// transfer or one of the block fetch's, so Ignore goes to it and no other.
+void Update::sslErrors(QNetworkReply *errorsMet, const QList<QSslError> &errors)
 {
-    transfers.holdIdleLimit(true);
-
     QStringList errorStrings;
     for (const QSslError &error : errors)
         errorStrings << error.errorString();
 
-    if (QMessageBox::warning(this, tr("SSL Errors"), sslErrorMessage(errorStrings),
-                             QMessageBox::Ignore | QMessageBox::Abort, QMessageBox::NoButton)
-        == QMessageBox::Ignore) {
-        if (reply)
-            reply->ignoreSslErrors();
-    }
-    transfers.holdIdleLimit(false);
+    // Going on past a certificate error takes a deliberate Ignore: Enter,
+    // Escape and closing the box all answer Abort.
+    QMessageBox box(QMessageBox::Warning, tr("SSL Errors"), sslErrorMessage(errorStrings),
+                    QMessageBox::Ignore | QMessageBox::Abort, this);
+    box.setDefaultButton(QMessageBox::Abort);
+    box.setEscapeButton(QMessageBox::Abort);
+    const QPointer<QNetworkReply> asking(errorsMet);
+    holdTransfers(true);
+    box.exec();
+    holdTransfers(false);
+    if (box.clickedButton() == box.button(QMessageBox::Ignore) && asking)
+        asking->ignoreSslErrors();
+}
+
+// The user may take their time: waiting for them is not a stalled transfer,
+// neither the window's own nor the block fetch's.
+void Update::holdTransfers(bool hold)
+{
+    transfers.holdLimits(hold);
+    if (blockFetch)
+        blockFetch->holdLimits(hold);
 }

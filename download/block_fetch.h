@@ -41,7 +41,7 @@ public:
 
     void start();
     // While the user answers a prompt the fetch waits for them, not the server.
-    void holdIdleLimit(bool hold) { transfers.holdIdleLimit(hold); }
+    void holdLimits(bool hold) { transfers.holdLimits(hold); }
 
     // The archive's BLAKE2b-512, once finished without failure.
     QByteArray digest() const { return index.archiveHash; }

@@ -61,12 +61,10 @@ void TransferEngine::start(const Request &request)
     redirects = 0;
     bodyStart = req.body ? req.body->pos() : 0;
     reserve = DiskReserve(req.reservePath);
-    if (req.totalLimitMs > 0) {
-        totalTimer.setInterval(req.totalLimitMs);
-        totalTimer.start();
-    } else {
-        totalTimer.stop();
-    }
+    totalTimer.stop();
+    totalLeftMs = qMax(0, req.totalLimitMs);
+    if (totalLeftMs > 0 && !limitsHeld)
+        totalTimer.start(totalLeftMs);
     this->request(req.url);
 }
 
@@ -109,20 +107,31 @@ void TransferEngine::request(const QUrl &url)
         const qint64 base = outcome.tookWhole ? 0 : req.rangeFirst;
         emit progress(base + received, total < 0 ? -1 : base + total);
     });
-    if (!idleHeld) {
-        idleTimer.setInterval(req.idleLimitMs);
+    // Also while held: a request started during a prompt gets its own limit when let go.
+    idleTimer.setInterval(req.idleLimitMs);
+    if (!limitsHeld)
         idleTimer.start();
-    }
     emit requestSent(reply_);
 }
 
-void TransferEngine::holdIdleLimit(bool hold)
+void TransferEngine::holdLimits(bool hold)
 {
-    idleHeld = hold;
-    if (hold)
+    if (hold == limitsHeld)
+        return;
+    limitsHeld = hold;
+    if (hold) {
         idleTimer.stop();
-    else if (reply_)
-        idleTimer.start();
+        if (totalTimer.isActive()) {
+            totalLeftMs = qMax(1, totalTimer.remainingTime());
+            totalTimer.stop();
+        }
+        return;
+    }
+    if (!reply_)
+        return;
+    idleTimer.start();
+    if (totalLeftMs > 0)
+        totalTimer.start(totalLeftMs);
 }
 
 // The first look at an answer's head, before any of its body is written: a
@@ -266,7 +275,7 @@ void TransferEngine::readBody()
         req.hash->add(data);
         *req.hashedBytes += data.size();
     }
-    if (!idleHeld)
+    if (!limitsHeld)
         idleTimer.start();
     emit bodyWritten();
 }

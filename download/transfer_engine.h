@@ -6,7 +6,8 @@
 // device, with the guards each of them needs held in one place:
 // - redirects, hop by hop, by nextRedirect's rules (the body is the last
 //   hop's, written to the same device);
-// - the idle limit, and the total limit for the requests nothing on screen shows;
+// - the idle limit, and the total limit for the requests nothing on screen shows,
+//   both held while a prompt waits for the user;
 // - bodies as stored (Accept-Encoding: identity; an encoded answer is refused),
 //   under a size cap, bounded in memory by the reply's read buffer;
 // - the disk reserve of the volume written to, before the body (its announced
@@ -114,14 +115,14 @@ public:
     // Starts a request; finished follows, never from inside start.
     void start(const Request &request);
     bool running() const { return reply_ != nullptr; }
-    // The running reply (the TLS prompt tells it to ignore errors); null when none runs.
-    QNetworkReply *reply() const { return reply_; }
     // Ends the running request as cancelled, at once; finished is not emitted.
     void cancel();
     // Ends it as failed for a reason of the caller's; finished follows.
     void abort(const QString &reason, ProgramAbort kind);
-    // While the user answers a prompt the request waits for them, not the server.
-    void holdIdleLimit(bool hold);
+    // While the user answers a prompt the request waits for them, not the
+    // server: neither limit runs out. Let go, the idle limit starts afresh and
+    // the total limit goes on with the time it had left.
+    void holdLimits(bool hold);
     const Result &result() const { return outcome; }
 
 signals:
@@ -161,7 +162,9 @@ private:
     // The body device's position at the start: a 200 to a range writes from there.
     qint64 bodyStart = 0;
     DiskReserve reserve;
-    bool idleHeld = false;
+    bool limitsHeld = false;
+    // What the total limit leaves the request; 0: no limit.
+    int totalLeftMs = 0;
 };
 
 #endif

@@ -24,6 +24,8 @@ private slots:
     void redirectRefused();
     void bodyCapHoldsWithoutLength();
     void totalLimitEndsATrickle();
+    void heldLimitsWaitForTheUser_data();
+    void heldLimitsWaitForTheUser();
 };
 
 namespace {
@@ -242,6 +244,60 @@ void TransferEngineTest::totalLimitEndsATrickle()
     QVERIFY(result);
     QCOMPARE(result->abort, ProgramAbort::Other);
     QVERIFY(result->reason.startsWith(QStringLiteral("Not complete")));
+}
+
+// A prompt holds the limits for as long as the user reads it, then the
+// request runs under them again: the idle limit from its start, not at once.
+void TransferEngineTest::heldLimitsWaitForTheUser_data()
+{
+    QTest::addColumn<bool>("heldFromStart");
+    QTest::addColumn<int>("idleLimitMs");
+    QTest::addColumn<int>("totalLimitMs");
+    QTest::addColumn<QString>("reason");
+
+    // clang-format off
+    QTest::newRow("idle limit, held from before the request") << true << 1000 << 0 << "No data received";
+    QTest::newRow("total limit, held during the body") << false << 5000 << 1500 << "Not complete";
+    // clang-format on
+}
+
+void TransferEngineTest::heldLimitsWaitForTheUser()
+{
+    QFETCH(bool, heldFromStart);
+    QFETCH(int, idleLimitMs);
+    QFETCH(int, totalLimitMs);
+    QFETCH(QString, reason);
+
+    // The head and ten bytes of the body, then nothing.
+    ScriptedHttpServer server([](QTcpSocket *socket, const QByteArray &) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789");
+    });
+    QVERIFY(server.listenOn());
+    QBuffer body;
+    QVERIFY(body.open(QIODevice::WriteOnly));
+    QNetworkAccessManager network;
+    TransferEngine engine(network);
+    QSignalSpy finished(&engine, &TransferEngine::finished);
+    TransferEngine::Request request;
+    request.url = server.url(QStringLiteral("/a"));
+    request.body = &body;
+    request.idleLimitMs = idleLimitMs;
+    request.totalLimitMs = totalLimitMs;
+    if (heldFromStart)
+        engine.holdLimits(true);
+    engine.start(request);
+    if (!heldFromStart) {
+        QTRY_COMPARE(body.data().size(), 10);
+        engine.holdLimits(true);
+    }
+    QVERIFY(!finished.wait(qMax(idleLimitMs, totalLimitMs) + 1000));
+
+    QElapsedTimer sinceLetGo;
+    sinceLetGo.start();
+    engine.holdLimits(false);
+    QVERIFY(finished.wait(10000));
+    QVERIFY2(engine.result().reason.startsWith(reason), qPrintable(engine.result().reason));
+    QVERIFY2(sinceLetGo.elapsed() >= 500, qPrintable(QString::number(sinceLetGo.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TransferEngineTest)

@@ -1,6 +1,7 @@
 #ifndef UPDATE_TEST_ACCESS_H
 #define UPDATE_TEST_ACCESS_H
 
+#include "app/run_directory.h"
 #include "app/run_end.h"
 #include "app/update.h"
 
@@ -32,6 +33,7 @@ public:
     void setInstallerBaseName(const QString &name) { w.installerBaseName = name; }
     void setListingPath(const QString &path) { w.listingPath = path; }
     void setPolicy(const PolicyRules::Policy &policy) { w.policy = policy; }
+    void setBaseUrl(const QString &url) { w.baseUrl = url; }
     QNetworkAccessManager &network() const { return w.network; }
 
     void downloadFile() { w.downloadFile(); }
@@ -39,6 +41,19 @@ public:
     void scanListing(const QString &path) { w.scanListing(path); }
     void checkVersion(const QString &path) { w.checkVersion(path); }
     void installUpdate(const QString &path) { w.installUpdate(path, QByteArray()); }
+    void fetchInstaller() { w.fetchInstaller(); }
+
+    // The run's own directory inside parent, as a run that found its product
+    // makes it, and the downloads go there; empty when it could not be made.
+    QString makeRunDirectory(const QString &parent)
+    {
+        QString failure;
+        w.runDirectory = RunDirectory::create(parent, &failure);
+        if (!w.runDirectory)
+            return QString();
+        w.directoryEdit->setText(w.runDirectory->path());
+        return w.runDirectory->path();
+    }
 
     // Starts a download of url saved as fileName into dir.
     void download(const QString &url, const QString &fileName, const QString &dir)

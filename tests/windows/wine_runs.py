@@ -132,12 +132,28 @@ class Tls(WineRun):
         self.start()
         box = self.h.find_window("SSL Errors", self.run_)
         self.h.window_screenshot(box, os.path.join(wh.SHOTS, "windows-ssl-errors.png"))
-        # The box's default button is Ignore: the listing then comes over HTTPS.
-        self.h.press(box, "Return")
+        # Abort has the focus; Ignore, the other button, is a Tab away: the listing then comes over HTTPS.
+        self.h.press(box, "Tab", "space")
         self.h.answer_prompt(self.run_, yes=False)
         self.assert_ended_cleanly()
         self.assertEqual(e2e._read(self.tls_access_log).count('"GET /files/ '), 1)
         self.assertEqual(self.h.requested_paths(), self.product.check_paths())
+
+    def test_enter_on_the_box_aborts(self):
+        self.prepare(server=False)
+        self.start_tls_server(self.h.path("server"), TLS_PORT)
+        self.start()
+        self.h.press(self.h.find_window("SSL Errors", self.run_), "Return")
+        self.assert_ended_cleanly()
+        self.assert_nothing_started()
+        self.assert_run_dir_removed()
+        # Nothing came past the box: the HTTPS server was asked nothing, the
+        # plain one only for the listing it redirected.
+        self.assertEqual(e2e._read(self.tls_access_log), "")
+        self.assertEqual(self.h.requested_paths(), ["/files/"])
+        self.assertEqual(sorted(os.listdir(self.app_dir)), self.app_files, "files put beside the program")
+        with open(os.path.join(self.app_dir, self.product.exe), "rb") as f:
+            self.assertEqual(f.read(), self.installed_exe, "the installed product was changed")
 
     def start_tls_server(self, root, port):
         """nginx on the test port whose listing redirects to HTTPS on port, served
