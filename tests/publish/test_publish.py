@@ -294,6 +294,8 @@ class Refusals(PublishCase):
              "the changelist's signature cannot state its first line"),
             ("signature valid for no days", NEW, good, ["--expires-in", "0"], USAGE,
              "--expires-in must be a whole number of days, at least 1"),
+            ("signature valid for a week", NEW, good, ["--expires-in", "7"], USAGE,
+             "--expires-in may be at most 2 days, not 7"),
         ]
         before = snapshot(files)
         for name, version, archive, options, code, message in cases:
@@ -846,7 +848,7 @@ class Trust(PublishCase):
         self.assertEqual(sorted(os.listdir(keys)), ["backup.key", "backup.pub", "updater.key", "updater.pub"])
         files = self.path("files")
 
-        self.release(files, e2e.KELVANTIR, OLD, key=everyday, extra=["--expires-in", "10"])
+        self.release(files, e2e.KELVANTIR, OLD, key=everyday, extra=["--expires-in", "1"])
         changelist = os.path.join(files, "KELVANTIR_Changelist.txt")
         done = subprocess.run(["minisign", "-V", "-p", everyday_pub, "-m", changelist], capture_output=True,
                               text=True, stdin=subprocess.DEVNULL)
@@ -854,7 +856,7 @@ class Trust(PublishCase):
         claim = trusted_comment(changelist + ".minisig")
         self.assertEqual((claim["file"], claim["product"], claim["line"]),
                          ("KELVANTIR_Changelist.txt", "KELVANTIR", "%s [notes]" % OLD))
-        self.assertEqual(int(claim["expires"]) - int(claim["timestamp"]), 10 * self.DAY)
+        self.assertEqual(int(claim["expires"]) - int(claim["timestamp"]), self.DAY)
         self.assertLess(abs(int(claim["timestamp"]) - time.time()), 600)
 
         # The everyday key lost: the next release is signed with the backup.
@@ -896,8 +898,13 @@ class Trust(PublishCase):
         cases = [
             # name, change, exit code, line expected
             ("as released", lambda d: None, 0, "KELVANTIR: changelist signed until "),
-            ("three days left", lambda d: sign(d, expires_at=now + 3 * self.DAY + 3600), 0,
-             "KELVANTIR: warning: the changelist's signature expires in 3 days; run updater-publish refresh"),
+            # Installs honour a claim for two days after it is made, whatever its expiry says.
+            ("claiming a month, made 45 hours ago",
+             lambda d: sign(d, signed_at=now - 45 * 3600, expires_at=now + 30 * self.DAY), 0,
+             "KELVANTIR: changelist signed until %s\n" % time.strftime("%Y-%m-%dT%H:%M:%SZ",
+                                                                       time.gmtime(now + 3 * 3600))),
+            ("less than a day left", lambda d: sign(d, signed_at=now - 45 * 3600 + 600), 0,
+             "KELVANTIR: warning: the changelist's signature expires in 3 hours; run updater-publish refresh"),
             ("expired", lambda d: sign(d, signed_at=now - 40 * self.DAY, expires_at=now - 10 * self.DAY), REFUSED,
              "KELVANTIR: nothing offered: the changelist's signature expired on "),
             ("missing", lambda d: os.remove(signature(d)), REFUSED,
@@ -948,7 +955,7 @@ class Trust(PublishCase):
         before = snapshot(files)
 
         done = self.tool("refresh", "--product", "KELVANTIR", "--dir", files, "--key", test_key(),
-                         "--expires-in", "14")
+                         "--expires-in", "2")
 
         after = snapshot(files)
         self.assertEqual({name for name in after if after[name] != before[name]}, {"KELVANTIR_Changelist.txt.minisig"})
@@ -956,7 +963,7 @@ class Trust(PublishCase):
         claim = trusted_comment(changelist + ".minisig")
         self.assertEqual((claim["rollout"], claim["line"]), ("100", first))
         self.assertGreaterEqual(int(claim["timestamp"]), now)
-        self.assertEqual(int(claim["expires"]) - int(claim["timestamp"]), 14 * self.DAY)
+        self.assertEqual(int(claim["expires"]) - int(claim["timestamp"]), 2 * self.DAY)
         self.assertIn("holds until %s" % time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(int(claim["expires"]))),
                       done.stdout)
         done = self.check(files, test_public_key())
@@ -975,7 +982,7 @@ class Trust(PublishCase):
         claim = trusted_comment(changelist + ".minisig")
         # Fields vouched for with another key are not carried over.
         self.assertNotIn("rollout", claim)
-        self.assertEqual(int(claim["expires"]) - int(claim["timestamp"]), 30 * self.DAY)
+        self.assertEqual(int(claim["expires"]) - int(claim["timestamp"]), 2 * self.DAY)
         # The installer stays signed with the test key: a build trusting both takes the directory.
         done = self.check(files, test_public_key(), pub)
         self.assertEqual(done.returncode, 0, done.stdout)
@@ -1002,6 +1009,9 @@ class Trust(PublishCase):
              'the first line of KELVANTIR_Changelist.txt, "Coming soon", offers no version'),
             ("no days", refresh + ["--product", "KELVANTIR", "--expires-in", "0"], USAGE,
              "--expires-in must be a whole number of days, at least 1"),
+            ("longer than installs honour", refresh + ["--product", "KELVANTIR", "--expires-in", "7"], USAGE,
+             "--expires-in may be at most 2 days, not 7: installs honour a changelist's signature for at most 2 "
+             "days after it is made, whatever it claims; run updater-publish refresh daily instead"),
         ]
         before = snapshot(files)
         for name, args, code, message in cases:
