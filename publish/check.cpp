@@ -3,6 +3,7 @@
 #include "publish/changelist_signing.h"
 #include "publish/command_line.h"
 #include "publish/installer_blocks.h"
+#include "publish/regular_file.h"
 #include "publish/release_plan.h"
 #include "publish/server_view.h"
 #include "publish/url_view.h"
@@ -38,8 +39,8 @@ QStringList productsInDirectory(const QString &dir)
     for (const QString &name : productNames()) {
         ProductFiles files;
         productFilesFor(name, &files);
-        QFile changelist(QDir(dir).filePath(files.changelist));
-        if (!changelist.open(QIODevice::ReadOnly))
+        QFile changelist;
+        if (!openRegularFile(QDir(dir).filePath(files.changelist), &changelist).isEmpty())
             continue;
         const QString version = offeredVersion(changelist.readAll());
         if (!version.isEmpty() && unsafeVersionReason(version).isEmpty()

@@ -25,7 +25,7 @@ int refreshLocked(const ProductFiles &files, int days, const RefreshPaths &paths
     const QString changelistPath = dir.filePath(files.changelist);
     const QString signaturePath = dir.filePath(files.changelistSignature());
     RefreshState state;
-    state.hasChangelist = QFileInfo(changelistPath).isFile() || QFileInfo(changelistPath).isSymLink();
+    state.hasChangelist = QFileInfo::exists(changelistPath) || QFileInfo(changelistPath).isSymLink();
     if (state.hasChangelist) {
         const QString failure = readDirectoryFile(changelistPath, &state.changelist);
         if (!failure.isEmpty())

@@ -9,6 +9,7 @@
 #include "publish/installer_blocks.h"
 #include "publish/password.h"
 #include "publish/prune_plan.h"
+#include "publish/regular_file.h"
 #include "publish/release_lock.h"
 #include "publish/release_plan.h"
 #include "publish/secret_key.h"
@@ -133,7 +134,7 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
             return refused(failure);
     }
     const QString changelistPath = QDir(filesDir).filePath(request.files.changelist);
-    if (state.fileNames.contains(request.files.changelist) || QFileInfo(changelistPath).isSymLink()) {
+    if (QFileInfo::exists(changelistPath) || QFileInfo(changelistPath).isSymLink()) {
         const QString failure = readDirectoryFile(changelistPath, &state.changelist);
         if (!failure.isEmpty())
             return refused(failure);
@@ -150,6 +151,10 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
     QString failure = releaseRefusal(request, state, &plan);
     // Taken before the archiver tests it: the copy must have this digest too.
     QByteArray archiveDigest;
+    if (failure.isEmpty()) {
+        QFile archive;
+        failure = openRegularFile(paths.archive, &archive);
+    }
     if (failure.isEmpty())
         failure = fileDigest(paths.archive, &archiveDigest);
     if (failure.isEmpty())
