@@ -15,6 +15,14 @@ QByteArray rolloutField(const ChangelistClaim &claim)
     return QByteArray();
 }
 
+// Its rollout reaches every install from now on (none, 100 %, a ramp done):
+// nothing to drop.
+bool reachesEveryone(const ChangelistClaim &claim, qint64 now)
+{
+    Rollout rollout;
+    return parseRollout(claim.otherFields, &rollout).isEmpty() && rolloutShare(rollout, now) >= 100;
+}
+
 QString rolloutWords(const ChangelistClaim &claim, qint64 now)
 {
     Rollout rollout;
@@ -88,7 +96,7 @@ QString carriedFieldsRefusal(const ProductFiles &files, const RefreshState &stat
         {record ? &*record : nullptr, QStringLiteral("as this tool last signed it")}};
     for (const auto &statement : statements) {
         const ChangelistClaim *current = statement.first;
-        if (!current || current->firstLine != claim->firstLine || rolloutField(*current).isNull())
+        if (!current || current->firstLine != claim->firstLine || reachesEveryone(*current, claim->signedAt))
             continue;
         return QStringLiteral(
                    "the served %1 does not verify with this key (another key's, such as the backup's, or none), "

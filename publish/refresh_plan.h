@@ -51,8 +51,8 @@ QString refreshRefusal(const ProductFiles &files, const RefreshState &state, qin
 //   revive its rollout (--accept-older-signature);
 // - without a rollout asked for, one the release has now would be dropped:
 //   the served claim does not verify with keys (another key's, the backup's,
-//   or no signature) while it, or the record, carries a rollout for this
-//   first line (--accept-rollout-change).
+//   or no signature) while it, or the record, states for this first line a
+//   rollout that does not reach every install (--accept-rollout-change).
 QString carriedFieldsRefusal(const ProductFiles &files, const RefreshState &state,
                              const QList<MinisignPublicKey> &keys, const RefreshOptions &options,
                              ChangelistClaim *claim);

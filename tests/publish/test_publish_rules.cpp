@@ -812,6 +812,9 @@ void PublishRulesTest::rolloutRecord_data()
     QTest::newRow("backup key's, halted, drop accepted") << "other" << -day << QByteArray("0") << qint64(0) << none << "" << none << "change" << "rollout:";
     QTest::newRow("backup key's, halted, halt asked for") << "other" << -day << QByteArray("0") << qint64(0) << none << "" << QByteArray("0") << "" << "rollout:0";
     QTest::newRow("backup key's, every install") << "other" << -day << none << qint64(0) << none << "" << none << "" << "rollout:";
+    QTest::newRow("backup key's, 100 %") << "other" << -day << QByteArray("100") << qint64(0) << none << "" << none << "" << "rollout:";
+    QTest::newRow("backup key's, a ramp done") << "other" << -day << QByteArray("ramp:1765000000:7") << qint64(0) << none << "" << none << "" << "rollout:";
+    QTest::newRow("backup key's, a ramp under way") << "other" << -day << QByteArray("ramp:1765500000:7") << qint64(0) << none << "" << none << "" << "(ramp from";
     QTest::newRow("no signature, the record halted") << "" << qint64(0) << none << -day << QByteArray("0") << "" << none << "" << "(halted (0 %), as this tool last signed it) " + dropped;
     QTest::newRow("no signature, the record of the release before") << "" << qint64(0) << none << -day << QByteArray("0") << "3.1.0 [before]" << none << "" << "rollout:";
     QTest::newRow("own, the record of the release before") << "own" << -3600LL << none << -day << QByteArray("0") << "3.1.0 [before]" << none << "" << "rollout:";
