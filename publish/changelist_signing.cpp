@@ -49,7 +49,8 @@ QString changelistClaimRefusal(const ProductFiles &files, const QByteArray &chan
     return QString();
 }
 
-QString clockRefusal(const ProductFiles &files, const QByteArray &signatureText, qint64 now, bool replaceFuture)
+QString clockRefusal(const ProductFiles &files, const QByteArray &signatureText, qint64 now,
+                     bool replaceFuture)
 {
     MinisignSignature signature;
     ChangelistClaim current;

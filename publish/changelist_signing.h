@@ -27,7 +27,8 @@ QString changelistClaimRefusal(const ProductFiles &files, const QByteArray &chan
 // (a clock set wrong when it was made, or a leaked key) is replaced when
 // replaceFuture says so (--replace-future-signature): installs keep no signing
 // time past their clock plus that margin. An empty string otherwise.
-QString clockRefusal(const ProductFiles &files, const QByteArray &signatureText, qint64 now, bool replaceFuture);
+QString clockRefusal(const ProductFiles &files, const QByteArray &signatureText, qint64 now,
+                     bool replaceFuture);
 
 // A time in UTC as the vendor reads it: "2027-01-13T17:00:00Z".
 QString utcText(qint64 seconds);

@@ -81,14 +81,15 @@ QList<ProductFiles> checkedProducts(ServerView &server, const QStringList &prese
 int runCheck(const QStringList &arguments, const QString &archiver)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Reads a files directory (as a server without directory listings serves it: index.html is "
-        "the listing) or a live server's files directory the way the updater does, and prints for "
-        "each product what would be offered and installed, or why not. With public keys it also tells "
-        "until when installs honour the changelist's signature (at most %1 days after it was made) and "
-        "warns when less than a day is left. "
-        "Exit code 0 when every product checked would be installed.")
-                                         .arg(maxClaimLifetimeSeconds / (24 * 3600)));
+    parser.setApplicationDescription(
+        QStringLiteral(
+            "Reads a files directory (as a server without directory listings serves it: index.html is "
+            "the listing) or a live server's files directory the way the updater does, and prints for "
+            "each product what would be offered and installed, or why not. With public keys it also tells "
+            "until when installs honour the changelist's signature (at most %1 days after it was made) and "
+            "warns when less than a day is left. "
+            "Exit code 0 when every product checked would be installed.")
+            .arg(maxClaimLifetimeSeconds / (24 * 3600)));
     const QCommandLineOption dir(QStringLiteral("dir"), QStringLiteral("A local files directory."),
                                  QStringLiteral("FILES_DIR"));
     const QCommandLineOption url(QStringLiteral("url"),

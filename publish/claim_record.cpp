@@ -59,7 +59,8 @@ QString writeClaimRecord(const QString &path, const QString &filesDir, const Cha
     const QString dir = QFileInfo(path).path();
     if (!QFileInfo(dir).isDir()
         && (!QDir().mkpath(dir)
-            || !QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)))
+            || !QFile::setPermissions(
+                dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)))
         return QStringLiteral("%1 could not be made").arg(dir);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -74,7 +75,8 @@ void noteClaimRecord(const QString &path, const QString &filesDir, const Changel
 {
     const QString failure = writeClaimRecord(path, filesDir, claim);
     if (!failure.isEmpty())
-        printError(QStringLiteral("note: signed, but the record of this signature is not kept (%1), so an older "
-                                  "signature put back in its place is not noticed")
-                       .arg(failure));
+        printError(
+            QStringLiteral("note: signed, but the record of this signature is not kept (%1), so an older "
+                           "signature put back in its place is not noticed")
+                .arg(failure));
 }

@@ -61,7 +61,8 @@ QString readFirstLine(const QString &path, QByteArray *line)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return QStringLiteral("%1 could not be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return QStringLiteral("%1 could not be read: %2")
+            .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
     QString failure;
     char buffer[256];
     while (line->size() < maxLineBytes && !line->contains('\n')) {
@@ -76,7 +77,8 @@ QString readFirstLine(const QString &path, QByteArray *line)
         if (got == 0)
             break;
         if (got < 0 && errno != EAGAIN && errno != EINTR) {
-            failure = QStringLiteral("%1 could not be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            failure = QStringLiteral("%1 could not be read: %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
             break;
         }
         if (got > 0)

@@ -19,7 +19,8 @@ namespace {
 
 // The files directory's lock is held for all of it: a release in between
 // would change the changelist under the new signature.
-int refreshLocked(const ProductFiles &files, int days, const RefreshPaths &paths, const RefreshOptions &options)
+int refreshLocked(const ProductFiles &files, int days, const RefreshPaths &paths,
+                  const RefreshOptions &options)
 {
     const QDir dir(paths.filesDir);
     const QString changelistPath = dir.filePath(files.changelist);
@@ -42,7 +43,8 @@ int refreshLocked(const ProductFiles &files, int days, const RefreshPaths &paths
         return refused(failure);
     // Refused before a password is asked for.
     ChangelistClaim claim;
-    failure = refreshRefusal(files, state, QDateTime::currentSecsSinceEpoch(), days, options.replaceFuture, &claim);
+    failure = refreshRefusal(files, state, QDateTime::currentSecsSinceEpoch(), days, options.replaceFuture,
+                             &claim);
     if (!failure.isEmpty())
         return refused(failure);
 
@@ -55,7 +57,8 @@ int refreshLocked(const ProductFiles &files, int days, const RefreshPaths &paths
     if (!failure.isEmpty())
         return refused(failure);
     // Signed now, after however long the password took.
-    failure = refreshRefusal(files, state, QDateTime::currentSecsSinceEpoch(), days, options.replaceFuture, &claim);
+    failure = refreshRefusal(files, state, QDateTime::currentSecsSinceEpoch(), days, options.replaceFuture,
+                             &claim);
     if (failure.isEmpty())
         failure = carriedFieldsRefusal(files, state, ownKey, options, &claim);
     if (!failure.isEmpty())
@@ -94,20 +97,22 @@ int runRefresh(const QStringList &arguments)
     options.addTo(&parser);
     const QCommandLineOption acceptRolloutChange(
         QStringLiteral("accept-rollout-change"),
-        QStringLiteral("Sign even though the current rollout would be dropped: the current signature does not "
-                       "verify with this key (the backup key's, or none) while it, or this tool's record of "
-                       "its last signature, states one for this release."));
+        QStringLiteral(
+            "Sign even though the current rollout would be dropped: the current signature does not "
+            "verify with this key (the backup key's, or none) while it, or this tool's record of "
+            "its last signature, states one for this release."));
     parser.addOption(acceptRolloutChange);
-    const int parsed = parseSubcommand(parser, arguments,
-                                       ChangelistSigningOptions::usage() + QStringLiteral(" [--accept-rollout-change]"),
-                                       ChangelistSigningOptions::required());
+    const int parsed = parseSubcommand(
+        parser, arguments, ChangelistSigningOptions::usage() + QStringLiteral(" [--accept-rollout-change]"),
+        ChangelistSigningOptions::required());
     if (parsed >= 0)
         return parsed;
     ProductFiles files;
     int days = 0;
     RefreshPaths paths;
     RefreshOptions refreshOptions;
-    const int unusable = options.read(parser, QStringLiteral("refresh"), &files, &days, &paths, &refreshOptions);
+    const int unusable = options.read(parser, QStringLiteral("refresh"), &files, &days, &paths,
+                                      &refreshOptions);
     if (unusable >= 0)
         return unusable;
     refreshOptions.acceptRolloutChange = parser.isSet(acceptRolloutChange);
@@ -115,14 +120,16 @@ int runRefresh(const QStringList &arguments)
 }
 
 ChangelistSigningOptions::ChangelistSigningOptions()
-    : product(QStringLiteral("product"), QStringLiteral("KELVANTIR or BrindleQuarry."), QStringLiteral("PRODUCT")),
+    : product(QStringLiteral("product"), QStringLiteral("KELVANTIR or BrindleQuarry."),
+              QStringLiteral("PRODUCT")),
       dir(QStringLiteral("dir"), QStringLiteral("The files directory."), QStringLiteral("FILES_DIR")),
       key(QStringLiteral("key"), QStringLiteral("minisign secret key to sign with (one the updater trusts)."),
           QStringLiteral("SECRET_KEY")),
-      passwordFile(QStringLiteral("password-file"),
-                   QStringLiteral("Read the key's password from the first line of FILE instead of asking on the "
-                                  "terminal."),
-                   QStringLiteral("FILE")),
+      passwordFile(
+          QStringLiteral("password-file"),
+          QStringLiteral("Read the key's password from the first line of FILE instead of asking on the "
+                         "terminal."),
+          QStringLiteral("FILE")),
       expiresIn(QStringLiteral("expires-in"),
                 QStringLiteral("The signature holds for DAYS days (default %1, at most %2).")
                     .arg(defaultChangelistValidityDays)
@@ -130,9 +137,10 @@ ChangelistSigningOptions::ChangelistSigningOptions()
                 QStringLiteral("DAYS")),
       replaceFutureSignature(
           QStringLiteral("replace-future-signature"),
-          QStringLiteral("Sign even though the current signature is dated more than a day after this clock (a "
-                         "vendor clock set wrong when it was made, or a leaked key): check that this clock is "
-                         "right first.")),
+          QStringLiteral(
+              "Sign even though the current signature is dated more than a day after this clock (a "
+              "vendor clock set wrong when it was made, or a leaked key): check that this clock is "
+              "right first.")),
       acceptOlderSignature(
           QStringLiteral("accept-older-signature"),
           QStringLiteral("Sign even though the current signature is older than the last one this tool signed "
@@ -141,13 +149,15 @@ ChangelistSigningOptions::ChangelistSigningOptions()
 
 void ChangelistSigningOptions::addTo(QCommandLineParser *parser) const
 {
-    parser->addOptions({product, dir, key, passwordFile, expiresIn, replaceFutureSignature, acceptOlderSignature});
+    parser->addOptions(
+        {product, dir, key, passwordFile, expiresIn, replaceFutureSignature, acceptOlderSignature});
 }
 
 QString ChangelistSigningOptions::usage()
 {
-    return QStringLiteral("--product KELVANTIR|BrindleQuarry --dir FILES_DIR --key SECRET_KEY "
-                          "[--password-file FILE] [--expires-in DAYS] [--replace-future-signature] [--accept-older-signature]");
+    return QStringLiteral(
+        "--product KELVANTIR|BrindleQuarry --dir FILES_DIR --key SECRET_KEY "
+        "[--password-file FILE] [--expires-in DAYS] [--replace-future-signature] [--accept-older-signature]");
 }
 
 QStringList ChangelistSigningOptions::required()
@@ -155,8 +165,9 @@ QStringList ChangelistSigningOptions::required()
     return {QStringLiteral("product"), QStringLiteral("dir"), QStringLiteral("key")};
 }
 
-int ChangelistSigningOptions::read(const QCommandLineParser &parser, const QString &subcommand, ProductFiles *files,
-                                   int *days, RefreshPaths *paths, RefreshOptions *options) const
+int ChangelistSigningOptions::read(const QCommandLineParser &parser, const QString &subcommand,
+                                   ProductFiles *files, int *days, RefreshPaths *paths,
+                                   RefreshOptions *options) const
 {
     if (!productFilesFor(parser.value(product), files))
         return usageError(

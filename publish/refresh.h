@@ -35,7 +35,8 @@ struct ChangelistSigningOptions
     static QString usage();
     static QStringList required();
 
-    QCommandLineOption product, dir, key, passwordFile, expiresIn, replaceFutureSignature, acceptOlderSignature;
+    QCommandLineOption product, dir, key, passwordFile, expiresIn, replaceFutureSignature,
+        acceptOlderSignature;
 };
 
 // Signs the changelist in paths.filesDir again for days under the directory's

@@ -38,7 +38,8 @@ bool servedClaim(const ProductFiles &files, const RefreshState &state, const QLi
     MinisignSignature signature;
     // The signature covers the changelist's bytes and names its file: only
     // the product is left to compare.
-    *verified = verifyDataSignature(state.changelist, state.signature, keys, files.changelist, &signature).isEmpty();
+    *verified = verifyDataSignature(state.changelist, state.signature, keys, files.changelist, &signature)
+                    .isEmpty();
     if (!*verified && !parseSignatureFile(state.signature, &signature).isEmpty())
         return false;
     return parseChangelistClaim(signature.trustedComment, claim).isEmpty() && claim->product == files.product
@@ -75,11 +76,12 @@ QString carriedFieldsRefusal(const ProductFiles &files, const RefreshState &stat
         && (served.signedAt < record->signedAt
             || (served.signedAt == record->signedAt
                 && changelistTrustedComment(served) != changelistTrustedComment(*record))))
-        return QStringLiteral(
-                   "the served %1 (signed %2, rollout: %3) is older than the last one this tool signed for %4 "
-                   "into this directory (signed %5, rollout: %6): an older signature was put back, and signing "
-                   "it again would revive what it says; put the newest signature back, or pass "
-                   "--accept-older-signature to go on from the served one")
+        return QStringLiteral("the served %1 (signed %2, rollout: %3) is older than the last one this tool "
+                              "signed for %4 "
+                              "into this directory (signed %5, rollout: %6): an older signature was put "
+                              "back, and signing "
+                              "it again would revive what it says; put the newest signature back, or pass "
+                              "--accept-older-signature to go on from the served one")
             .arg(files.changelistSignature(), utcText(served.signedAt), rolloutWords(served, claim->signedAt),
                  files.product, utcText(record->signedAt), rolloutWords(*record, claim->signedAt));
 
@@ -99,7 +101,8 @@ QString carriedFieldsRefusal(const ProductFiles &files, const RefreshState &stat
         if (!current || current->firstLine != claim->firstLine || reachesEveryone(*current, claim->signedAt))
             continue;
         return QStringLiteral(
-                   "the served %1 does not verify with this key (another key's, such as the backup's, or none), "
+                   "the served %1 does not verify with this key (another key's, such as the backup's, or "
+                   "none), "
                    "so the release's rollout (%2, %3) would be dropped and the release offered to every "
                    "install; state it again with updater-publish rollout (e.g. --halt or --share), or pass "
                    "--accept-rollout-change to drop it")

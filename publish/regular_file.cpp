@@ -14,8 +14,9 @@ namespace {
 
 QString notRegular(const QString &path)
 {
-    return QStringLiteral("%1 is not a regular file (a FIFO, a device or a directory); only regular files are "
-                          "read (remove it)")
+    return QStringLiteral(
+               "%1 is not a regular file (a FIFO, a device or a directory); only regular files are "
+               "read (remove it)")
         .arg(path);
 }
 
@@ -37,7 +38,8 @@ QString openRegularFile(const QString &path, QFile *file)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return QStringLiteral("%1 could not be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return QStringLiteral("%1 could not be read: %2")
+            .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
     struct stat status;
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);

@@ -233,7 +233,8 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
     if (code != ExitDone)
         return code;
     if (request.signing)
-        noteClaimRecord(claimRecordPath(paths.key, request.files.product, filesDir), filesDir, plan.changelistClaim);
+        noteClaimRecord(claimRecordPath(paths.key, request.files.product, filesDir), filesDir,
+                        plan.changelistClaim);
 
     const QString changelistText = request.signing
         ? QStringLiteral("%1 (signed until %2)")
@@ -245,7 +246,8 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
                       request.signing ? QStringLiteral(" (signed)") : QStringLiteral(" (not signed)"),
                       plan.blockIndexName, changelistText, indexPageName()));
     if (!plan.staleSignatureName.isEmpty())
-        printOut(QStringLiteral("Removed %1: %2 is no longer signed").arg(plan.staleSignatureName, request.files.changelist));
+        printOut(QStringLiteral("Removed %1: %2 is no longer signed")
+                     .arg(plan.staleSignatureName, request.files.changelist));
     if (!plan.leftoverFiles.isEmpty())
         printOut(QStringLiteral("Cleared what a release cut short left: %1")
                      .arg(plan.leftoverFiles.join(QStringLiteral(", "))));
@@ -305,9 +307,10 @@ int runRelease(const QStringList &arguments, const QString &archiver)
         QStringLiteral("DAYS"));
     const QCommandLineOption replaceFutureSignature(
         QStringLiteral("replace-future-signature"),
-        QStringLiteral("With --key: sign even though the changelist's current signature is dated more than a "
-                       "day after this clock (a vendor clock set wrong when it was made, or a leaked key): check "
-                       "that this clock is right first."));
+        QStringLiteral(
+            "With --key: sign even though the changelist's current signature is dated more than a "
+            "day after this clock (a vendor clock set wrong when it was made, or a leaked key): check "
+            "that this clock is right first."));
     const QCommandLineOption unsignedRelease(
         QStringLiteral("unsigned"),
         QStringLiteral("Publish without a key into a directory whose changelist is signed: stops signing on "
@@ -320,12 +323,13 @@ int runRelease(const QStringList &arguments, const QString &archiver)
         QStringLiteral("Then remove the product's releases older than the newest N, as "
                        "updater-publish prune does, in the same all-or-nothing step."),
         QStringLiteral("N"));
-    parser.addOptions({product, version, archive, notes, key, passwordFile, expiresIn, replaceFutureSignature, unsignedRelease, dir,
-                       keep});
+    parser.addOptions({product, version, archive, notes, key, passwordFile, expiresIn, replaceFutureSignature,
+                       unsignedRelease, dir, keep});
     const int parsed = parseSubcommand(
         parser, arguments,
         QStringLiteral("--product KELVANTIR|BrindleQuarry --version V --archive FILE --notes TEXT_OR_FILE "
-                       "[--key SECRET_KEY [--password-file FILE] [--expires-in DAYS] [--replace-future-signature] | --unsigned] --dir FILES_DIR "
+                       "[--key SECRET_KEY [--password-file FILE] [--expires-in DAYS] "
+                       "[--replace-future-signature] | --unsigned] --dir FILES_DIR "
                        "[--keep N]"),
         {QStringLiteral("product"), QStringLiteral("version"), QStringLiteral("archive"),
          QStringLiteral("notes"), QStringLiteral("dir")});

@@ -198,7 +198,8 @@ QString releaseRefusal(const ReleaseRequest &request, const DirectoryState &stat
 
     ChangelistClaim claim;
     if (request.signing) {
-        QString refusal = clockRefusal(files, state.changelistSignature, request.now, request.replaceFutureSignature);
+        QString refusal = clockRefusal(files, state.changelistSignature, request.now,
+                                       request.replaceFutureSignature);
         if (refusal.isEmpty())
             refusal = changelistClaimRefusal(files, changelist, request.now, request.validityDays, &claim);
         if (!refusal.isEmpty())

@@ -116,7 +116,8 @@ ChangelistClaim unverifiedClaim(ServerView &server, const ProductFiles &files)
     ChangelistClaim claim;
     if (!server.file(files.changelistSignature(), &signatureText).isEmpty()
         || !parseSignatureFile(signatureText, &signature).isEmpty()
-        || !parseChangelistClaim(signature.trustedComment, &claim).isEmpty() || claim.product != files.product)
+        || !parseChangelistClaim(signature.trustedComment, &claim).isEmpty()
+        || claim.product != files.product)
         return ChangelistClaim();
     return claim;
 }
@@ -154,7 +155,8 @@ Verdict offerVerdict(ServerView &server, const ProductFiles &files, const CheckS
         if (!failure.isEmpty())
             return notInstalled(version, failure);
     }
-    const bool tested = !settings.archiver.isEmpty() && (!settings.publicKey.isEmpty() || !settings.downloaded);
+    const bool tested = !settings.archiver.isEmpty()
+        && (!settings.publicKey.isEmpty() || !settings.downloaded);
     if (tested)
         failure = archiveRefusal(settings.archiver, archivePath, files.exe);
     if (!failure.isEmpty())
@@ -222,12 +224,14 @@ QString verdictText(const ProductFiles &files, const Verdict &verdict)
     switch (verdict.outcome) {
     case Outcome::Installed:
         if (verdict.signaturesChecked)
-            return QStringLiteral("%1: offers %2, which the updater would install").arg(files.product, verdict.version);
+            return QStringLiteral("%1: offers %2, which the updater would install")
+                .arg(files.product, verdict.version);
         return QStringLiteral("%1: offers %2, which the updater would install (signatures not checked: no "
                               "--public-key given%3)")
             .arg(files.product, verdict.version,
-                 verdict.archiveTested ? QString()
-                                       : QStringLiteral("; the installer was not unpacked, as nothing verified it"));
+                 verdict.archiveTested
+                     ? QString()
+                     : QStringLiteral("; the installer was not unpacked, as nothing verified it"));
     case Outcome::OfferedNotInstalled:
         return QStringLiteral("%1: offers %2, but the updater would not install it: %3")
             .arg(files.product, verdict.version, verdict.reason);

@@ -27,9 +27,9 @@ struct Verdict
     // The changelist's signed claim, once it is taken (signedAt -1 otherwise);
     // without public keys, read unverified from the signature when there is one.
     ChangelistClaim claim = {};
-    Rollout rollout = {};            // how far the release reaches, as the claim says
-    bool signaturesChecked = false;  // with public keys
-    bool archiveTested = false;      // the archiver tested the installer
+    Rollout rollout = {};           // how far the release reaches, as the claim says
+    bool signaturesChecked = false; // with public keys
+    bool archiveTested = false;     // the archiver tested the installer
 };
 
 struct CheckSettings

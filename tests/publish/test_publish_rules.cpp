@@ -786,15 +786,19 @@ void PublishRulesTest::refresh()
 
 void PublishRulesTest::rolloutRecord_data()
 {
-    QTest::addColumn<QString>("served");         // the served signature's signer: own, other; empty: none
-    QTest::addColumn<qint64>("servedAt");        // relative to now
-    QTest::addColumn<QByteArray>("servedRollout"); // null: no rollout field
-    QTest::addColumn<qint64>("recordAt");        // relative to now; 0: no record
+    // The served signature's signer (own, other; empty: none) and time and rollout field relative to now
+    // (null: none); the record's (time 0: no record; empty line: the current first line); the rollout
+    // updater-publish rollout asks for (null: a refresh); the options (older: --accept-older-signature,
+    // change: --accept-rollout-change); "rollout:<field>" signed (empty: none), else part of the refusal.
+    QTest::addColumn<QString>("served");
+    QTest::addColumn<qint64>("servedAt");
+    QTest::addColumn<QByteArray>("servedRollout");
+    QTest::addColumn<qint64>("recordAt");
     QTest::addColumn<QByteArray>("recordRollout");
-    QTest::addColumn<QString>("recordLine");     // empty: the current first line
-    QTest::addColumn<QByteArray>("asked");       // updater-publish rollout's field; null: a refresh
-    QTest::addColumn<QString>("options");        // older: --accept-older-signature, change: --accept-rollout-change
-    QTest::addColumn<QString>("outcome");        // "rollout:<field>" signed (empty field: none), else part of the refusal
+    QTest::addColumn<QString>("recordLine");
+    QTest::addColumn<QByteArray>("asked");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("outcome");
 
     const QByteArray none;
     const QString older = QStringLiteral("is older than the last one this tool signed for KELVANTIR");
@@ -887,9 +891,10 @@ void PublishRulesTest::clockBeforeTheCurrentSignature_data()
 
     const QString before = QStringLiteral("before the current KELVANTIR_Changelist.txt.minisig was signed");
     const QString future = QStringLiteral(
-        "the current KELVANTIR_Changelist.txt.minisig is dated 2025-12-15T08:13:21Z, more than a day after the "
-        "clock (2025-12-14T08:13:20Z): a signature from the future, made on a machine whose clock was set wrong "
-        "or with a leaked key; if this clock is right, sign anyway with --replace-future-signature");
+        "the current KELVANTIR_Changelist.txt.minisig is dated 2025-12-15T08:13:21Z, more than a day "
+        "after the clock (2025-12-14T08:13:20Z): a signature from the future, made on a machine whose "
+        "clock was set wrong or with a leaked key; if this clock is right, sign anyway with "
+        "--replace-future-signature");
     // clang-format off
     QTest::newRow("made this second") << qint64(0) << false << "";
     QTest::newRow("a second ahead") << qint64(1) << false << before;
@@ -923,7 +928,8 @@ void PublishRulesTest::clockBeforeTheCurrentSignature()
     ReleaseRequest request{kelvantir, QStringLiteral("3.2.1"), QStringLiteral("notes"), true};
     request.now = claimNow;
     request.replaceFutureSignature = replaceFuture;
-    DirectoryState state{{kelvantir.changelist, kelvantir.changelistSignature()}, changelist, {}, {}, signature};
+    DirectoryState state{
+        {kelvantir.changelist, kelvantir.changelistSignature()}, changelist, {}, {}, signature};
     ReleasePlan plan;
     const QString released = ::releaseRefusal(request, state, &plan);
     QVERIFY2(refusal.isEmpty() ? released.isEmpty() : released.contains(refusal), qPrintable(released));
@@ -933,8 +939,8 @@ void PublishRulesTest::clockBeforeTheCurrentSignature()
     QCOMPARE(::releaseRefusal(request, state, &plan), QString());
 
     ChangelistClaim claim;
-    const QString refreshed = refreshRefusal(kelvantir, RefreshState{true, changelist, signature}, claimNow, 2,
-                                             replaceFuture, &claim);
+    const QString refreshed = refreshRefusal(kelvantir, RefreshState{true, changelist, signature}, claimNow,
+                                             2, replaceFuture, &claim);
     QCOMPARE(refreshed, released);
 }
 
@@ -977,7 +983,7 @@ void PublishRulesTest::optionValues_data()
 {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("value");
-    QTest::addColumn<int>("days");       // 0: refused
+    QTest::addColumn<int>("days");        // 0: refused
     QTest::addColumn<QString>("refusal"); // part of the reason when refused
 
     const QString wholeDays = QStringLiteral("--expires-in must be a whole number of days, at least 1");
