@@ -36,6 +36,9 @@ QString runArchiver(const QString &archiver, const QStringList &arguments, QByte
                                                : QStringLiteral("the archiver did not finish");
         }
     }
+    // Ctrl-C reaches the archiver too; its failure is then no finding.
+    if (StagedWrites::interrupted())
+        return QStringLiteral("interrupted");
     *output = process.readAll();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return QStringLiteral("the archiver cannot unpack it (exit code %1)").arg(process.exitCode());
