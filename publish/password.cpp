@@ -112,7 +112,11 @@ QString readHidden(FILE *terminal, const char *prompt, QByteArray *line)
         return QStringLiteral("the password could not be read from the terminal");
     // Room for one byte too many and the line end, so a longer line shows.
     char buffer[maxPasswordBytes + 3];
-    const bool got = std::fgets(buffer, sizeof buffer, terminal) != nullptr;
+    // Waited for in steps, so a termination signal ends the wait whenever it comes.
+    pollfd ready{fd, POLLIN, 0};
+    while (!StagedWrites::interrupted() && ::poll(&ready, 1, 200) <= 0) {
+    }
+    const bool got = !StagedWrites::interrupted() && std::fgets(buffer, sizeof buffer, terminal) != nullptr;
     bool whole = true;
     if (got && !QByteArray(buffer).endsWith('\n')) {
         // The rest of an over-long line, still unechoed, so no later prompt reads it.
@@ -172,6 +176,8 @@ QString passwordFromTerminal(bool confirm, QByteArray *password)
     FILE *terminal = std::fopen("/dev/tty", "r+");
     if (!terminal)
         return QStringLiteral("no terminal to ask for the password on; name a file with --password-file");
+    // Unbuffered, so what poll() sees waiting is all there is.
+    std::setvbuf(terminal, nullptr, _IONBF, 0);
     QByteArray first;
     QString failure = readHidden(terminal, "Password: ", &first);
     if (failure.isEmpty() && first.isEmpty()) {
