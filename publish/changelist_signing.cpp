@@ -18,6 +18,12 @@ QString expiresInRefusal(const QString &value, int *days)
     if (!ok || count < 1)
         return QStringLiteral("--expires-in must be a whole number of days, at least 1, not \"%1\"")
             .arg(value);
+    if (count > maxChangelistValidityDays)
+        return QStringLiteral("--expires-in may be at most %1 days, not %2: installs honour a changelist's "
+                              "signature for at most %1 days after it is made, whatever it claims; run "
+                              "updater-publish refresh daily instead")
+            .arg(maxChangelistValidityDays)
+            .arg(count);
     *days = count;
     return QString();
 }
@@ -43,13 +49,25 @@ QString changelistClaimRefusal(const ProductFiles &files, const QByteArray &chan
     return QString();
 }
 
-QString clockRefusal(const ProductFiles &files, const QByteArray &signatureText, qint64 now)
+QString clockRefusal(const ProductFiles &files, const QByteArray &signatureText, qint64 now,
+                     bool replaceFuture)
 {
     MinisignSignature signature;
     ChangelistClaim current;
     if (signatureText.isEmpty() || !parseSignatureFile(signatureText, &signature).isEmpty()
         || !parseChangelistClaim(signature.trustedComment, &current).isEmpty() || now >= current.signedAt)
         return QString();
+    if (current.signedAt - now > futureClaimMarginSeconds) {
+        if (replaceFuture)
+            return QString();
+        return QStringLiteral(
+                   "the current %1 is dated %2, more than a day after the clock (%3): a signature from the "
+                   "future, made on a machine whose clock was set wrong or with a leaked key; if this clock "
+                   "is right, sign anyway with --replace-future-signature (installs that took it accept the "
+                   "new one within a day), and if the key may have leaked, sign with the backup key and "
+                   "rotate the keys")
+            .arg(files.changelistSignature(), utcText(current.signedAt), utcText(now));
+    }
     return QStringLiteral("the clock says %1, before the current %2 was signed (%3), and users who saw that "
                           "signature refuse an older one; set the clock right (or remove %2 if it is not "
                           "the vendor's)")
@@ -61,9 +79,9 @@ QString utcText(qint64 seconds)
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
 }
 
-QString expiryWarning(qint64 expiresAt, qint64 now)
+QString expiryWarning(const ChangelistClaim &claim, qint64 now)
 {
-    const qint64 left = expiresAt - now;
+    const qint64 left = claimHonouredUntil(claim) - now;
     if (left >= expiryWarningSeconds)
         return QString();
     const qint64 days = left / secondsPerDay;

@@ -10,7 +10,8 @@
 // The vendor's side of a signed changelist (rules/changelist_claim.h): what a
 // release vouches for, and how check tells how long it holds.
 
-// Reads --expires-in's value: whole days, at least one. Why not, or an empty string.
+// Reads --expires-in's value: whole days, at least one and at most
+// maxChangelistValidityDays. Why not, or an empty string.
 QString expiresInRefusal(const QString &value, int *days);
 
 // The claim for changelist, signed at now and valid for days: this file, this
@@ -22,14 +23,19 @@ QString changelistClaimRefusal(const ProductFiles &files, const QByteArray &chan
 
 // Why no changelist signature may be made at now: the current one
 // (signatureText, verified or not) claims a later time, and a user who saw it
-// refuses an older one. An empty string otherwise.
-QString clockRefusal(const ProductFiles &files, const QByteArray &signatureText, qint64 now);
+// refuses an older one. One dated more than futureClaimMarginSeconds ahead
+// (a clock set wrong when it was made, or a leaked key) is replaced when
+// replaceFuture says so (--replace-future-signature): installs keep no signing
+// time past their clock plus that margin. An empty string otherwise.
+QString clockRefusal(const ProductFiles &files, const QByteArray &signatureText, qint64 now,
+                     bool replaceFuture);
 
 // A time in UTC as the vendor reads it: "2027-01-13T17:00:00Z".
 QString utcText(qint64 seconds);
 
 // "the changelist's signature expires in ...; run updater-publish refresh"
-// when less than expiryWarningSeconds is left, else an empty string.
-QString expiryWarning(qint64 expiresAt, qint64 now);
+// when installs honour claim for less than expiryWarningSeconds more, else an
+// empty string.
+QString expiryWarning(const ChangelistClaim &claim, qint64 now);
 
 #endif

@@ -3,6 +3,7 @@
 #include "publish/changelist_signing.h"
 #include "publish/command_line.h"
 #include "publish/installer_blocks.h"
+#include "publish/regular_file.h"
 #include "publish/release_plan.h"
 #include "publish/server_view.h"
 #include "publish/url_view.h"
@@ -38,8 +39,8 @@ QStringList productsInDirectory(const QString &dir)
     for (const QString &name : productNames()) {
         ProductFiles files;
         productFilesFor(name, &files);
-        QFile changelist(QDir(dir).filePath(files.changelist));
-        if (!changelist.open(QIODevice::ReadOnly))
+        QFile changelist;
+        if (!openRegularFile(QDir(dir).filePath(files.changelist), &changelist).isEmpty())
             continue;
         const QString version = offeredVersion(changelist.readAll());
         if (!version.isEmpty() && unsafeVersionReason(version).isEmpty()
@@ -80,12 +81,15 @@ QList<ProductFiles> checkedProducts(ServerView &server, const QStringList &prese
 int runCheck(const QStringList &arguments, const QString &archiver)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Reads a files directory (as a server without directory listings serves it: index.html is "
-        "the listing) or a live server's files directory the way the updater does, and prints for "
-        "each product what would be offered and installed, or why not. With public keys it also tells "
-        "until when the changelist's signature holds, and warns when less than a week is left. "
-        "Exit code 0 when every product checked would be installed."));
+    parser.setApplicationDescription(
+        QStringLiteral(
+            "Reads a files directory (as a server without directory listings serves it: index.html is "
+            "the listing) or a live server's files directory the way the updater does, and prints for "
+            "each product what would be offered and installed, or why not. With public keys it also tells "
+            "until when installs honour the changelist's signature (at most %1 days after it was made) and "
+            "warns when less than a day is left. "
+            "Exit code 0 when every product checked would be installed.")
+            .arg(maxClaimLifetimeSeconds / (24 * 3600)));
     const QCommandLineOption dir(QStringLiteral("dir"), QStringLiteral("A local files directory."),
                                  QStringLiteral("FILES_DIR"));
     const QCommandLineOption url(QStringLiteral("url"),
@@ -145,6 +149,7 @@ int runCheck(const QStringList &arguments, const QString &archiver)
             return usageError(sub, failure);
     }
 
+    settings.downloaded = parser.isSet(url);
     std::unique_ptr<ServerView> server;
     if (parser.isSet(dir))
         server = std::make_unique<DirectoryView>(parser.value(dir));
@@ -168,11 +173,14 @@ int runCheck(const QStringList &arguments, const QString &archiver)
     for (const ProductFiles &files : products) {
         const Verdict verdict = checkProduct(*server, files, settings);
         printOut(verdictText(files, verdict));
-        if (verdict.changelistExpiresAt >= 0) {
+        if (verdict.claim.signedAt >= 0 && !verdict.signaturesChecked) {
+            printOut(QStringLiteral("%1: rollout (as the changelist's signature states it, not verified): %2")
+                         .arg(files.product, rolloutText(verdict.rollout, settings.now)));
+        } else if (verdict.claim.signedAt >= 0) {
             printOut(QStringLiteral("%1: changelist signed until %2")
-                         .arg(files.product, utcText(verdict.changelistExpiresAt)));
+                         .arg(files.product, utcText(claimHonouredUntil(verdict.claim))));
             printOut(QStringLiteral("%1: rollout: %2").arg(files.product, rolloutText(verdict.rollout, settings.now)));
-            const QString warning = expiryWarning(verdict.changelistExpiresAt, settings.now);
+            const QString warning = expiryWarning(verdict.claim, settings.now);
             if (!warning.isEmpty())
                 printOut(QStringLiteral("%1: warning: %2").arg(files.product, warning));
         }

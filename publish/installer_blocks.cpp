@@ -1,6 +1,7 @@
 #include "publish/installer_blocks.h"
 
 #include "rules/block_index.h"
+#include "publish/regular_file.h"
 #include "publish/server_view.h"
 #include "rules/update_names.h"
 
@@ -11,10 +12,9 @@ namespace {
 
 QString indexOfFile(const QString &archivePath, quint32 blockSize, BlockIndex *index)
 {
-    QFile archive(archivePath);
-    if (!archive.open(QIODevice::ReadOnly))
-        return QStringLiteral("%1 could not be read: %2").arg(archivePath, archive.errorString());
-    return buildBlockIndex(archive, blockSize, index);
+    QFile archive;
+    const QString failure = openRegularFile(archivePath, &archive);
+    return failure.isEmpty() ? buildBlockIndex(archive, blockSize, index) : failure;
 }
 
 // What of the published index differs from the installer's own.

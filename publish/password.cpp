@@ -1,6 +1,8 @@
 #include "publish/password.h"
 
+#include "publish/regular_file.h"
 #include "publish/secret_key.h"
+#include "publish/staged_writes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +10,11 @@
 #include <sodium.h>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -45,7 +51,50 @@ bool othersMayAccess(const QFileInfo &info)
 }
 #endif
 
+// One byte past the longest password and a CR LF, so a longer line shows.
+constexpr int maxLineBytes = maxPasswordBytes + 4;
+
 #ifdef Q_OS_UNIX
+// The first line of path, or as much of it as maxLineBytes. A pipe (a FIFO,
+// "<(...)") is waited for in steps, so a termination signal ends the wait.
+QString readFirstLine(const QString &path, QByteArray *line)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("%1 could not be read: %2")
+            .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    QString failure;
+    char buffer[256];
+    while (line->size() < maxLineBytes && !line->contains('\n')) {
+        if (StagedWrites::interrupted()) {
+            failure = QStringLiteral("%1 could not be read: interrupted").arg(path);
+            break;
+        }
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 200) <= 0)
+            continue;
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0 && errno != EAGAIN && errno != EINTR) {
+            failure = QStringLiteral("%1 could not be read: %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            break;
+        }
+        if (got > 0)
+            line->append(buffer, int(got));
+    }
+    sodium_memzero(buffer, sizeof buffer);
+    ::close(fd);
+    const int end = line->indexOf('\n');
+    if (end >= 0) {
+        sodium_memzero(line->data() + end + 1, size_t(line->size() - end - 1));
+        line->truncate(end + 1);
+    }
+    line->truncate(qMin(line->size(), maxLineBytes));
+    return failure;
+}
+
 // One line from the terminal with echo off; an empty string, else why not.
 QString readHidden(FILE *terminal, const char *prompt, QByteArray *line)
 {
@@ -63,7 +112,11 @@ QString readHidden(FILE *terminal, const char *prompt, QByteArray *line)
         return QStringLiteral("the password could not be read from the terminal");
     // Room for one byte too many and the line end, so a longer line shows.
     char buffer[maxPasswordBytes + 3];
-    const bool got = std::fgets(buffer, sizeof buffer, terminal) != nullptr;
+    // Waited for in steps, so a termination signal ends the wait whenever it comes.
+    pollfd ready{fd, POLLIN, 0};
+    while (!StagedWrites::interrupted() && ::poll(&ready, 1, 200) <= 0) {
+    }
+    const bool got = !StagedWrites::interrupted() && std::fgets(buffer, sizeof buffer, terminal) != nullptr;
     bool whole = true;
     if (got && !QByteArray(buffer).endsWith('\n')) {
         // The rest of an over-long line, still unechoed, so no later prompt reads it.
@@ -82,6 +135,15 @@ QString readHidden(FILE *terminal, const char *prompt, QByteArray *line)
         return tooLong();
     return QString();
 }
+#else
+QString readFirstLine(const QString &path, QByteArray *line)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1 could not be read: %2").arg(path, file.errorString());
+    *line = file.readLine(maxLineBytes);
+    return QString();
+}
 #endif
 
 } // namespace
@@ -92,11 +154,10 @@ QString passwordFromFile(const QString &path, QByteArray *password)
         return QStringLiteral("the password file %1 is open to other users; allow only its owner to read it "
                               "(chmod 600)")
             .arg(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("the password file %1 could not be read: %2").arg(path, file.errorString());
-    // One byte past the longest password and a CR LF, so a longer line shows.
-    QByteArray line = file.readLine(maxPasswordBytes + 4);
+    QByteArray line;
+    const QString unreadable = readFirstLine(path, &line);
+    if (!unreadable.isEmpty())
+        return QStringLiteral("the password file %1").arg(unreadable);
     *password = withoutLineEnd(line);
     sodium_memzero(line.data(), size_t(line.size()));
     QString failure;
@@ -115,6 +176,8 @@ QString passwordFromTerminal(bool confirm, QByteArray *password)
     FILE *terminal = std::fopen("/dev/tty", "r+");
     if (!terminal)
         return QStringLiteral("no terminal to ask for the password on; name a file with --password-file");
+    // Unbuffered, so what poll() sees waiting is all there is.
+    std::setvbuf(terminal, nullptr, _IONBF, 0);
     QByteArray first;
     QString failure = readHidden(terminal, "Password: ", &first);
     if (failure.isEmpty() && first.isEmpty()) {
@@ -127,6 +190,9 @@ QString passwordFromTerminal(bool confirm, QByteArray *password)
             sodium_memzero(second.data(), size_t(second.size()));
     }
     std::fclose(terminal);
+    // A termination signal ends the wait for a line.
+    if (StagedWrites::interrupted())
+        failure = QStringLiteral("interrupted");
     if (failure.isEmpty())
         *password = first;
     if (!first.isEmpty())
@@ -141,9 +207,10 @@ QString passwordFromTerminal(bool confirm, QByteArray *password)
 
 QString readSecretKey(const QString &keyPath, const QString &passwordPath, SecretKey *key)
 {
-    QFile keyFile(keyPath);
-    if (!keyFile.open(QIODevice::ReadOnly))
-        return QStringLiteral("the secret key %1 could not be read: %2").arg(keyPath, keyFile.errorString());
+    QFile keyFile;
+    const QString unreadable = openRegularFile(keyPath, &keyFile);
+    if (!unreadable.isEmpty())
+        return QStringLiteral("the secret key %1").arg(unreadable);
     auto password = [&passwordPath](QByteArray *secret) {
         return passwordPath.isEmpty() ? passwordFromTerminal(false, secret)
                                       : passwordFromFile(passwordPath, secret);

@@ -27,7 +27,7 @@ int pruneLocked(const ProductFiles &files, int keep, const QString &filesDir)
     }
     QString current;
     const QString changelistPath = dir.filePath(files.changelist);
-    if (names.contains(files.changelist) || QFileInfo(changelistPath).isSymLink()) {
+    if (QFileInfo::exists(changelistPath) || QFileInfo(changelistPath).isSymLink()) {
         QByteArray changelist;
         const QString failure = readDirectoryFile(changelistPath, &changelist);
         if (!failure.isEmpty())

@@ -1,6 +1,7 @@
 #include "publish/refresh.h"
 
 #include "publish/changelist_signing.h"
+#include "publish/claim_record.h"
 #include "publish/command_line.h"
 #include "publish/password.h"
 #include "publish/refresh_plan.h"
@@ -19,13 +20,13 @@ namespace {
 // The files directory's lock is held for all of it: a release in between
 // would change the changelist under the new signature.
 int refreshLocked(const ProductFiles &files, int days, const RefreshPaths &paths,
-                  const std::optional<Rollout> &rollout)
+                  const RefreshOptions &options)
 {
     const QDir dir(paths.filesDir);
     const QString changelistPath = dir.filePath(files.changelist);
     const QString signaturePath = dir.filePath(files.changelistSignature());
     RefreshState state;
-    state.hasChangelist = QFileInfo(changelistPath).isFile() || QFileInfo(changelistPath).isSymLink();
+    state.hasChangelist = QFileInfo::exists(changelistPath) || QFileInfo(changelistPath).isSymLink();
     if (state.hasChangelist) {
         const QString failure = readDirectoryFile(changelistPath, &state.changelist);
         if (!failure.isEmpty())
@@ -36,9 +37,14 @@ int refreshLocked(const ProductFiles &files, int days, const RefreshPaths &paths
         if (!failure.isEmpty())
             return refused(failure);
     }
+    const QString recordPath = claimRecordPath(paths.key, files.product, paths.filesDir);
+    QString failure = readClaimRecord(recordPath, paths.filesDir, &state.record);
+    if (!failure.isEmpty())
+        return refused(failure);
     // Refused before a password is asked for.
     ChangelistClaim claim;
-    QString failure = refreshRefusal(files, state, QDateTime::currentSecsSinceEpoch(), days, &claim);
+    failure = refreshRefusal(files, state, QDateTime::currentSecsSinceEpoch(), days, options.replaceFuture,
+                             &claim);
     if (!failure.isEmpty())
         return refused(failure);
 
@@ -51,12 +57,12 @@ int refreshLocked(const ProductFiles &files, int days, const RefreshPaths &paths
     if (!failure.isEmpty())
         return refused(failure);
     // Signed now, after however long the password took.
-    failure = refreshRefusal(files, state, QDateTime::currentSecsSinceEpoch(), days, &claim);
+    failure = refreshRefusal(files, state, QDateTime::currentSecsSinceEpoch(), days, options.replaceFuture,
+                             &claim);
+    if (failure.isEmpty())
+        failure = carriedFieldsRefusal(files, state, ownKey, options, &claim);
     if (!failure.isEmpty())
         return refused(failure);
-    keepVouchedFields(files, state, ownKey, &claim);
-    if (rollout)
-        claim.otherFields = withRollout(claim.otherFields, *rollout);
     const QByteArray signature = changelistSignatureFile(state.changelist, claim, key);
     if (signature.isEmpty())
         return refused(QStringLiteral("the fields kept from the current %1 cannot be signed again; remove it")
@@ -68,10 +74,11 @@ int refreshLocked(const ProductFiles &files, int days, const RefreshPaths &paths
         return code;
     printOut(QStringLiteral("Signed %1 again in %2: %3 holds until %4 (first line \"%5\")")
                  .arg(files.changelist, QDir::toNativeSeparators(paths.filesDir), files.changelistSignature(),
-                      utcText(claim.expiresAt), claim.firstLine));
+                      utcText(claimHonouredUntil(claim)), claim.firstLine));
     Rollout signedRollout;
     if (parseRollout(claim.otherFields, &signedRollout).isEmpty())
         printOut(QStringLiteral("Rollout: %1").arg(rolloutText(signedRollout, claim.signedAt)));
+    noteClaimRecord(recordPath, paths.filesDir, claim);
     return ExitDone;
 }
 
@@ -83,47 +90,74 @@ int runRefresh(const QStringList &arguments)
     parser.setApplicationDescription(
         QStringLiteral("Signs the product's current changelist again, with a new time and expiry, writing "
                        "<Product>_Changelist.txt.minisig and nothing else: a signed updater shows no "
-                       "prompt for a changelist whose signature has expired. Run it on a schedule well "
-                       "inside the expiry (cron, with --password-file), and upload the signature."));
+                       "prompt for a changelist whose signature has expired, and installs honour one for at "
+                       "most 2 days after it is made. Run it daily (cron, with --password-file), and "
+                       "upload the signature."));
     const ChangelistSigningOptions options;
     options.addTo(&parser);
-    const int parsed = parseSubcommand(parser, arguments, ChangelistSigningOptions::usage(),
-                                       ChangelistSigningOptions::required());
+    const QCommandLineOption acceptRolloutChange(
+        QStringLiteral("accept-rollout-change"),
+        QStringLiteral(
+            "Sign even though the current rollout would be dropped: the current signature does not "
+            "verify with this key (the backup key's, or none) while it, or this tool's record of "
+            "its last signature, states one for this release."));
+    parser.addOption(acceptRolloutChange);
+    const int parsed = parseSubcommand(
+        parser, arguments, ChangelistSigningOptions::usage() + QStringLiteral(" [--accept-rollout-change]"),
+        ChangelistSigningOptions::required());
     if (parsed >= 0)
         return parsed;
     ProductFiles files;
     int days = 0;
     RefreshPaths paths;
-    const int unusable = options.read(parser, QStringLiteral("refresh"), &files, &days, &paths);
+    RefreshOptions refreshOptions;
+    const int unusable = options.read(parser, QStringLiteral("refresh"), &files, &days, &paths,
+                                      &refreshOptions);
     if (unusable >= 0)
         return unusable;
-
-    return signChangelistAgain(files, days, paths, std::nullopt);
+    refreshOptions.acceptRolloutChange = parser.isSet(acceptRolloutChange);
+    return signChangelistAgain(files, days, paths, refreshOptions);
 }
 
 ChangelistSigningOptions::ChangelistSigningOptions()
-    : product(QStringLiteral("product"), QStringLiteral("KELVANTIR or BrindleQuarry."), QStringLiteral("PRODUCT")),
+    : product(QStringLiteral("product"), QStringLiteral("KELVANTIR or BrindleQuarry."),
+              QStringLiteral("PRODUCT")),
       dir(QStringLiteral("dir"), QStringLiteral("The files directory."), QStringLiteral("FILES_DIR")),
       key(QStringLiteral("key"), QStringLiteral("minisign secret key to sign with (one the updater trusts)."),
           QStringLiteral("SECRET_KEY")),
-      passwordFile(QStringLiteral("password-file"),
-                   QStringLiteral("Read the key's password from the first line of FILE instead of asking on the "
-                                  "terminal."),
-                   QStringLiteral("FILE")),
+      passwordFile(
+          QStringLiteral("password-file"),
+          QStringLiteral("Read the key's password from the first line of FILE instead of asking on the "
+                         "terminal."),
+          QStringLiteral("FILE")),
       expiresIn(QStringLiteral("expires-in"),
-                QStringLiteral("The signature holds for DAYS days (default %1).").arg(defaultChangelistValidityDays),
-                QStringLiteral("DAYS"))
+                QStringLiteral("The signature holds for DAYS days (default %1, at most %2).")
+                    .arg(defaultChangelistValidityDays)
+                    .arg(maxChangelistValidityDays),
+                QStringLiteral("DAYS")),
+      replaceFutureSignature(
+          QStringLiteral("replace-future-signature"),
+          QStringLiteral(
+              "Sign even though the current signature is dated more than a day after this clock (a "
+              "vendor clock set wrong when it was made, or a leaked key): check that this clock is "
+              "right first.")),
+      acceptOlderSignature(
+          QStringLiteral("accept-older-signature"),
+          QStringLiteral("Sign even though the current signature is older than the last one this tool signed "
+                         "into the directory (kept beside the key), going on from the served one."))
 { }
 
 void ChangelistSigningOptions::addTo(QCommandLineParser *parser) const
 {
-    parser->addOptions({product, dir, key, passwordFile, expiresIn});
+    parser->addOptions(
+        {product, dir, key, passwordFile, expiresIn, replaceFutureSignature, acceptOlderSignature});
 }
 
 QString ChangelistSigningOptions::usage()
 {
-    return QStringLiteral("--product KELVANTIR|BrindleQuarry --dir FILES_DIR --key SECRET_KEY "
-                          "[--password-file FILE] [--expires-in DAYS]");
+    return QStringLiteral(
+        "--product KELVANTIR|BrindleQuarry --dir FILES_DIR --key SECRET_KEY "
+        "[--password-file FILE] [--expires-in DAYS] [--replace-future-signature] [--accept-older-signature]");
 }
 
 QStringList ChangelistSigningOptions::required()
@@ -131,8 +165,9 @@ QStringList ChangelistSigningOptions::required()
     return {QStringLiteral("product"), QStringLiteral("dir"), QStringLiteral("key")};
 }
 
-int ChangelistSigningOptions::read(const QCommandLineParser &parser, const QString &subcommand, ProductFiles *files,
-                                   int *days, RefreshPaths *paths) const
+int ChangelistSigningOptions::read(const QCommandLineParser &parser, const QString &subcommand,
+                                   ProductFiles *files, int *days, RefreshPaths *paths,
+                                   RefreshOptions *options) const
 {
     if (!productFilesFor(parser.value(product), files))
         return usageError(
@@ -145,15 +180,17 @@ int ChangelistSigningOptions::read(const QCommandLineParser &parser, const QStri
             return usageError(subcommand, badDays);
     }
     *paths = {parser.value(key), parser.value(passwordFile), parser.value(dir)};
+    options->replaceFuture = parser.isSet(replaceFutureSignature);
+    options->acceptOlder = parser.isSet(acceptOlderSignature);
     return -1;
 }
 
 int signChangelistAgain(const ProductFiles &files, int days, const RefreshPaths &paths,
-                        const std::optional<Rollout> &rollout)
+                        const RefreshOptions &options)
 {
     if (!QFileInfo(paths.filesDir).isDir())
         return refused(QStringLiteral("%1 is not a directory").arg(paths.filesDir));
     ReleaseLock lock(paths.filesDir);
     const QString failure = lock.acquire();
-    return failure.isEmpty() ? refreshLocked(files, days, paths, rollout) : refused(failure);
+    return failure.isEmpty() ? refreshLocked(files, days, paths, options) : refused(failure);
 }

@@ -2,6 +2,7 @@
 #define REFRESH_H
 
 #include "publish/product_files.h"
+#include "publish/refresh_plan.h"
 #include "rules/rollout_rules.h"
 
 #include <QCommandLineOption>
@@ -22,25 +23,27 @@ struct RefreshPaths
 };
 
 // The options refresh and rollout share: the product, the files directory,
-// the key, its password file and the expiry.
+// the key, its password file, the expiry, and what to sign over anyway.
 struct ChangelistSigningOptions
 {
     ChangelistSigningOptions();
     void addTo(QCommandLineParser *parser) const;
     // Reads them once parsed: -1 to go on, else the exit code of a usage error.
     int read(const QCommandLineParser &parser, const QString &subcommand, ProductFiles *files, int *days,
-             RefreshPaths *paths) const;
+             RefreshPaths *paths, RefreshOptions *options) const;
     // How they are written in a usage line.
     static QString usage();
     static QStringList required();
 
-    QCommandLineOption product, dir, key, passwordFile, expiresIn;
+    QCommandLineOption product, dir, key, passwordFile, expiresIn, replaceFutureSignature,
+        acceptOlderSignature;
 };
 
 // Signs the changelist in paths.filesDir again for days under the directory's
 // lock, keeping what the current claim vouches for but the rollout when one
-// is given (updater-publish rollout). Returns the exit code.
+// is given (updater-publish rollout), and records the claim beside the key.
+// Returns the exit code.
 int signChangelistAgain(const ProductFiles &files, int days, const RefreshPaths &paths,
-                        const std::optional<Rollout> &rollout);
+                        const RefreshOptions &options);
 
 #endif

@@ -3,11 +3,13 @@
 #include "rules/signature.h"
 #include "publish/archive_check.h"
 #include "publish/changelist_signing.h"
+#include "publish/claim_record.h"
 #include "publish/command_line.h"
 #include "publish/index_page.h"
 #include "publish/installer_blocks.h"
 #include "publish/password.h"
 #include "publish/prune_plan.h"
+#include "publish/regular_file.h"
 #include "publish/release_lock.h"
 #include "publish/release_plan.h"
 #include "publish/secret_key.h"
@@ -132,14 +134,14 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
             return refused(failure);
     }
     const QString changelistPath = QDir(filesDir).filePath(request.files.changelist);
-    if (state.fileNames.contains(request.files.changelist) || QFileInfo(changelistPath).isSymLink()) {
+    if (QFileInfo::exists(changelistPath) || QFileInfo(changelistPath).isSymLink()) {
         const QString failure = readDirectoryFile(changelistPath, &state.changelist);
         if (!failure.isEmpty())
             return refused(failure);
     }
 
     const QString signaturePath = QDir(filesDir).filePath(request.files.changelistSignature());
-    if (request.signing && (QFileInfo::exists(signaturePath) || QFileInfo(signaturePath).isSymLink())) {
+    if (QFileInfo::exists(signaturePath) || QFileInfo(signaturePath).isSymLink()) {
         const QString failure = readDirectoryFile(signaturePath, &state.changelistSignature);
         if (!failure.isEmpty())
             return refused(failure);
@@ -149,6 +151,10 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
     QString failure = releaseRefusal(request, state, &plan);
     // Taken before the archiver tests it: the copy must have this digest too.
     QByteArray archiveDigest;
+    if (failure.isEmpty()) {
+        QFile archive;
+        failure = openRegularFile(paths.archive, &archive);
+    }
     if (failure.isEmpty())
         failure = fileDigest(paths.archive, &archiveDigest);
     if (failure.isEmpty())
@@ -216,6 +222,8 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
         failure = writes.addReplacement(files.filePath(request.files.changelist), plan.changelist);
     if (failure.isEmpty() && request.signing)
         failure = writes.addReplacement(files.filePath(plan.changelistSignatureName), changelistSignature);
+    if (failure.isEmpty() && !plan.staleSignatureName.isEmpty())
+        failure = writes.addRemoval(files.filePath(plan.staleSignatureName));
     // Unlinked by the page above before they go.
     for (const QString &name : plan.removedFiles) {
         if (failure.isEmpty())
@@ -224,16 +232,22 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
     const int code = commitWrites(&writes, failure);
     if (code != ExitDone)
         return code;
+    if (request.signing)
+        noteClaimRecord(claimRecordPath(paths.key, request.files.product, filesDir), filesDir,
+                        plan.changelistClaim);
 
     const QString changelistText = request.signing
         ? QStringLiteral("%1 (signed until %2)")
-              .arg(request.files.changelist, utcText(plan.changelistClaim.expiresAt))
+              .arg(request.files.changelist, utcText(claimHonouredUntil(plan.changelistClaim)))
         : request.files.changelist;
     printOut(QStringLiteral("Published %1 %2 in %3: %4%5, %6, %7, %8")
                  .arg(request.files.product, request.version, QDir::toNativeSeparators(filesDir),
                       plan.installerName,
                       request.signing ? QStringLiteral(" (signed)") : QStringLiteral(" (not signed)"),
                       plan.blockIndexName, changelistText, indexPageName()));
+    if (!plan.staleSignatureName.isEmpty())
+        printOut(QStringLiteral("Removed %1: %2 is no longer signed")
+                     .arg(plan.staleSignatureName, request.files.changelist));
     if (!plan.leftoverFiles.isEmpty())
         printOut(QStringLiteral("Cleared what a release cut short left: %1")
                      .arg(plan.leftoverFiles.join(QStringLiteral(", "))));
@@ -255,7 +269,8 @@ int runRelease(const QStringList &arguments, const QString &archiver)
         "<Product>_Installer_Ver_<V>.exe, its signature .exe.minisig (with --key), its block index "
         ".exe.blocks, the new first line "
         "\"V [notes]\" on top of <Product>_Changelist.txt, its signature <Product>_Changelist.txt.minisig "
-        "(with --key), and index.html linking every file. "
+        "(with --key), and index.html linking every file. Without --key it refuses a directory whose "
+        "changelist is signed unless --unsigned says to stop signing. "
         "Refuses, changing nothing, what the updater would not take. The product's release files of a "
         "version the changelist has no entry for, what a release cut short leaves, are removed (unless "
         "index.html links them and they are older than the version offered)."));
@@ -285,10 +300,21 @@ int runRelease(const QStringList &arguments, const QString &archiver)
         QStringLiteral("FILE"));
     const QCommandLineOption expiresIn(
         QStringLiteral("expires-in"),
-        QStringLiteral("With --key: the changelist's signature holds for DAYS days (default %1); "
+        QStringLiteral("With --key: the changelist's signature holds for DAYS days (default %1, at most %2); "
                        "updater-publish refresh signs it again.")
-            .arg(defaultChangelistValidityDays),
+            .arg(defaultChangelistValidityDays)
+            .arg(maxChangelistValidityDays),
         QStringLiteral("DAYS"));
+    const QCommandLineOption replaceFutureSignature(
+        QStringLiteral("replace-future-signature"),
+        QStringLiteral(
+            "With --key: sign even though the changelist's current signature is dated more than a "
+            "day after this clock (a vendor clock set wrong when it was made, or a leaked key): check "
+            "that this clock is right first."));
+    const QCommandLineOption unsignedRelease(
+        QStringLiteral("unsigned"),
+        QStringLiteral("Publish without a key into a directory whose changelist is signed: stops signing on "
+                       "purpose and removes the changelist's signature, which would no longer match."));
     const QCommandLineOption dir(QStringLiteral("dir"),
                                  QStringLiteral("The files directory (made if missing)."),
                                  QStringLiteral("FILES_DIR"));
@@ -297,11 +323,13 @@ int runRelease(const QStringList &arguments, const QString &archiver)
         QStringLiteral("Then remove the product's releases older than the newest N, as "
                        "updater-publish prune does, in the same all-or-nothing step."),
         QStringLiteral("N"));
-    parser.addOptions({product, version, archive, notes, key, passwordFile, expiresIn, dir, keep});
+    parser.addOptions({product, version, archive, notes, key, passwordFile, expiresIn, replaceFutureSignature,
+                       unsignedRelease, dir, keep});
     const int parsed = parseSubcommand(
         parser, arguments,
         QStringLiteral("--product KELVANTIR|BrindleQuarry --version V --archive FILE --notes TEXT_OR_FILE "
-                       "[--key SECRET_KEY [--password-file FILE] [--expires-in DAYS]] --dir FILES_DIR "
+                       "[--key SECRET_KEY [--password-file FILE] [--expires-in DAYS] "
+                       "[--replace-future-signature] | --unsigned] --dir FILES_DIR "
                        "[--keep N]"),
         {QStringLiteral("product"), QStringLiteral("version"), QStringLiteral("archive"),
          QStringLiteral("notes"), QStringLiteral("dir")});
@@ -318,6 +346,10 @@ int runRelease(const QStringList &arguments, const QString &archiver)
         return usageError(sub, QStringLiteral("--password-file needs --key"));
     if (parser.isSet(expiresIn) && !parser.isSet(key))
         return usageError(sub, QStringLiteral("--expires-in needs --key"));
+    if (parser.isSet(replaceFutureSignature) && !parser.isSet(key))
+        return usageError(sub, QStringLiteral("--replace-future-signature needs --key"));
+    if (parser.isSet(unsignedRelease) && parser.isSet(key))
+        return usageError(sub, QStringLiteral("--unsigned and --key exclude each other"));
     if (parser.isSet(expiresIn)) {
         const QString badDays = expiresInRefusal(parser.value(expiresIn), &request.validityDays);
         if (!badDays.isEmpty())
@@ -325,6 +357,8 @@ int runRelease(const QStringList &arguments, const QString &archiver)
     }
     request.version = parser.value(version);
     request.signing = parser.isSet(key);
+    request.stopSigning = parser.isSet(unsignedRelease);
+    request.replaceFutureSignature = parser.isSet(replaceFutureSignature);
     request.now = QDateTime::currentSecsSinceEpoch();
     if (parser.isSet(keep)) {
         const QString badKeep = keepRefusal(parser.value(keep), &request.keep);

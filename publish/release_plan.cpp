@@ -188,9 +188,18 @@ QString releaseRefusal(const ReleaseRequest &request, const DirectoryState &stat
                 .arg(version, current);
     }
 
+    const bool signedBefore = before.contains(files.changelistSignature());
+    if (!request.signing && !request.stopSigning && signedBefore)
+        return QStringLiteral("%1 is signed (%2 is in the directory): without --key that signature would "
+                              "no longer match and every signed updater would be offered nothing; pass "
+                              "--key to sign the release, or --unsigned to stop signing on purpose (which "
+                              "removes %2)")
+            .arg(files.changelist, files.changelistSignature());
+
     ChangelistClaim claim;
     if (request.signing) {
-        QString refusal = clockRefusal(files, state.changelistSignature, request.now);
+        QString refusal = clockRefusal(files, state.changelistSignature, request.now,
+                                       request.replaceFutureSignature);
         if (refusal.isEmpty())
             refusal = changelistClaimRefusal(files, changelist, request.now, request.validityDays, &claim);
         if (!refusal.isEmpty())
@@ -205,7 +214,9 @@ QString releaseRefusal(const ReleaseRequest &request, const DirectoryState &stat
     plan->changelistClaim = claim;
     plan->currentVersion = current;
     plan->leftoverFiles = leftovers;
+    plan->staleSignatureName = !request.signing && signedBefore ? files.changelistSignature() : QString();
     QStringList after = before;
+    after.removeAll(plan->staleSignatureName);
     after << installer << plan->blockIndexName << files.changelist;
     if (request.signing)
         after << plan->signatureName << plan->changelistSignatureName;

@@ -20,6 +20,10 @@ struct ReleaseRequest
     // 1970) and holds for validityDays.
     qint64 now = 0;
     int validityDays = defaultChangelistValidityDays;
+    // Not signing on purpose (--unsigned): the changelist's signature, which
+    // would no longer match, goes.
+    bool stopSigning = false;
+    bool replaceFutureSignature = false; // see clockRefusal
 };
 
 // The files directory as it is.
@@ -45,6 +49,7 @@ struct ReleasePlan
     QStringList fileNamesAfter;      // sorted, as the index page lists them
     QStringList removedFiles;        // the older releases' files --keep removes
     QStringList leftoverFiles;       // what releases cut short left, removed first
+    QString staleSignatureName;      // the changelist's signature an unsigned release removes, or empty
 };
 
 // The versions a changelist has an entry for.

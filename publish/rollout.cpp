@@ -91,7 +91,8 @@ int runRollout(const QStringList &arguments)
     ProductFiles files;
     int days = 0;
     RefreshPaths paths;
-    const int unusable = signing.read(parser, sub, &files, &days, &paths);
+    RefreshOptions refreshOptions;
+    const int unusable = signing.read(parser, sub, &files, &days, &paths, &refreshOptions);
     if (unusable >= 0)
         return unusable;
     Rollout rollout;
@@ -100,5 +101,6 @@ int runRollout(const QStringList &arguments)
     const QString badRollout = rolloutOptionsRefusal(options, QDateTime::currentSecsSinceEpoch(), &rollout);
     if (!badRollout.isEmpty())
         return usageError(sub, badRollout);
-    return signChangelistAgain(files, days, paths, rollout);
+    refreshOptions.rollout = rollout;
+    return signChangelistAgain(files, days, paths, refreshOptions);
 }

@@ -1,6 +1,7 @@
 #include "publish/server_view.h"
 
 #include "publish/index_page.h"
+#include "publish/regular_file.h"
 #include "publish/release_lock.h"
 
 #include <QDir>
@@ -17,9 +18,10 @@ QString DirectoryView::listing(QByteArray *body)
 
 QString DirectoryView::file(const QString &name, QByteArray *body)
 {
-    QFile f(QDir(dir).filePath(name));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("%1 could not be read: %2").arg(f.fileName(), f.errorString());
+    QFile f;
+    const QString failure = openRegularFile(QDir(dir).filePath(name), &f);
+    if (!failure.isEmpty())
+        return failure;
     *body = f.readAll();
     return QString();
 }
@@ -57,9 +59,10 @@ QString readDirectoryFile(const QString &path, QByteArray *bytes)
 {
     if (QFileInfo(path).isSymLink())
         return QStringLiteral("%1 is a symbolic link; nothing is read through one (remove it)").arg(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("%1 could not be read: %2").arg(path, file.errorString());
+    QFile file;
+    const QString failure = openRegularFile(path, &file);
+    if (!failure.isEmpty())
+        return failure;
     *bytes = file.readAll();
     return QString();
 }

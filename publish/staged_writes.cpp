@@ -1,5 +1,7 @@
 #include "publish/staged_writes.h"
 
+#include "publish/regular_file.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -109,16 +111,24 @@ bool StagedWrites::interrupted()
     return interruptFlag;
 }
 
+#ifdef Q_OS_WIN
 void stopStagingOnTerminationSignals()
 {
-    for (int signalNumber : {SIGINT, SIGTERM
-#ifdef SIGHUP
-                             ,
-                             SIGHUP
-#endif
-         })
+    for (int signalNumber : {SIGINT, SIGTERM})
         std::signal(signalNumber, onTerminationSignal);
 }
+#else
+// Without SA_RESTART, so a read from the terminal returns when a signal comes
+// instead of waiting on; every other wait is in steps that look at the flag.
+void stopStagingOnTerminationSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signalNumber, &action, nullptr);
+}
+#endif
 
 QString StagedWrites::stage(const QString &path, bool replaces, QFileDevice::Permissions permissions,
                             Staged **staged)
@@ -171,9 +181,10 @@ QString StagedWrites::addReplacement(const QString &path, const QByteArray &byte
 QString StagedWrites::addNewCopy(const QString &path, const QString &sourcePath,
                                  QFileDevice::Permissions permissions, QByteArray *digest)
 {
-    QFile source(sourcePath);
-    if (!source.open(QIODevice::ReadOnly))
-        return QStringLiteral("%1 could not be read: %2").arg(sourcePath, source.errorString());
+    QFile source;
+    const QString unreadable = openRegularFile(sourcePath, &source);
+    if (!unreadable.isEmpty())
+        return unreadable;
     Staged *staged = nullptr;
     QString failure = stage(path, false, permissions, &staged);
     if (!failure.isEmpty())

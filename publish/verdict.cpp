@@ -107,6 +107,21 @@ QString changelistTrustFailure(ServerView &server, const ProductFiles &files, co
     return QString();
 }
 
+// What the changelist's signature claims, read without checking it; signedAt
+// -1 when there is no claim for this product.
+ChangelistClaim unverifiedClaim(ServerView &server, const ProductFiles &files)
+{
+    QByteArray signatureText;
+    MinisignSignature signature;
+    ChangelistClaim claim;
+    if (!server.file(files.changelistSignature(), &signatureText).isEmpty()
+        || !parseSignatureFile(signatureText, &signature).isEmpty()
+        || !parseChangelistClaim(signature.trustedComment, &claim).isEmpty()
+        || claim.product != files.product)
+        return ChangelistClaim();
+    return claim;
+}
+
 // The steps after the changelist is taken.
 Verdict offerVerdict(ServerView &server, const ProductFiles &files, const CheckSettings &settings,
                      const QStringList &lines, const QByteArray &changelist)
@@ -140,11 +155,15 @@ Verdict offerVerdict(ServerView &server, const ProductFiles &files, const CheckS
         if (!failure.isEmpty())
             return notInstalled(version, failure);
     }
-    if (!settings.archiver.isEmpty())
+    const bool tested = !settings.archiver.isEmpty()
+        && (!settings.publicKey.isEmpty() || !settings.downloaded);
+    if (tested)
         failure = archiveRefusal(settings.archiver, archivePath, files.exe);
     if (!failure.isEmpty())
         return notInstalled(version, failure);
-    return {Outcome::Installed, version, QString(), archivePath};
+    Verdict installed{Outcome::Installed, version, QString(), archivePath};
+    installed.archiveTested = tested;
+    return installed;
 }
 
 } // namespace
@@ -190,11 +209,13 @@ Verdict checkProduct(ServerView &server, const ProductFiles &files, const CheckS
         failure = changelistTrustFailure(server, files, changelist, settings, &claim);
         if (!failure.isEmpty())
             return notOffered(failure);
+    } else {
+        claim = unverifiedClaim(server, files);
     }
     Verdict verdict = offerVerdict(server, files, settings, lines, changelist);
-    verdict.changelistExpiresAt = claim.expiresAt;
-    if (!settings.publicKey.isEmpty())
-        parseRollout(claim.otherFields, &verdict.rollout);
+    verdict.claim = claim;
+    verdict.signaturesChecked = !settings.publicKey.isEmpty();
+    parseRollout(claim.otherFields, &verdict.rollout);
     return verdict;
 }
 
@@ -202,8 +223,15 @@ QString verdictText(const ProductFiles &files, const Verdict &verdict)
 {
     switch (verdict.outcome) {
     case Outcome::Installed:
-        return QStringLiteral("%1: offers %2, which the updater would install")
-            .arg(files.product, verdict.version);
+        if (verdict.signaturesChecked)
+            return QStringLiteral("%1: offers %2, which the updater would install")
+                .arg(files.product, verdict.version);
+        return QStringLiteral("%1: offers %2, which the updater would install (signatures not checked: no "
+                              "--public-key given%3)")
+            .arg(files.product, verdict.version,
+                 verdict.archiveTested
+                     ? QString()
+                     : QStringLiteral("; the installer was not unpacked, as nothing verified it"));
     case Outcome::OfferedNotInstalled:
         return QStringLiteral("%1: offers %2, but the updater would not install it: %3")
             .arg(files.product, verdict.version, verdict.reason);

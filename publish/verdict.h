@@ -2,6 +2,7 @@
 #define VERDICT_H
 
 #include "publish/product_files.h"
+#include "rules/changelist_claim.h"
 #include "rules/rollout_rules.h"
 
 #include <QByteArray>
@@ -23,8 +24,12 @@ struct Verdict
     QString version;                 // the version offered, when one is
     QString reason;                  // why nothing is offered or installed
     QString archivePath;             // the installer as checked, when it would be installed
-    qint64 changelistExpiresAt = -1; // when the changelist's signature expires, once it is taken
-    Rollout rollout = {};            // how far the release reaches, once the changelist is taken
+    // The changelist's signed claim, once it is taken (signedAt -1 otherwise);
+    // without public keys, read unverified from the signature when there is one.
+    ChangelistClaim claim = {};
+    Rollout rollout = {};           // how far the release reaches, as the claim says
+    bool signaturesChecked = false; // with public keys
+    bool archiveTested = false;     // the archiver tested the installer
 };
 
 struct CheckSettings
@@ -33,6 +38,9 @@ struct CheckSettings
     QString installedVersion; // empty: any installed version that would be offered
     QString archiver;         // the archiver program that tests the installer; empty: not tested
     qint64 now = 0;           // seconds since 1970 (UTC): the changelist's signature must not have expired
+    // The installer is a download: without public keys nothing verifies it,
+    // so the archiver never sees it.
+    bool downloaded = false;
 };
 
 // The listing split as the updater reads it: lines with their terminators.

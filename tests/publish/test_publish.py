@@ -29,6 +29,9 @@ import zlib
 import updater_harness as e2e
 
 TOOL = UPDATER = SUPPORT_DIR = ARTIFACTS_DIR = None
+# The build tree's test keys; each test signs with a copy of them, since the
+# tool keeps the record of what it signed beside the key.
+SIGNING_DIR = os.path.dirname(os.environ.get(e2e.SECRET_KEY_VARIABLE, ""))
 OLD, NEW = "3.1.0", "3.2.1"
 REFUSED, USAGE = 1, 2
 # The server serves only what is in the directory: no listing of its own.
@@ -104,6 +107,11 @@ class PublishCase(unittest.TestCase):
         self.work = tempfile.mkdtemp(prefix="updater-publish-")
         self.addCleanup(shutil.rmtree, self.work, True)
         self.marker = self.path("product-started.txt")
+        if SIGNING_DIR:
+            keys = shutil.copytree(SIGNING_DIR, self.path("signing"))
+            variable = e2e.SECRET_KEY_VARIABLE
+            self.addCleanup(os.environ.__setitem__, variable, os.environ[variable])
+            os.environ[variable] = os.path.join(keys, os.path.basename(os.environ[variable]))
 
     def path(self, *parts):
         return os.path.join(self.work, *parts)
@@ -115,8 +123,9 @@ class PublishCase(unittest.TestCase):
             f.write(password + "\n")
         return path
 
-    def tool(self, *args, check=True):
-        done = subprocess.run([TOOL, *args], capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=300)
+    def tool(self, *args, check=True, timeout=300):
+        done = subprocess.run([TOOL, *args], capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                              timeout=timeout)
         if check:
             self.assertEqual(done.returncode, 0, "updater-publish %s:\n%s%s" % (args, done.stdout, done.stderr))
         return done
@@ -294,6 +303,8 @@ class Refusals(PublishCase):
              "the changelist's signature cannot state its first line"),
             ("signature valid for no days", NEW, good, ["--expires-in", "0"], USAGE,
              "--expires-in must be a whole number of days, at least 1"),
+            ("signature valid for a week", NEW, good, ["--expires-in", "7"], USAGE,
+             "--expires-in may be at most 2 days, not 7"),
         ]
         before = snapshot(files)
         for name, version, archive, options, code, message in cases:
@@ -307,6 +318,26 @@ class Refusals(PublishCase):
                 self.assertIn(message, done.stderr)
                 self.assertEqual(done.stdout, "")
                 self.assertEqual(snapshot(files), before)
+
+    def test_release_without_key_over_a_signed_changelist(self):
+        files = self.path("files")
+        self.release(files, e2e.KELVANTIR, OLD, key=test_key())
+        before = snapshot(files)
+        done = self.release(files, e2e.KELVANTIR, NEW, check=False)
+        self.assertEqual((done.returncode, done.stdout), (REFUSED, ""), done.stderr)
+        self.assertIn("KELVANTIR_Changelist.txt is signed (KELVANTIR_Changelist.txt.minisig is in the directory): "
+                      "without --key that signature would no longer match and every signed updater would be "
+                      "offered nothing; pass --key to sign the release, or --unsigned to stop signing on purpose",
+                      done.stderr)
+        self.assertEqual(snapshot(files), before)
+
+        done = self.release(files, e2e.KELVANTIR, NEW, extra=["--unsigned"])
+        self.assertIn("Removed KELVANTIR_Changelist.txt.minisig: KELVANTIR_Changelist.txt is no longer signed",
+                      done.stdout)
+        self.assertFalse(os.path.exists(os.path.join(files, "KELVANTIR_Changelist.txt.minisig")))
+        self.assertNotIn("KELVANTIR_Changelist.txt.minisig", read(os.path.join(files, "index.html")))
+        self.assertIn("KELVANTIR: offers %s, which the updater would install" % NEW,
+                      self.tool("check", "--dir", files).stdout)
 
     def test_changelist_past_the_updaters_cap(self):
         # The updater stops reading a changelist past 1 MiB; the new entry would push it over.
@@ -455,6 +486,66 @@ class SharedDirectory(PublishCase):
                 self.assertEqual(snapshot(files), before)
                 os.remove(os.path.join(files, name))
                 os.rename(kept, os.path.join(files, name))
+
+    def test_fifos_at_the_names_it_reads_are_refused(self):
+        """A FIFO would hold the tool, and the directory's lock, in open() for good."""
+        files = self.path("files")
+        self.release(files, e2e.KELVANTIR, OLD, key=test_key())
+        release = ["release", "--product", "KELVANTIR", "--version", NEW, "--notes", "n",
+                   "--archive", self.archive(e2e.KELVANTIR, NEW), "--dir", files, "--key", test_key()]
+        signing = ["--product", "KELVANTIR", "--dir", files, "--key", test_key()]
+        cases = [
+            (["refresh", *signing], "KELVANTIR_Changelist.txt"),
+            (["rollout", *signing, "--halt"], "KELVANTIR_Changelist.txt.minisig"),
+            (release, "index.html"),
+            (release, "KELVANTIR_Changelist.txt.minisig"),
+            (["check", "--dir", files], "KELVANTIR_Changelist.txt"),
+        ]
+        for command, name in cases:
+            with self.subTest(command=command[0], name=name):
+                path = os.path.join(files, name)
+                kept = self.path(name + ".kept")
+                os.rename(path, kept)
+                os.mkfifo(path, 0o644)
+                before = snapshot(files)
+                try:
+                    done = self.tool(*command, check=False, timeout=30)
+                    after = snapshot(files)
+                finally:
+                    os.remove(path)
+                    os.rename(kept, path)
+                self.assertEqual(done.returncode, REFUSED, done.stdout + done.stderr)
+                self.assertIn("%s is not a regular file (a FIFO, a device or a directory)" % path,
+                              done.stdout + done.stderr)
+                self.assertEqual(after, before)
+
+    def test_termination_ends_a_wait_under_the_lock(self):
+        files = self.path("files")
+        self.release(files, e2e.KELVANTIR, NEW, key=test_key())
+        keys = self.path("keys")
+        self.tool("keygen", "--out", keys, "--password-file", self.password_file("pass"))
+        # No writer ever opens it: the refresh waits for the key's password, holding the lock.
+        password = self.path("password.fifo")
+        os.mkfifo(password, 0o600)
+        lock = os.path.join(files, ".updater-publish.lock")
+        before = snapshot(files)
+        for signal_number in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal_number.name):
+                process = subprocess.Popen(
+                    [TOOL, "refresh", "--product", "KELVANTIR", "--dir", files, "--key",
+                     os.path.join(keys, "updater.key"), "--password-file", password],
+                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                self.addCleanup(process.kill)
+                deadline = time.monotonic() + 60
+                while not os.path.exists(lock) and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                time.sleep(1)
+                self.assertIsNone(process.poll())
+                process.send_signal(signal_number)
+                out, err = process.communicate(timeout=10)
+                self.assertEqual((process.returncode, out), (REFUSED, ""), err)
+                self.assertIn("could not be read: interrupted; nothing was changed", err)
+                self.assertEqual(snapshot(files), before)
 
     def test_a_name_with_a_control_character_is_refused(self):
         files = self.path("files")
@@ -846,7 +937,7 @@ class Trust(PublishCase):
         self.assertEqual(sorted(os.listdir(keys)), ["backup.key", "backup.pub", "updater.key", "updater.pub"])
         files = self.path("files")
 
-        self.release(files, e2e.KELVANTIR, OLD, key=everyday, extra=["--expires-in", "10"])
+        self.release(files, e2e.KELVANTIR, OLD, key=everyday, extra=["--expires-in", "1"])
         changelist = os.path.join(files, "KELVANTIR_Changelist.txt")
         done = subprocess.run(["minisign", "-V", "-p", everyday_pub, "-m", changelist], capture_output=True,
                               text=True, stdin=subprocess.DEVNULL)
@@ -854,7 +945,7 @@ class Trust(PublishCase):
         claim = trusted_comment(changelist + ".minisig")
         self.assertEqual((claim["file"], claim["product"], claim["line"]),
                          ("KELVANTIR_Changelist.txt", "KELVANTIR", "%s [notes]" % OLD))
-        self.assertEqual(int(claim["expires"]) - int(claim["timestamp"]), 10 * self.DAY)
+        self.assertEqual(int(claim["expires"]) - int(claim["timestamp"]), self.DAY)
         self.assertLess(abs(int(claim["timestamp"]) - time.time()), 600)
 
         # The everyday key lost: the next release is signed with the backup.
@@ -896,8 +987,13 @@ class Trust(PublishCase):
         cases = [
             # name, change, exit code, line expected
             ("as released", lambda d: None, 0, "KELVANTIR: changelist signed until "),
-            ("three days left", lambda d: sign(d, expires_at=now + 3 * self.DAY + 3600), 0,
-             "KELVANTIR: warning: the changelist's signature expires in 3 days; run updater-publish refresh"),
+            # Installs honour a claim for two days after it is made, whatever its expiry says.
+            ("claiming a month, made 45 hours ago",
+             lambda d: sign(d, signed_at=now - 45 * 3600, expires_at=now + 30 * self.DAY), 0,
+             "KELVANTIR: changelist signed until %s\n" % time.strftime("%Y-%m-%dT%H:%M:%SZ",
+                                                                       time.gmtime(now + 3 * 3600))),
+            ("less than a day left", lambda d: sign(d, signed_at=now - 45 * 3600 + 600), 0,
+             "KELVANTIR: warning: the changelist's signature expires in 3 hours; run updater-publish refresh"),
             ("expired", lambda d: sign(d, signed_at=now - 40 * self.DAY, expires_at=now - 10 * self.DAY), REFUSED,
              "KELVANTIR: nothing offered: the changelist's signature expired on "),
             ("missing", lambda d: os.remove(signature(d)), REFUSED,
@@ -941,6 +1037,8 @@ class Trust(PublishCase):
         # What the claim vouches for beyond the changelist (here its rollout) stays when the key is the same.
         e2e.sign_changelist(files, e2e.KELVANTIR, comment=e2e.changelist_claim(
             "KELVANTIR_Changelist.txt", "KELVANTIR", first, signed_at, expires_at, extra=["rollout:100"]))
+        # As released then: no newer signature recorded beside the key.
+        shutil.rmtree(test_key() + ".claims")
         self.assertEqual(self.check(files, test_public_key()).returncode, REFUSED)
         outcome, log = self.updater_outcome(root, label="expired")
         self.assertEqual(outcome, NOT_OFFERED)
@@ -948,7 +1046,7 @@ class Trust(PublishCase):
         before = snapshot(files)
 
         done = self.tool("refresh", "--product", "KELVANTIR", "--dir", files, "--key", test_key(),
-                         "--expires-in", "14")
+                         "--expires-in", "2")
 
         after = snapshot(files)
         self.assertEqual({name for name in after if after[name] != before[name]}, {"KELVANTIR_Changelist.txt.minisig"})
@@ -956,7 +1054,7 @@ class Trust(PublishCase):
         claim = trusted_comment(changelist + ".minisig")
         self.assertEqual((claim["rollout"], claim["line"]), ("100", first))
         self.assertGreaterEqual(int(claim["timestamp"]), now)
-        self.assertEqual(int(claim["expires"]) - int(claim["timestamp"]), 14 * self.DAY)
+        self.assertEqual(int(claim["expires"]) - int(claim["timestamp"]), 2 * self.DAY)
         self.assertIn("holds until %s" % time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(int(claim["expires"]))),
                       done.stdout)
         done = self.check(files, test_public_key())
@@ -975,7 +1073,7 @@ class Trust(PublishCase):
         claim = trusted_comment(changelist + ".minisig")
         # Fields vouched for with another key are not carried over.
         self.assertNotIn("rollout", claim)
-        self.assertEqual(int(claim["expires"]) - int(claim["timestamp"]), 30 * self.DAY)
+        self.assertEqual(int(claim["expires"]) - int(claim["timestamp"]), 2 * self.DAY)
         # The installer stays signed with the test key: a build trusting both takes the directory.
         done = self.check(files, test_public_key(), pub)
         self.assertEqual(done.returncode, 0, done.stdout)
@@ -1002,6 +1100,9 @@ class Trust(PublishCase):
              'the first line of KELVANTIR_Changelist.txt, "Coming soon", offers no version'),
             ("no days", refresh + ["--product", "KELVANTIR", "--expires-in", "0"], USAGE,
              "--expires-in must be a whole number of days, at least 1"),
+            ("longer than installs honour", refresh + ["--product", "KELVANTIR", "--expires-in", "7"], USAGE,
+             "--expires-in may be at most 2 days, not 7: installs honour a changelist's signature for at most 2 "
+             "days after it is made, whatever it claims; run updater-publish refresh daily instead"),
         ]
         before = snapshot(files)
         for name, args, code, message in cases:
@@ -1043,6 +1144,107 @@ class Trust(PublishCase):
         # Nothing to stage without a choice.
         self.assertEqual(self.tool("rollout", "--product", "KELVANTIR", "--dir", files, "--key", test_key(),
                                    check=False).returncode, USAGE)
+
+
+    def test_refresh_refuses_an_older_signature_put_back(self):
+        files = self.path("files")
+        self.release(files, e2e.KELVANTIR, NEW, key=test_key())
+        signature = os.path.join(files, "KELVANTIR_Changelist.txt.minisig")
+        rollout = ["rollout", "--product", "KELVANTIR", "--dir", files, "--key", test_key()]
+        refresh = ["refresh", "--product", "KELVANTIR", "--dir", files, "--key", test_key()]
+        self.tool(*rollout, "--share", "50")
+        wider = read(signature, "rb")
+        self.tool(*rollout, "--share", "5")
+        # The wider rollout's genuine signature back in place, from a mirror or a restore.
+        with open(signature, "wb") as f:
+            f.write(wider)
+        before = snapshot(files)
+        for command in (refresh, rollout + ["--share", "10"]):
+            with self.subTest(command[0]):
+                done = self.tool(*command, check=False)
+                self.assertEqual((done.returncode, done.stdout), (REFUSED, ""), done.stderr)
+                self.assertIn("rollout: 50 %) is older than the last one this tool signed for KELVANTIR into this "
+                              "directory (signed ", done.stderr)
+                self.assertIn("rollout: 5 %): an older signature was put back", done.stderr)
+                self.assertEqual(snapshot(files), before)
+        # Told to, it goes on from the served one.
+        self.tool(*rollout, "--share", "5", "--accept-older-signature")
+        self.tool(*refresh)
+        self.assertEqual(trusted_comment(signature)["rollout"], "5")
+
+    def test_backup_key_refresh_keeps_a_halt(self):
+        root = self.path("site")
+        files = os.path.join(root, "files")
+        self.release(files, e2e.KELVANTIR, NEW, key=test_key())
+        signature = os.path.join(files, "KELVANTIR_Changelist.txt.minisig")
+        signing = ["--product", "KELVANTIR", "--dir", files, "--key"]
+        self.tool("rollout", *signing, test_key(), "--halt")
+        before = snapshot(files)
+        done = self.tool("refresh", *signing, e2e.backup_key(), check=False)
+        self.assertEqual((done.returncode, done.stdout), (REFUSED, ""), done.stderr)
+        self.assertIn("does not verify with this key (another key's, such as the backup's, or none), so the "
+                      "release's rollout (halted (0 %), as the served signature states it) would be dropped",
+                      done.stderr)
+        self.assertEqual(snapshot(files), before)
+        # Stated again with the backup key, the halt holds, and its refreshes keep it.
+        self.tool("rollout", *signing, e2e.backup_key(), "--halt")
+        self.tool("refresh", *signing, e2e.backup_key())
+        self.assertEqual(trusted_comment(signature)["rollout"], "0")
+        self.assertEqual(self.updater_outcome(root, label="halted-by-backup")[0], NOT_OFFERED)
+        # The everyday key back: what it last signed states the halt too, and only told to does it drop it.
+        done = self.tool("refresh", *signing, test_key(), check=False)
+        self.assertEqual(done.returncode, REFUSED, done.stderr)
+        self.tool("refresh", *signing, test_key(), "--accept-rollout-change")
+        self.assertNotIn("rollout", trusted_comment(signature))
+
+    def test_backup_key_replaces_a_signature_from_the_future(self):
+        root = self.path("site")
+        files = os.path.join(root, "files")
+        self.release(files, e2e.KELVANTIR, NEW, key=test_key())
+        now = int(time.time())
+        # As a leaked key, or a clock ten days ahead, would sign it.
+        e2e.sign_changelist(files, e2e.KELVANTIR, signed_at=now + 10 * self.DAY)
+        refresh = ["refresh", "--product", "KELVANTIR", "--dir", files, "--key", e2e.backup_key()]
+        before = snapshot(files)
+        done = self.tool(*refresh, check=False)
+        self.assertEqual((done.returncode, done.stdout), (REFUSED, ""), done.stderr)
+        self.assertIn("more than a day after the clock", done.stderr)
+        self.assertIn("a signature from the future, made on a machine whose clock was set wrong or with a leaked "
+                      "key; if this clock is right, sign anyway with --replace-future-signature", done.stderr)
+        self.assertEqual(snapshot(files), before)
+
+        self.tool(*refresh, "--replace-future-signature")
+        changelist = os.path.join(files, "KELVANTIR_Changelist.txt")
+        self.assertLess(abs(int(trusted_comment(changelist + ".minisig")["timestamp"]) - now), 600)
+        backup_pub = os.path.splitext(e2e.backup_key())[0] + ".pub"
+        self.assertEqual(subprocess.run(["minisign", "-Vq", "-p", backup_pub, "-m", changelist],
+                                        stdin=subprocess.DEVNULL).returncode, 0)
+        self.assertEqual(self.updater_outcome(root, label="after-the-future")[0], INSTALLED)
+
+    def test_check_without_keys_says_so(self):
+        root = self.path("site")
+        files = os.path.join(root, "files")
+        self.release(files, e2e.KELVANTIR, NEW, key=test_key())
+        self.tool("rollout", "--product", "KELVANTIR", "--dir", files, "--key", test_key(), "--share", "25")
+        done = self.tool("check", "--dir", files, "--installed", OLD)
+        self.assertIn("KELVANTIR: offers %s, which the updater would install (signatures not checked: no "
+                      "--public-key given)\n" % NEW, done.stdout)
+        self.assertIn("KELVANTIR: rollout (as the changelist's signature states it, not verified): 25 %\n",
+                      done.stdout)
+        self.assertNotIn("signed until", done.stdout)
+        # Served, a damaged installer goes unnoticed rather than to the archiver: nothing verified it.
+        installer = os.path.join(files, e2e.KELVANTIR.installer_base(NEW) + ".exe")
+        with open(installer, "r+b") as f:
+            f.seek(os.path.getsize(installer) // 2)
+            f.write(b"\xff" * 16)
+        with e2e.Harness(UPDATER, SUPPORT_DIR, work_dir=self.path("harness")) as h:
+            h.start_server(root, server_extra=NO_AUTOINDEX)
+            done = self.tool("check", "--url", files_url(), "--installed", OLD, check=False)
+        self.assertIn("KELVANTIR: offers %s, which the updater would install (signatures not checked: no "
+                      "--public-key given; the installer was not unpacked, as nothing verified it)\n" % NEW,
+                      done.stdout)
+        self.assertIn("KELVANTIR: rollout (as the changelist's signature states it, not verified): 25 %\n",
+                      done.stdout)
 
 
 class CheckCaps(PublishCase):

@@ -35,6 +35,8 @@ private slots:
     void rolloutOptions();
     void releaseRefusal_data();
     void releaseRefusal();
+    void releaseWithoutKey_data();
+    void releaseWithoutKey();
     void newChangelist();
     void notesAsTheUpdaterShowsThem_data();
     void notesAsTheUpdaterShowsThem();
@@ -55,6 +57,9 @@ private slots:
     void releaseSignsTheChangelist();
     void refresh_data();
     void refresh();
+    void rolloutRecord_data();
+    void rolloutRecord();
+    void clockBeforeTheCurrentSignature_data();
     void clockBeforeTheCurrentSignature();
     void expiryWarning_data();
     void expiryWarning();
@@ -174,6 +179,49 @@ void PublishRulesTest::releaseRefusal()
     } else {
         QVERIFY2(reason.contains(refusal), qPrintable(reason));
     }
+}
+
+void PublishRulesTest::releaseWithoutKey_data()
+{
+    QTest::addColumn<bool>("signedBefore"); // the changelist's signature in the directory
+    QTest::addColumn<bool>("signing");
+    QTest::addColumn<bool>("stopSigning");
+    QTest::addColumn<QString>("refusal"); // part of the reason; empty: published
+    QTest::addColumn<bool>("removed");    // the changelist's signature goes
+
+    // clang-format off
+    QTest::newRow("signed before, no key") << true << false << false << "pass --key to sign the release, or --unsigned to stop signing on purpose" << false;
+    QTest::newRow("signed before, --unsigned") << true << false << true << "" << true;
+    QTest::newRow("signed before, key") << true << true << false << "" << false;
+    QTest::newRow("never signed, no key") << false << false << false << "" << false;
+    QTest::newRow("never signed, --unsigned") << false << false << true << "" << false;
+    // clang-format on
+}
+
+void PublishRulesTest::releaseWithoutKey()
+{
+    QFETCH(bool, signedBefore);
+    QFETCH(bool, signing);
+    QFETCH(bool, stopSigning);
+    QFETCH(QString, refusal);
+    QFETCH(bool, removed);
+
+    ReleaseRequest request{kelvantir, QStringLiteral("3.2.1"), QStringLiteral("notes"), signing};
+    request.now = claimNow;
+    request.stopSigning = stopSigning;
+    QStringList files{kelvantir.changelist, kelvantir.installerName(QStringLiteral("3.1.0"))};
+    if (signedBefore)
+        files << kelvantir.changelistSignature();
+    const DirectoryState state{files, QByteArray("3.1.0 [before]\n")};
+    ReleasePlan plan;
+    const QString reason = ::releaseRefusal(request, state, &plan);
+    if (!refusal.isEmpty()) {
+        QVERIFY2(reason.contains(refusal), qPrintable(reason));
+        return;
+    }
+    QVERIFY2(reason.isEmpty(), qPrintable(reason));
+    QCOMPARE(plan.staleSignatureName, removed ? kelvantir.changelistSignature() : QString());
+    QCOMPARE(plan.fileNamesAfter.contains(kelvantir.changelistSignature()), signedBefore && !removed);
 }
 
 void PublishRulesTest::newChangelist()
@@ -613,7 +661,7 @@ void PublishRulesTest::releaseSignsTheChangelist()
 
     ReleaseRequest request{kelvantir, QStringLiteral("3.2.1"), notes, signing};
     request.now = claimNow;
-    request.validityDays = 10;
+    request.validityDays = 2;
     const DirectoryState state{{}, QByteArray("3.1.0 [before]\r\n"), {}, {}};
     ReleasePlan plan;
     const QString reason = ::releaseRefusal(request, state, &plan);
@@ -642,15 +690,15 @@ void PublishRulesTest::releaseSignsTheChangelist()
     ChangelistClaim claim;
     QCOMPARE(parseChangelistClaim(signature.trustedComment, &claim), QString());
     QCOMPARE(claim.signedAt, claimNow);
-    QCOMPARE(claim.expiresAt, claimNow + 10 * day);
+    QCOMPARE(claim.expiresAt, claimNow + 2 * day);
     QCOMPARE(claim.firstLine,
              QStringLiteral("3.2.1 [") + notes.section(QLatin1Char('\r'), 0, 0) + QLatin1Char(']'));
     ClaimExpectation expected{kelvantir.changelist, kelvantir.product,
                               QString::fromUtf8(plan.changelist.left(plan.changelist.indexOf('\n'))),
-                              claimNow + 10 * day - 1};
+                              claimNow + 2 * day - 1};
     QVERIFY2(checkChangelistClaim(claim, expected).accepted(),
              qPrintable(checkChangelistClaim(claim, expected).reason));
-    expected.now = claimNow + 10 * day;
+    expected.now = claimNow + 2 * day;
     QCOMPARE(checkChangelistClaim(claim, expected).kind, ClaimCheck::Kind::Expired);
 }
 
@@ -677,9 +725,10 @@ void PublishRulesTest::refresh_data()
     QTest::newRow("own signature") << current << "own" << ago << k << QByteArray() << "" << true;
     QTest::newRow("own, expired long ago") << current << "own" << -400 * day << k << QByteArray() << "" << true;
     QTest::newRow("own, made this second") << current << "own" << qint64(0) << k << QByteArray() << "" << true;
+    // The rollout another product's claim or the release before stated is not this release's.
     QTest::newRow("own, claimed for the other product") << current << "own" << ago << b << QByteArray() << "" << false;
     QTest::newRow("own, of the changelist before") << current << "own" << ago << k << QByteArray("3.1.0 [before]\n") << "" << false;
-    QTest::newRow("another key's") << current << "other" << ago << k << QByteArray() << "" << false;
+    QTest::newRow("another key's, with a rollout") << current << "other" << ago << k << QByteArray() << "so the release's rollout (25 %, as the served signature states it) would be dropped" << false;
     QTest::newRow("not a signature") << current << "garbage" << ago << k << QByteArray() << "" << false;
     QTest::newRow("own, made after now") << current << "own" << qint64(60) << k << QByteArray() << "before the current KELVANTIR_Changelist.txt.minisig was signed (2025-12-14T08:14:20Z)" << false;
     QTest::newRow("another key's, made after now") << current << "other" << qint64(3600) << k << QByteArray() << "set the clock right" << false;
@@ -718,82 +767,211 @@ void PublishRulesTest::refresh()
                                                   signer == QLatin1String("own") ? own : other);
 
     ChangelistClaim claim;
-    const QString reason = refreshRefusal(kelvantir, state, claimNow, 7, &claim);
+    QList<MinisignPublicKey> ownKey;
+    QCOMPARE(parsePublicKeys(publicKeyLine(own), &ownKey), QString());
+    QString reason = refreshRefusal(kelvantir, state, claimNow, 1, false, &claim);
+    if (reason.isEmpty())
+        reason = carriedFieldsRefusal(kelvantir, state, ownKey, RefreshOptions(), &claim);
     if (!refusal.isEmpty()) {
         QVERIFY2(reason.contains(refusal), qPrintable(reason));
         return;
     }
     QVERIFY2(reason.isEmpty(), qPrintable(reason));
-    QList<MinisignPublicKey> ownKey;
-    QCOMPARE(parsePublicKeys(publicKeyLine(own), &ownKey), QString());
-    keepVouchedFields(kelvantir, state, ownKey, &claim);
     QCOMPARE(claim.signedAt, claimNow);
-    QCOMPARE(claim.expiresAt, claimNow + 7 * day);
+    QCOMPARE(claim.expiresAt, claimNow + day);
     QCOMPARE(claim.product, kelvantir.product);
     QCOMPARE(claim.firstLine, QStringLiteral("3.2.1 [Faster start]"));
     QCOMPARE(claim.otherFields, kept ? before.otherFields : decltype(claim.otherFields)());
 }
 
+void PublishRulesTest::rolloutRecord_data()
+{
+    // The served signature's signer (own, other; empty: none) and time and rollout field relative to now
+    // (null: none); the record's (time 0: no record; empty line: the current first line); the rollout
+    // updater-publish rollout asks for (null: a refresh); the options (older: --accept-older-signature,
+    // change: --accept-rollout-change); "rollout:<field>" signed (empty: none), else part of the refusal.
+    QTest::addColumn<QString>("served");
+    QTest::addColumn<qint64>("servedAt");
+    QTest::addColumn<QByteArray>("servedRollout");
+    QTest::addColumn<qint64>("recordAt");
+    QTest::addColumn<QByteArray>("recordRollout");
+    QTest::addColumn<QString>("recordLine");
+    QTest::addColumn<QByteArray>("asked");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("outcome");
+
+    const QByteArray none;
+    const QString older = QStringLiteral("is older than the last one this tool signed for KELVANTIR");
+    const QString dropped = QStringLiteral("would be dropped and the release offered to every install");
+    // clang-format off
+    QTest::newRow("no record") << "own" << -day << QByteArray("25") << qint64(0) << none << "" << none << "" << "rollout:25";
+    QTest::newRow("record of the served claim") << "own" << -day << QByteArray("25") << -day << QByteArray("25") << "" << none << "" << "rollout:25";
+    QTest::newRow("served newer than the record") << "own" << -3600LL << QByteArray("30") << -day << QByteArray("10") << "" << none << "" << "rollout:30";
+    QTest::newRow("an older signature put back") << "own" << -3 * day << QByteArray("50") << -day << QByteArray("10") << "" << none << "" << older;
+    QTest::newRow("put back, without a rollout") << "own" << -3 * day << none << -day << QByteArray("0") << "" << none << "" << "(signed 2025-12-11T08:13:20Z, rollout: every install)";
+    QTest::newRow("put back, a rollout asked for") << "own" << -3 * day << QByteArray("50") << -day << QByteArray("10") << "" << QByteArray("0") << "" << older;
+    QTest::newRow("put back, accepted") << "own" << -3 * day << QByteArray("50") << -day << QByteArray("10") << "" << none << "older" << "rollout:50";
+    QTest::newRow("as old as the record, another rollout") << "own" << -day << QByteArray("50") << -day << QByteArray("10") << "" << none << "" << older;
+    QTest::newRow("backup key's, halted") << "other" << -day << QByteArray("0") << qint64(0) << none << "" << none << "" << "(halted (0 %), as the served signature states it) " + dropped;
+    QTest::newRow("backup key's, halted, drop accepted") << "other" << -day << QByteArray("0") << qint64(0) << none << "" << none << "change" << "rollout:";
+    QTest::newRow("backup key's, halted, halt asked for") << "other" << -day << QByteArray("0") << qint64(0) << none << "" << QByteArray("0") << "" << "rollout:0";
+    QTest::newRow("backup key's, every install") << "other" << -day << none << qint64(0) << none << "" << none << "" << "rollout:";
+    QTest::newRow("backup key's, 100 %") << "other" << -day << QByteArray("100") << qint64(0) << none << "" << none << "" << "rollout:";
+    QTest::newRow("backup key's, a ramp done") << "other" << -day << QByteArray("ramp:1765000000:7") << qint64(0) << none << "" << none << "" << "rollout:";
+    QTest::newRow("backup key's, a ramp under way") << "other" << -day << QByteArray("ramp:1765500000:7") << qint64(0) << none << "" << none << "" << "(ramp from";
+    QTest::newRow("no signature, the record halted") << "" << qint64(0) << none << -day << QByteArray("0") << "" << none << "" << "(halted (0 %), as this tool last signed it) " + dropped;
+    QTest::newRow("no signature, the record of the release before") << "" << qint64(0) << none << -day << QByteArray("0") << "3.1.0 [before]" << none << "" << "rollout:";
+    QTest::newRow("own, the record of the release before") << "own" << -3600LL << none << -day << QByteArray("0") << "3.1.0 [before]" << none << "" << "rollout:";
+    // clang-format on
+}
+
+void PublishRulesTest::rolloutRecord()
+{
+    QFETCH(QString, served);
+    QFETCH(qint64, servedAt);
+    QFETCH(QByteArray, servedRollout);
+    QFETCH(qint64, recordAt);
+    QFETCH(QByteArray, recordRollout);
+    QFETCH(QString, recordLine);
+    QFETCH(QByteArray, asked);
+    QFETCH(QString, options);
+    QFETCH(QString, outcome);
+
+    SecretKey own;
+    generateSecretKey(&own);
+    SecretKey other;
+    generateSecretKey(&other);
+    const QByteArray changelist("3.2.1 [Faster start]\n3.1.0 [before]\n");
+    auto claimAt = [&](qint64 at, const QByteArray &rollout, const QString &line) {
+        ChangelistClaim made;
+        made.signedAt = claimNow + at;
+        made.file = kelvantir.changelist;
+        made.product = kelvantir.product;
+        made.expiresAt = made.signedAt + 2 * day;
+        made.firstLine = line.isEmpty() ? QStringLiteral("3.2.1 [Faster start]") : line;
+        if (!rollout.isNull())
+            made.otherFields = {{rolloutFieldName, rollout}};
+        return made;
+    };
+    RefreshState state{true, changelist};
+    if (!served.isEmpty())
+        state.signature = changelistSignatureFile(changelist, claimAt(servedAt, servedRollout, QString()),
+                                                  served == QLatin1String("own") ? own : other);
+    if (recordAt != 0)
+        state.record = claimAt(recordAt, recordRollout, recordLine);
+    RefreshOptions refreshOptions;
+    if (!asked.isNull()) {
+        Rollout rollout;
+        QCOMPARE(parseRollout({{rolloutFieldName, asked}}, &rollout), QString());
+        refreshOptions.rollout = rollout;
+    }
+    refreshOptions.acceptOlder = options == QLatin1String("older");
+    refreshOptions.acceptRolloutChange = options == QLatin1String("change");
+
+    ChangelistClaim claim;
+    QCOMPARE(refreshRefusal(kelvantir, state, claimNow, 2, false, &claim), QString());
+    QList<MinisignPublicKey> ownKey;
+    QCOMPARE(parsePublicKeys(publicKeyLine(own), &ownKey), QString());
+    const QString reason = carriedFieldsRefusal(kelvantir, state, ownKey, refreshOptions, &claim);
+    if (!outcome.startsWith(QLatin1String("rollout:"))) {
+        QVERIFY2(reason.contains(outcome), qPrintable(reason));
+        return;
+    }
+    QVERIFY2(reason.isEmpty(), qPrintable(reason));
+    Rollout signedRollout;
+    QCOMPARE(parseRollout(claim.otherFields, &signedRollout), QString());
+    QCOMPARE(QByteArray("rollout:") + rolloutValue(signedRollout), outcome.toUtf8());
+}
+
+void PublishRulesTest::clockBeforeTheCurrentSignature_data()
+{
+    QTest::addColumn<qint64>("signedAt"); // the current signature's, relative to now
+    QTest::addColumn<bool>("replaceFuture");
+    QTest::addColumn<QString>("refusal"); // part of the reason; empty: signed
+
+    const QString before = QStringLiteral("before the current KELVANTIR_Changelist.txt.minisig was signed");
+    const QString future = QStringLiteral(
+        "the current KELVANTIR_Changelist.txt.minisig is dated 2025-12-15T08:13:21Z, more than a day "
+        "after the clock (2025-12-14T08:13:20Z): a signature from the future, made on a machine whose "
+        "clock was set wrong or with a leaked key; if this clock is right, sign anyway with "
+        "--replace-future-signature");
+    // clang-format off
+    QTest::newRow("made this second") << qint64(0) << false << "";
+    QTest::newRow("a second ahead") << qint64(1) << false << before;
+    QTest::newRow("a day ahead") << day << false << before;
+    QTest::newRow("a day and a second ahead") << day + 1 << false << future;
+    QTest::newRow("a day and a second ahead, replaced") << day + 1 << true << "";
+    QTest::newRow("a year ahead, replaced") << 365 * day << true << "";
+    // Within a day the clock, not the signature, is set right.
+    QTest::newRow("an hour ahead, replacing") << qint64(3600) << true << before;
+    // clang-format on
+}
+
 void PublishRulesTest::clockBeforeTheCurrentSignature()
 {
+    QFETCH(qint64, signedAt);
+    QFETCH(bool, replaceFuture);
+    QFETCH(QString, refusal);
+
     // A release and a refresh alike: users who saw a signature refuse an older one.
     SecretKey key;
     generateSecretKey(&key);
     const QByteArray changelist("3.1.0 [before]\n");
-    for (const qint64 signedAt : {claimNow + 1, claimNow}) {
-        ChangelistClaim current;
-        current.signedAt = signedAt;
-        current.file = kelvantir.changelist;
-        current.product = kelvantir.product;
-        current.expiresAt = signedAt + 30 * day;
-        current.firstLine = QStringLiteral("3.1.0 [before]");
-        const QByteArray signature = changelistSignatureFile(changelist, current, key);
-        const bool refusedExpected = signedAt > claimNow;
+    ChangelistClaim current;
+    current.signedAt = claimNow + signedAt;
+    current.file = kelvantir.changelist;
+    current.product = kelvantir.product;
+    current.expiresAt = current.signedAt + 2 * day;
+    current.firstLine = QStringLiteral("3.1.0 [before]");
+    const QByteArray signature = changelistSignatureFile(changelist, current, key);
 
-        ReleaseRequest request{kelvantir, QStringLiteral("3.2.1"), QStringLiteral("notes"), true};
-        request.now = claimNow;
-        DirectoryState state{
-            {kelvantir.changelist, kelvantir.changelistSignature()}, changelist, {}, {}, signature};
-        ReleasePlan plan;
-        const QString released = ::releaseRefusal(request, state, &plan);
-        QCOMPARE(released.contains(
-                     QStringLiteral("before the current KELVANTIR_Changelist.txt.minisig was signed")),
-                 refusedExpected);
-        QCOMPARE(released.isEmpty(), !refusedExpected);
-        // Unsigned, nothing is claimed.
-        request.signing = false;
-        QCOMPARE(::releaseRefusal(request, state, &plan), QString());
+    ReleaseRequest request{kelvantir, QStringLiteral("3.2.1"), QStringLiteral("notes"), true};
+    request.now = claimNow;
+    request.replaceFutureSignature = replaceFuture;
+    DirectoryState state{
+        {kelvantir.changelist, kelvantir.changelistSignature()}, changelist, {}, {}, signature};
+    ReleasePlan plan;
+    const QString released = ::releaseRefusal(request, state, &plan);
+    QVERIFY2(refusal.isEmpty() ? released.isEmpty() : released.contains(refusal), qPrintable(released));
+    // Unsigned on purpose, nothing is claimed.
+    request.signing = false;
+    request.stopSigning = true;
+    QCOMPARE(::releaseRefusal(request, state, &plan), QString());
 
-        ChangelistClaim claim;
-        const QString refreshed = refreshRefusal(kelvantir, RefreshState{true, changelist, signature},
-                                                 claimNow, 30, &claim);
-        QCOMPARE(refreshed, released);
-    }
+    ChangelistClaim claim;
+    const QString refreshed = refreshRefusal(kelvantir, RefreshState{true, changelist, signature}, claimNow,
+                                             2, replaceFuture, &claim);
+    QCOMPARE(refreshed, released);
 }
 
 void PublishRulesTest::expiryWarning_data()
 {
-    QTest::addColumn<qint64>("left");
-    QTest::addColumn<QString>("span"); // empty: no warning
+    QTest::addColumn<qint64>("signedAgo");
+    QTest::addColumn<qint64>("expiresIn"); // what the claim says, from now
+    QTest::addColumn<QString>("span");     // empty: no warning
 
     const qint64 hour = 3600;
+    // Installs honour a claim for at most two days after it is made, whatever it says.
     // clang-format off
-    QTest::newRow("a month") << 30 * day << "";
-    QTest::newRow("a week") << 7 * day << "";
-    QTest::newRow("a second under a week") << 7 * day - 1 << "6 days";
-    QTest::newRow("three days and an hour") << 3 * day + hour << "3 days";
-    QTest::newRow("one day") << day << "1 day";
-    QTest::newRow("a second under a day") << day - 1 << "23 hours";
-    QTest::newRow("one hour") << hour << "1 hour";
-    QTest::newRow("a minute") << qint64(60) << "1 hour";
+    QTest::newRow("made now, for two days") << qint64(0) << 2 * day << "";
+    QTest::newRow("made now, claiming a month") << qint64(0) << 30 * day << "";
+    QTest::newRow("a day left") << day << day << "";
+    QTest::newRow("a second under a day") << day + 1 << day - 1 << "23 hours";
+    QTest::newRow("claiming a month, made 25 hours ago") << 25 * hour << 30 * day << "23 hours";
+    QTest::newRow("claiming a month, a minute of two days left") << 2 * day - 60 << 30 * day << "1 hour";
+    QTest::newRow("expiring sooner than two days") << qint64(0) << hour << "1 hour";
     // clang-format on
 }
 
 void PublishRulesTest::expiryWarning()
 {
-    QFETCH(qint64, left);
+    QFETCH(qint64, signedAgo);
+    QFETCH(qint64, expiresIn);
     QFETCH(QString, span);
-    const QString warning = ::expiryWarning(claimNow + left, claimNow);
+    ChangelistClaim claim;
+    claim.signedAt = claimNow - signedAgo;
+    claim.expiresAt = claimNow + expiresIn;
+    const QString warning = ::expiryWarning(claim, claimNow);
     QCOMPARE(warning,
              span.isEmpty() ? QString()
                             : QStringLiteral("the changelist's signature expires in %1; run "
@@ -805,23 +983,29 @@ void PublishRulesTest::optionValues_data()
 {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("value");
-    QTest::addColumn<int>("days"); // 0: refused
+    QTest::addColumn<int>("days");        // 0: refused
+    QTest::addColumn<QString>("refusal"); // part of the reason when refused
 
+    const QString wholeDays = QStringLiteral("--expires-in must be a whole number of days, at least 1");
+    const QString tooLong = QStringLiteral("at most 2 days, not %1: installs honour a changelist's signature "
+                                           "for at most 2 days after it is made");
     // clang-format off
-    QTest::newRow("days") << "expires-in" << "30" << 30;
-    QTest::newRow("one day") << "expires-in" << "1" << 1;
-    QTest::newRow("no days") << "expires-in" << "0" << 0;
-    QTest::newRow("negative") << "expires-in" << "-7" << 0;
-    QTest::newRow("fraction") << "expires-in" << "7.5" << 0;
-    QTest::newRow("word") << "expires-in" << "week" << 0;
-    QTest::newRow("empty") << "expires-in" << "" << 0;
-    QTest::newRow("past int") << "expires-in" << "99999999999" << 0;
-    QTest::newRow("key name") << "name" << "backup" << 1;
-    QTest::newRow("key name with a blank") << "name" << "old everyday" << 1;
-    QTest::newRow("no key name") << "name" << "" << 0;
-    QTest::newRow("key name with a slash") << "name" << "keys/backup" << 0;
-    QTest::newRow("key name with a backslash") << "name" << "keys\\backup" << 0;
-    QTest::newRow("parent as key name") << "name" << ".." << 0;
+    QTest::newRow("two days") << "expires-in" << "2" << 2 << "";
+    QTest::newRow("one day") << "expires-in" << "1" << 1 << "";
+    QTest::newRow("three days") << "expires-in" << "3" << 0 << tooLong.arg(3);
+    QTest::newRow("a month") << "expires-in" << "30" << 0 << tooLong.arg(30);
+    QTest::newRow("no days") << "expires-in" << "0" << 0 << wholeDays;
+    QTest::newRow("negative") << "expires-in" << "-7" << 0 << wholeDays;
+    QTest::newRow("fraction") << "expires-in" << "1.5" << 0 << wholeDays;
+    QTest::newRow("word") << "expires-in" << "day" << 0 << wholeDays;
+    QTest::newRow("empty") << "expires-in" << "" << 0 << wholeDays;
+    QTest::newRow("past int") << "expires-in" << "99999999999" << 0 << wholeDays;
+    QTest::newRow("key name") << "name" << "backup" << 1 << "";
+    QTest::newRow("key name with a blank") << "name" << "old everyday" << 1 << "";
+    QTest::newRow("no key name") << "name" << "" << 0 << "";
+    QTest::newRow("key name with a slash") << "name" << "keys/backup" << 0 << "";
+    QTest::newRow("key name with a backslash") << "name" << "keys\\backup" << 0 << "";
+    QTest::newRow("parent as key name") << "name" << ".." << 0 << "";
     // clang-format on
 }
 
@@ -830,6 +1014,7 @@ void PublishRulesTest::optionValues()
     QFETCH(QString, option);
     QFETCH(QString, value);
     QFETCH(int, days);
+    QFETCH(QString, refusal);
     if (option == QLatin1String("name")) {
         const QString reason = keyNameRefusal(value);
         QCOMPARE(reason.isEmpty(), days != 0);
@@ -838,7 +1023,7 @@ void PublishRulesTest::optionValues()
     int read = -1;
     const QString reason = expiresInRefusal(value, &read);
     if (days == 0) {
-        QVERIFY(reason.contains(QStringLiteral("--expires-in must be a whole number of days, at least 1")));
+        QVERIFY2(reason.contains(refusal), qPrintable(reason));
         QCOMPARE(read, -1);
     } else {
         QCOMPARE(reason, QString());
