@@ -11,7 +11,7 @@
 // vendor vouches for, tab-separated as minisign writes its own fields:
 //
 //   timestamp:1765700000  file:KELVANTIR_Changelist.txt  product:KELVANTIR
-//   expires:1768292000  line:3.2.1 [Faster start]  hashed
+//   expires:1765872800  line:3.2.1 [Faster start]  hashed
 //
 // A signed build shows the prompt only for a changelist whose signature
 // verifies with a trusted key and whose claim names this file, this product
