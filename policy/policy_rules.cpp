@@ -66,16 +66,42 @@ void take(const QString &name, std::optional<T> (*read)(const QVariant &, QStrin
     }
 }
 
-} // namespace
-
-QString registryName(const QString &name)
+// The known name that name spells in any capitals, or an empty text.
+QString knownName(const QString &name)
 {
     for (const QString &known : {updatesEnabledName, maximumVersionName, updateUrlName, minimumHoursName}) {
         if (name.compare(known, Qt::CaseInsensitive) == 0)
             return known;
     }
-    return name;
+    return QString();
 }
+
+// The place's values under their known names; a name not known, or given more
+// than once in different capitals, is listed in *ignored instead.
+Scope byKnownName(const Scope &scope, QStringList *ignored)
+{
+    QMap<QString, QStringList> spellings;
+    for (const QString &name : scope.values.keys()) {
+        const QString known = knownName(name);
+        if (known.isEmpty())
+            *ignored << QStringLiteral("%1 in %2: not a value the updater knows").arg(name, scope.where);
+        else
+            spellings[known] << name;
+    }
+    Scope values{scope.where, {}};
+    for (auto it = spellings.cbegin(); it != spellings.cend(); ++it) {
+        if (it.value().size() > 1)
+            *ignored << QStringLiteral(
+                            "%1 in %2: given more than once in different capitals (\"%3\"), so none "
+                            "of them is followed")
+                            .arg(it.key(), scope.where, it.value().join(QStringLiteral("\", \"")));
+        else
+            values.values.insert(it.key(), scope.values.value(it.value().first()));
+    }
+    return values;
+}
+
+} // namespace
 
 std::optional<bool> readSwitch(const QVariant &value, QString *why)
 {
@@ -152,21 +178,15 @@ std::optional<int> readHours(const QVariant &value, QString *why)
     return static_cast<int>(*hours);
 }
 
-Policy resolve(const Scope &machine, const Scope &user)
+Policy resolve(const Scope &machinePlace, const Scope &userPlace)
 {
     Policy policy;
+    const Scope machine = byKnownName(machinePlace, &policy.ignored);
+    const Scope user = byKnownName(userPlace, &policy.ignored);
     take(updatesEnabledName, &readSwitch, machine, user, &policy.updatesEnabled, &policy);
     take(maximumVersionName, &readVersion, machine, user, &policy.maximumVersion, &policy);
     take(updateUrlName, &readUpdateUrl, machine, user, &policy.updateUrl, &policy);
     take(minimumHoursName, &readHours, machine, user, &policy.minimumHoursBetweenChecks, &policy);
-    const QStringList known{updatesEnabledName, maximumVersionName, updateUrlName, minimumHoursName};
-    for (const Scope *scope : {&machine, &user}) {
-        for (const QString &name : scope->values.keys()) {
-            if (!known.contains(name))
-                policy.ignored
-                    << QStringLiteral("%1 in %2: not a value the updater knows").arg(name, scope->where);
-        }
-    }
     return policy;
 }
 

@@ -12,21 +12,18 @@
 // policy/policy_source.h (the registry on Windows, a system file on Linux).
 namespace PolicyRules {
 
-// The values' names, the same in the registry and in the file.
+// The values' names, the same in the registry and in the file, matched in any
+// capitals in both (the registry's value names ignore case, so the file's do too).
 inline const QString updatesEnabledName = QStringLiteral("UpdatesEnabled");
 inline const QString maximumVersionName = QStringLiteral("MaximumVersion");
 inline const QString updateUrlName = QStringLiteral("UpdateUrl");
 inline const QString minimumHoursName = QStringLiteral("MinimumHoursBetweenChecks");
 
-// The known name that name spells in other capitals, or name itself: the
-// registry's value names ignore case (the file's do not).
-QString registryName(const QString &name);
-
 // A year: a longer wait is a typo, not a plan.
 constexpr int maximumHoursBetweenChecks = 8760;
 
-// The values of one place (the machine's or the user's), by name, as the
-// platform read them: numbers or text.
+// The values of one place (the machine's or the user's), by name as written
+// there, as the platform read them: numbers or text.
 struct Scope
 {
     QString where; // for the log: the key or the file
@@ -62,7 +59,9 @@ std::optional<int> readHours(const QVariant &value, QString *why);
 // The policy of the two places: for each value the machine's wins when it is
 // well-formed, else the user's when it is; a malformed value is ignored (and
 // listed), so it never widens what the other place says. Names not known are
-// listed as ignored too (a typo must not pass unseen).
+// listed as ignored too (a typo must not pass unseen), and so is a name that one
+// place gives more than once in different capitals (only the file can): which
+// one was meant cannot be told, so neither is followed.
 Policy resolve(const Scope &machine, const Scope &user);
 
 // Whether a run checks now, lastCheck being when a run last asked the server

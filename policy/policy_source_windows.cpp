@@ -20,7 +20,7 @@ PolicyRules::Scope readKey(const QString &hive)
     policies.beginGroup(keyNames.mid(2).join(QLatin1Char('/')));
     // The key's own values; REG_DWORD arrives as a number, REG_SZ as text.
     for (const QString &name : policies.childKeys())
-        scope.values.insert(PolicyRules::registryName(name), policies.value(name));
+        scope.values.insert(name, policies.value(name));
     return scope;
 }
 

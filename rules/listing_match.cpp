@@ -28,8 +28,11 @@ ListingLineKind listingLineKind(const QString &line, const QString &changelistNa
     const QString compact = withoutWhiteSpace(line);
     if (!compact.contains(installerStem))
         return ListingLineKind::Other;
-    return compact.contains(UpdateNames::signatureSuffix) ? ListingLineKind::Signature
-                                                          : ListingLineKind::Installer;
+    if (compact.contains(UpdateNames::signatureSuffix))
+        return ListingLineKind::Signature;
+    if (compact.contains(UpdateNames::exeSuffix + UpdateNames::blockIndexSuffix))
+        return ListingLineKind::BlockIndex;
+    return ListingLineKind::Installer;
 }
 
 bool listingHasLine(const QString &listingPath, const std::function<bool(const QString &)> &matches)

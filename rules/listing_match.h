@@ -19,10 +19,10 @@ bool isInstallerLine(const QString &line, const QString &installerBaseName);
 // it cannot be read.
 bool listingHasLine(const QString &listingPath, const std::function<bool(const QString &)> &matches);
 
-// What a listing line is to this product: its changelist's link, an installer
-// or an installer's signature (any version: installerStem, case respected),
-// or nothing of it.
-enum class ListingLineKind { Other, Changelist, Installer, Signature };
+// What a listing line is to this product: its changelist's link, an installer,
+// an installer's signature or its block index (any version: installerStem, case
+// respected), or nothing of it.
+enum class ListingLineKind { Other, Changelist, Installer, Signature, BlockIndex };
 ListingLineKind listingLineKind(const QString &line, const QString &changelistName,
                                 const QString &installerStem);
 

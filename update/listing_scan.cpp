@@ -18,6 +18,8 @@ const char *kindName(ListingLineKind kind)
         return "installer";
     case ListingLineKind::Signature:
         return "signature";
+    case ListingLineKind::BlockIndex:
+        return "block index";
     case ListingLineKind::Other:
         break;
     }
@@ -34,7 +36,7 @@ void Update::scanListing(const QString &path)
     QFile listing(path);
     bool requested = false;
     int lineCount = 0;
-    int kindCounts[4] = {};
+    int kindCounts[5] = {};
     const bool readable = listing.open(QIODevice::ReadOnly);
     if (readable && !listing.atEnd()) {
         do {
@@ -59,12 +61,13 @@ void Update::scanListing(const QString &path)
     }
     if (readable)
         qInfo().noquote() << QStringLiteral("Listing: %1 bytes, %2 lines; %3 changelist, %4 installer, %5 "
-                                            "signature lines")
+                                            "signature, %6 block index lines")
                                  .arg(listing.size())
                                  .arg(lineCount)
                                  .arg(kindCounts[int(ListingLineKind::Changelist)])
                                  .arg(kindCounts[int(ListingLineKind::Installer)])
-                                 .arg(kindCounts[int(ListingLineKind::Signature)]);
+                                 .arg(kindCounts[int(ListingLineKind::Signature)])
+                                 .arg(kindCounts[int(ListingLineKind::BlockIndex)]);
     else
         qInfo().noquote() << "The listing could not be read:" << listing.errorString();
     // Nothing on offer on this server: the run is over.

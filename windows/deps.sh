@@ -17,6 +17,8 @@ WINDOWS_PACKAGES=(
 )
 SOURCE_PACKAGES=(qtbase-opensource-src 7zip libsodium openssl)
 HOST=x86_64-w64-mingw32
+# apt_get: apt-get as root, waiting for another install.
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/packages.sh"
 
 log_step() { printf '[%(%H:%M:%S)T] %s\n' -1 "$*"; }
 
@@ -27,10 +29,8 @@ install_windows_packages() {
     done
     ((${#missing[@]})) || return 0
     log_step "Installing: ${missing[*]}"
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"
+    apt_get update -qq
+    apt_get install -y -qq "${missing[@]}"
 }
 
 # MinGW's unsuffixed compiler names follow the system's alternatives, which may pick

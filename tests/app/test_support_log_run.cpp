@@ -32,8 +32,9 @@ void SupportLogRunTest::failureAfterLongListingEndsTheLog()
     for (int entry = 0; entry < 3000; ++entry)
         QVERIFY(writeFile(files.filePath(QStringLiteral("entry-%1.bin").arg(entry, 4, 10, QLatin1Char('0'))),
                           ""));
-    for (const char *name : {"KELVANTIR_Changelist.txt", "KELVANTIR_Installer_Ver_3.2.1.exe",
-                             "KELVANTIR_Installer_Ver_3.2.1.exe.minisig"})
+    for (const char *name :
+         {"KELVANTIR_Changelist.txt", "KELVANTIR_Installer_Ver_3.2.1.exe",
+          "KELVANTIR_Installer_Ver_3.2.1.exe.minisig", "KELVANTIR_Installer_Ver_3.2.1.exe.blocks"})
         QVERIFY(writeFile(files.filePath(QLatin1String(name)), "x"));
     // Listed, but not served.
     NginxServer server(root.path(), testPort(),
@@ -58,7 +59,7 @@ void SupportLogRunTest::failureAfterLongListingEndsTheLog()
     // The listing in brief: its size and lines, and only the lines of this product.
     const QByteArray listing = readFile(downloads.filePath(UpdateNames::listingFileName));
     QVERIFY2(log.contains(QStringLiteral(" info Listing: %1 bytes, %2 lines; 1 changelist, 1 installer, 1 "
-                                         "signature lines\n")
+                                         "signature, 1 block index lines\n")
                               .arg(listing.size())
                               .arg(listing.count('\n'))
                               .toUtf8()),

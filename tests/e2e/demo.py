@@ -70,7 +70,10 @@ def main(program, support_dir, out):
             print("                       %s" % progress_shot)
         started = e2e.wait_for_marker(marker)
 
-    print("Updater exit code:     %d (log: %s)" % (code, run.log_path))
+    print("Updater exit code:     %d" % code)
+    # What the program keeps for support, as on a user's machine; stderr holds the same and every listing line.
+    print("Support log:           %s" % run.support_log_path())
+    print("Stderr log:            %s" % run.log_path)
     print("Installed version:     %s" % OLD)
     print("Offered version:       %s" % NEW)
     # The run keeps only the unpacked installer the product runs from.
@@ -81,7 +84,7 @@ def main(program, support_dir, out):
     if started:
         print("Started:               %s %s (%s)" % (started["product"], started["version"], started["program"]))
         return 0 if started["version"] == NEW else 1
-    print("Started:               nothing (the update was declined or failed; see the log)")
+    print("Started:               nothing (the update was declined or failed; see the support log)")
     return 0 if display else 1
 
 

@@ -24,7 +24,6 @@ private slots:
     void withinMaximum();
     void untrustedReason_data();
     void untrustedReason();
-    void registryNamesIgnoreCase();
 };
 
 namespace {
@@ -112,6 +111,18 @@ void PolicyRulesTest::resolve_data()
 
     // A misspelt name must not pass unseen.
     QTest::newRow("unknown name") << one("UpdatesEnable", 0) << empty << unset << none << none << noHours << 1;
+    QTest::newRow("unknown name in other capitals") << one("updatesenable", 0) << empty << unset << none << none << noHours << 1;
+
+    // Names in any capitals, as the registry reads them, in the file as well.
+    QTest::newRow("lower-case name") << one("updatesenabled", "0") << empty << off << none << none << noHours << 0;
+    QTest::newRow("upper-case name") << one("UPDATEURL", *mirror) << empty << unset << none << mirror << noHours << 0;
+    QTest::newRow("other capitals, the user's") << empty << one("minimumhoursbetweenchecks", 24) << unset << none << none << std::optional<int>(24) << 0;
+    QTest::newRow("machine's lower case over user's") << one("updatesenabled", 0) << one(enabled, 1) << off << none << none << noHours << 0;
+    // A name given twice in one place: which was meant cannot be told, so neither is followed.
+    QTest::newRow("twice, values differ") << QVariantMap{{enabled, 0}, {"updatesenabled", 1}} << empty << unset << none << none << noHours << 1;
+    QTest::newRow("twice, values agree") << QVariantMap{{enabled, 0}, {"UPDATESENABLED", 0}} << empty << unset << none << none << noHours << 1;
+    QTest::newRow("twice in the machine's, the user's holds") << QVariantMap{{maximum, "3"}, {"maximumversion", "4"}} << one(maximum, "3.1") << unset << std::optional<QString>("3.1") << none << noHours << 1;
+    QTest::newRow("twice, the other values hold") << QVariantMap{{enabled, 0}, {"updatesEnabled", 1}, {hours, 24}} << empty << unset << none << none << std::optional<int>(24) << 1;
     // clang-format on
 }
 
@@ -227,15 +238,6 @@ void PolicyRulesTest::untrustedReason()
     QFETCH(bool, trusted);
     const QString why = PolicyRules::untrustedReason({rightKind, owner, mode}, 1000, isDirectory);
     QVERIFY2(why.isEmpty() == trusted, qPrintable(why));
-}
-
-void PolicyRulesTest::registryNamesIgnoreCase()
-{
-    QCOMPARE(registryName(QStringLiteral("updatesenabled")), updatesEnabledName);
-    QCOMPARE(registryName(QStringLiteral("UPDATEURL")), updateUrlName);
-    QCOMPARE(registryName(QStringLiteral("MinimumHoursBetweenChecks")), minimumHoursName);
-    // Another name stays as it is, to be reported.
-    QCOMPARE(registryName(QStringLiteral("UpdatesEnable")), QStringLiteral("UpdatesEnable"));
 }
 
 QTEST_GUILESS_MAIN(PolicyRulesTest)

@@ -65,9 +65,10 @@ class PolicyRun(whole.WholeUpdateCase):
 class Policy(PolicyRun):
     def test_updates_off_ends_the_run_before_any_request(self):
         self.prepare()
-        for value in ("0", "false"):
-            with self.subTest(value):
-                self.write_policy(["UpdatesEnabled=" + value])
+        # The name in any capitals, as on Windows.
+        for name, value in (("UpdatesEnabled", "0"), ("UpdatesEnabled", "false"), ("updatesenabled", "0")):
+            with self.subTest(name=name, value=value):
+                self.write_policy(["%s=%s" % (name, value)])
                 self.ended_without_request()
                 log = self.run_.support_log()
                 self.assertIn('info Policy: UpdatesEnabled "%s" (from %s)' % (value, POLICY_FILE), log)
@@ -163,6 +164,9 @@ class Policy(PolicyRun):
              "warning Policy value ignored: MinimumHoursBetweenChecks in %s" % POLICY_FILE),
             ("a misspelt name", ["UpdatesEnable=0"], 0o644, 0o755,
              "warning Policy value ignored: UpdatesEnable in %s: not a value the updater knows" % POLICY_FILE),
+            ("a name twice in different capitals", ["UpdatesEnabled=0", "updatesenabled=0"], 0o644, 0o755,
+             'warning Policy value ignored: UpdatesEnabled in %s: given more than once in different capitals '
+             '("UpdatesEnabled", "updatesenabled"), so none of them is followed' % POLICY_FILE),
             ("a file others may write", ["UpdatesEnabled=0"], 0o664, 0o755,
              "warning Policy not read: %s may be written by its group or by anyone" % POLICY_FILE),
             ("a directory others may write", ["UpdatesEnabled=0"], 0o644, 0o1777,

@@ -132,6 +132,8 @@ void ListingScanTest::listingLineKind_data()
     QTest::newRow("changelist link") << QStringLiteral("<a href=\"KELVANTIR_Changelist.txt\">KELVANTIR_Changelist.txt</a> 13-Dec-2026 42\n") << ListingLineKind::Changelist;
     QTest::newRow("installer") << QStringLiteral("<a href=\"KELVANTIR_Installer_Ver_3.2.1.exe\">KELVANTIR_Installer_Ver_3.2.1.exe</a>\n") << ListingLineKind::Installer;
     QTest::newRow("signature") << QStringLiteral("<a href=\"KELVANTIR_Installer_Ver_3.2.1.exe.minisig\">KELVANTIR_Installer_Ver_3.2.1.exe.minisig</a>\n") << ListingLineKind::Signature;
+    QTest::newRow("block index") << QStringLiteral("<a href=\"KELVANTIR_Installer_Ver_3.2.1.exe.blocks\">KELVANTIR_Installer_Ver_3.2.1.exe.blocks</a> 13-Dec-2026 1204\n") << ListingLineKind::BlockIndex;
+    QTest::newRow("block index, name cut by white space") << QStringLiteral("KELVANTIR_Installer_Ver_3.2.1.exe .blocks\n") << ListingLineKind::BlockIndex;
     QTest::newRow("installer name with white space") << QStringLiteral("KELVANTIR_Installer_ Ver_3.2.1.exe\r\n") << ListingLineKind::Installer;
     QTest::newRow("installer in other case") << QStringLiteral("<a href=\"x\">kelvantir_installer_ver_3.2.1.exe</a>\n") << ListingLineKind::Other;
     QTest::newRow("other product's installer") << QStringLiteral("<a href=\"x\">BrindleQuarry_Installer_Ver_3.exe</a>\n") << ListingLineKind::Other;
