@@ -16,9 +16,25 @@
 // The directory may be one others can write to: nothing is ever written
 // through a symbolic link. A link at a name to write, found when staging or
 // committing, is refused, and no rename follows one.
+// One change a dry run reports instead of making it.
+struct PlannedChange
+{
+    enum class Kind { Add, Replace, Remove };
+    Kind kind = Kind::Add;
+    QString name;              // the file's name in its directory
+    qint64 bytes = -1;         // the size written; -1 for a removal
+    qint64 previousBytes = -1; // the size of the file replaced or removed
+};
+
 class StagedWrites
 {
 public:
+    // A dry run stages nothing: each add only notes the change (planned())
+    // after the checks that need no writing, and nothing is ever committed.
+    explicit StagedWrites(bool dryRun = false)
+        : dryRun(dryRun)
+    { }
+
     // Owner writes, everyone reads: what a web server serves, a public key.
     static QFileDevice::Permissions readableByAll();
 
@@ -47,6 +63,8 @@ public:
     QStringList notDeleted() const { return undeleted; }
     // Drops everything staged; nothing is renamed.
     void discard() { files.clear(); }
+    bool isDryRun() const { return dryRun; }
+    const std::vector<PlannedChange> &planned() const { return changes; }
 
     // Set from a signal handler: staging stops and nothing is renamed.
     static void interrupt();
@@ -68,7 +86,10 @@ private:
     static QString place(Staged *staged);
     QStringList putBack(size_t placed);
     void deleteRemoved();
+    QString plan(const QString &path, PlannedChange::Kind kind, qint64 bytes);
 
+    bool dryRun = false;
+    std::vector<PlannedChange> changes;
     std::vector<Staged> files;
     QStringList undeleted;
 };
