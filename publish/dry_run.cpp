@@ -4,7 +4,8 @@
 
 #include <QDir>
 
-QStringList dryRunLines(const QString &dir, const std::vector<PlannedChange> &changes, const DryRunClaim &claim)
+QStringList dryRunLines(const QString &dir, const std::vector<PlannedChange> &changes,
+                        const DryRunClaim &claim)
 {
     QStringList lines;
     for (const PlannedChange &change : changes) {
@@ -19,21 +20,26 @@ QStringList dryRunLines(const QString &dir, const std::vector<PlannedChange> &ch
                          .arg(change.previousBytes);
             break;
         case PlannedChange::Kind::Remove:
-            lines << QStringLiteral("dry run: would remove %1 (%2 bytes)").arg(change.name).arg(change.previousBytes);
+            lines << QStringLiteral("dry run: would remove %1 (%2 bytes)")
+                         .arg(change.name)
+                         .arg(change.previousBytes);
             break;
         }
     }
     if (changes.empty())
         lines << QStringLiteral("dry run: would change no file");
     if (!claim.trustedComment.isEmpty()) {
-        lines << QStringLiteral("dry run: would sign the claim: %1").arg(QString::fromUtf8(claim.trustedComment));
-        lines << QStringLiteral("dry run: would record it in %1").arg(QDir::toNativeSeparators(claim.recordPath));
+        lines << QStringLiteral("dry run: would sign the claim: %1")
+                     .arg(QString::fromUtf8(claim.trustedComment));
+        lines << QStringLiteral("dry run: would record it in %1")
+                     .arg(QDir::toNativeSeparators(claim.recordPath));
     }
     lines << QStringLiteral("dry run: nothing was changed in %1").arg(QDir::toNativeSeparators(dir));
     return lines;
 }
 
-int finishDryRun(const StagedWrites &writes, const QString &failure, const QString &dir, const DryRunClaim &claim)
+int finishDryRun(const StagedWrites &writes, const QString &failure, const QString &dir,
+                 const DryRunClaim &claim)
 {
     if (!failure.isEmpty())
         return refused(failure);

@@ -21,7 +21,8 @@ struct DryRunClaim
 
 // The lines printed: each change in the order a run makes it, the claim
 // signed and its record, and last that nothing was changed in dir.
-QStringList dryRunLines(const QString &dir, const std::vector<PlannedChange> &changes, const DryRunClaim &claim);
+QStringList dryRunLines(const QString &dir, const std::vector<PlannedChange> &changes,
+                        const DryRunClaim &claim);
 
 // Prints them, or refuses with failure when the run would have: the exit code.
 int finishDryRun(const StagedWrites &writes, const QString &failure, const QString &dir,

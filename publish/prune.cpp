@@ -88,7 +88,8 @@ int runPrune(const QStringList &arguments)
                                     QStringLiteral("Print what would be removed and change nothing."));
     parser.addOptions({product, keep, dir, dryRun});
     const int parsed = parseSubcommand(
-        parser, arguments, QStringLiteral("--product KELVANTIR|BrindleQuarry --keep N --dir FILES_DIR [--dry-run]"),
+        parser, arguments,
+        QStringLiteral("--product KELVANTIR|BrindleQuarry --keep N --dir FILES_DIR [--dry-run]"),
         {QStringLiteral("product"), QStringLiteral("keep"), QStringLiteral("dir")});
     if (parsed >= 0)
         return parsed;

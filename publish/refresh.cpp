@@ -149,9 +149,10 @@ ChangelistSigningOptions::ChangelistSigningOptions()
           QStringLiteral("accept-older-signature"),
           QStringLiteral("Sign even though the current signature is older than the last one this tool signed "
                          "into the directory (kept beside the key), going on from the served one.")),
-      dryRun(QStringLiteral("dry-run"),
-             QStringLiteral("Print the signature that would be written and the claim it would sign, and change "
-                            "nothing (the key is still read: its password is asked for)."))
+      dryRun(
+          QStringLiteral("dry-run"),
+          QStringLiteral("Print the signature that would be written and the claim it would sign, and change "
+                         "nothing (the key is still read: its password is asked for)."))
 { }
 
 void ChangelistSigningOptions::addTo(QCommandLineParser *parser) const

@@ -165,7 +165,8 @@ QString StagedWrites::plan(const QString &path, PlannedChange::Kind kind, qint64
         return linkRefusal(path);
     }
     PlannedChange change;
-    change.kind = kind == PlannedChange::Kind::Replace && !existing.exists() ? PlannedChange::Kind::Add : kind;
+    change.kind = kind == PlannedChange::Kind::Replace && !existing.exists() ? PlannedChange::Kind::Add
+                                                                             : kind;
     change.name = existing.fileName();
     change.bytes = bytes;
     change.previousBytes = existing.isFile() ? existing.size() : -1;
