@@ -89,13 +89,17 @@ QString previousUpdateCost(DirectoryView &view, const QString &dir, const Produc
                            const Verdict &verdict, const BlockIndexFinding &blocks, const QString &previous,
                            UpdateCost *cost)
 {
-    if (previous.isEmpty())
-        return QStringLiteral("no earlier release's installer in the directory");
     if (verdict.archivePath.isEmpty())
         return QStringLiteral("the current installer would not be installed");
-    if (blocks.state != BlockIndexFinding::State::Matches)
-        return QStringLiteral("no block index that describes the current installer, so the updater "
-                              "downloads it whole");
+    if (previous.isEmpty())
+        return QStringLiteral("no earlier release's installer in the directory");
+    if (blocks.state == BlockIndexFinding::State::Missing) {
+        const qint64 size = QFileInfo(verdict.archivePath).size();
+        *cost = {false, size, size};
+        return QString();
+    }
+    if (blocks.state == BlockIndexFinding::State::Wrong)
+        return QStringLiteral("the block index does not describe the current installer");
     QByteArray bytes;
     BlockIndex index;
     QString failure = view.file(files.blockIndexName(verdict.version), &bytes);
@@ -217,9 +221,7 @@ ProductReport productReport(const QString &dir, const ProductFiles &files, const
                             .arg(cost.fetchedBytes)
                             .arg(cost.installerBytes)
                             .arg(percentText(cost.fetchedPercent()),
-                                 cost.fromBlocks
-                                     ? QString()
-                                     : QStringLiteral(", the whole installer: it shares no block"));
+                                 cost.fromBlocks ? QString() : QStringLiteral(", the whole installer"));
     } else {
         update.insert(QStringLiteral("why_not"), notComputed);
         report.lines << QStringLiteral("%1: update from the previous release: not computed: %2")
