@@ -63,7 +63,6 @@ public:
     QStringList notDeleted() const { return undeleted; }
     // Drops everything staged; nothing is renamed.
     void discard() { files.clear(); }
-    bool isDryRun() const { return dryRun; }
     const std::vector<PlannedChange> &planned() const { return changes; }
 
     // Set from a signal handler: staging stops and nothing is renamed.

@@ -278,8 +278,10 @@ int runStatus(const QStringList &arguments, const QString &archiver)
     if (!badKey.isEmpty())
         return usageError(QStringLiteral("status"), badKey);
     const QString filesDir = parser.value(dir);
-    if (!QFileInfo(filesDir).isDir())
-        return refused(QStringLiteral("%1 is not a directory").arg(filesDir));
+    if (!QFileInfo(filesDir).isDir()) {
+        printError(QStringLiteral("%1 is not a directory").arg(filesDir));
+        return ExitRefused;
+    }
 
     const QList<ProductFiles> products = productsFound(filesDir);
     bool consistent = !products.isEmpty();
