@@ -10,12 +10,6 @@
 #include <memory>
 #include <vector>
 
-// Files written under temporary names in their directory first and renamed into
-// place together at the end, and files removed with them, so a refused, failed
-// or interrupted run leaves the directory as it was. Renames go in the order the files were added.
-// The directory may be one others can write to: nothing is ever written
-// through a symbolic link. A link at a name to write, found when staging or
-// committing, is refused, and no rename follows one.
 // One change a dry run reports instead of making it.
 struct PlannedChange
 {
@@ -26,6 +20,12 @@ struct PlannedChange
     qint64 previousBytes = -1; // the size of the file replaced or removed
 };
 
+// Files written under temporary names in their directory first and renamed into
+// place together at the end, and files removed with them, so a refused, failed
+// or interrupted run leaves the directory as it was. Renames go in the order the files were added.
+// The directory may be one others can write to: nothing is ever written
+// through a symbolic link. A link at a name to write, found when staging or
+// committing, is refused, and no rename follows one.
 class StagedWrites
 {
 public:
