@@ -57,9 +57,12 @@ SignatureState changelistSignature(DirectoryView &view, const ProductFiles &file
     if (!unread.isEmpty())
         return {QStringLiteral("missing"), unread};
     MinisignSignature signature;
+    ChangelistClaim read;
     QString failure = parseSignatureFile(text, &signature);
     if (failure.isEmpty())
-        failure = parseChangelistClaim(signature.trustedComment, claim);
+        failure = parseChangelistClaim(signature.trustedComment, &read);
+    if (failure.isEmpty())
+        *claim = read;
     if (failure.isEmpty() && !publicKey.isEmpty()) {
         QList<MinisignPublicKey> keys;
         failure = parsePublicKeys(publicKey, &keys);
@@ -173,6 +176,7 @@ ProductReport productReport(const QString &dir, const ProductFiles &files, const
 
     ChangelistClaim claim;
     QJsonValue signatureJson;
+    bool claimVerified = false;
     if (hasChangelist) {
         const SignatureState signature = changelistSignature(view, files, changelist, settings.publicKey,
                                                              &claim);
@@ -188,6 +192,7 @@ ProductReport productReport(const QString &dir, const ProductFiles &files, const
                        .arg(utcText(claim.signedAt), utcText(claimHonouredUntil(claim)));
         }
         signatureJson = json;
+        claimVerified = signature.state == QLatin1String("valid");
         report.lines << QStringLiteral("%1: changelist signature: %2%3%4")
                             .arg(product, signature.state,
                                  signature.problem.isEmpty() ? QString()
@@ -201,7 +206,11 @@ ProductReport productReport(const QString &dir, const ProductFiles &files, const
     QJsonValue rolloutValue;
     if (claim.signedAt >= 0 && parseRollout(claim.otherFields, &rollout).isEmpty()) {
         rolloutValue = rolloutJson(rollout, settings.now);
-        report.lines << QStringLiteral("%1: rollout: %2").arg(product, rolloutText(rollout, settings.now));
+        report.lines << QStringLiteral("%1: rollout%2: %3")
+                            .arg(product,
+                                 claimVerified ? QString()
+                                               : QStringLiteral(" (as the claim states it, not verified)"),
+                                 rolloutText(rollout, settings.now));
     }
     report.json.insert(QStringLiteral("rollout"), rolloutValue);
 
