@@ -3,6 +3,7 @@
 #include "publish/changelist_signing.h"
 #include "publish/command_line.h"
 #include "publish/installer_blocks.h"
+#include "publish/json_report.h"
 #include "publish/regular_file.h"
 #include "publish/release_plan.h"
 #include "publish/server_view.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 
 #include <memory>
 
@@ -78,6 +80,24 @@ QList<ProductFiles> checkedProducts(ServerView &server, const QStringList &prese
 
 } // namespace
 
+QString publicKeyLines(const QStringList &given, QByteArray *lines)
+{
+    QByteArrayList keyLines;
+    for (const QString &each : given) {
+        const QByteArray line = publicKeyFrom(each);
+        QList<MinisignPublicKey> keys;
+        if (line.isEmpty() || !parsePublicKeys(line, &keys).isEmpty())
+            return QStringLiteral("no public key in %1").arg(each);
+        if (!keyLines.contains(line))
+            keyLines << line;
+    }
+    *lines = keyLines.join('\n');
+    if (keyLines.isEmpty())
+        return QString();
+    QList<MinisignPublicKey> keys;
+    return parsePublicKeys(*lines, &keys);
+}
+
 int runCheck(const QStringList &arguments, const QString &archiver)
 {
     QCommandLineParser parser;
@@ -88,7 +108,8 @@ int runCheck(const QStringList &arguments, const QString &archiver)
             "each product what would be offered and installed, or why not. With public keys it also tells "
             "until when installs honour the changelist's signature (at most %1 days after it was made) and "
             "warns when less than a day is left. "
-            "Exit code 0 when every product checked would be installed.")
+            "Exit code 0 when every product checked would be installed, or is installed already "
+            "(--installed) and would be installed over an older version.")
             .arg(maxClaimLifetimeSeconds / (24 * 3600)));
     const QCommandLineOption dir(QStringLiteral("dir"), QStringLiteral("A local files directory."),
                                  QStringLiteral("FILES_DIR"));
@@ -114,11 +135,13 @@ int runCheck(const QStringList &arguments, const QString &archiver)
                        "links a changelist of, and with --dir every product whose current "
                        "installer is in the directory)."),
         QStringLiteral("PRODUCT"));
-    parser.addOptions({dir, url, publicKey, installed, product});
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("Print one JSON document on stdout instead of the lines."));
+    parser.addOptions({dir, url, publicKey, installed, product, json});
     const int parsed = parseSubcommand(
         parser, arguments,
-        QStringLiteral(
-            "(--dir FILES_DIR | --url URL) [--public-key KEY]... [--installed VERSION] [--product PRODUCT]"),
+        QStringLiteral("(--dir FILES_DIR | --url URL) [--public-key KEY]... [--installed VERSION] [--product "
+                       "PRODUCT] [--json]"),
         {});
     if (parsed >= 0)
         return parsed;
@@ -132,22 +155,9 @@ int runCheck(const QStringList &arguments, const QString &archiver)
     settings.archiver = archiver;
     settings.installedVersion = parser.value(installed);
     settings.now = QDateTime::currentSecsSinceEpoch();
-    QByteArrayList keyLines;
-    for (const QString &given : parser.values(publicKey)) {
-        const QByteArray line = publicKeyFrom(given);
-        QList<MinisignPublicKey> keys;
-        if (line.isEmpty() || !parsePublicKeys(line, &keys).isEmpty())
-            return usageError(sub, QStringLiteral("no public key in %1").arg(given));
-        if (!keyLines.contains(line))
-            keyLines << line;
-    }
-    if (!keyLines.isEmpty()) {
-        settings.publicKey = keyLines.join('\n');
-        QList<MinisignPublicKey> keys;
-        const QString failure = parsePublicKeys(settings.publicKey, &keys);
-        if (!failure.isEmpty())
-            return usageError(sub, failure);
-    }
+    const QString badKey = publicKeyLines(parser.values(publicKey), &settings.publicKey);
+    if (!badKey.isEmpty())
+        return usageError(sub, badKey);
 
     settings.downloaded = parser.isSet(url);
     std::unique_ptr<ServerView> server;
@@ -169,30 +179,57 @@ int runCheck(const QStringList &arguments, const QString &archiver)
             *server, parser.isSet(dir) ? productsInDirectory(parser.value(dir)) : QStringList());
     }
 
+    const bool asJson = parser.isSet(json);
+    // Lines go out as each product is checked; JSON once all are.
+    const auto print = [asJson](const QString &line) {
+        if (!asJson)
+            printOut(line);
+    };
+    QJsonArray checked;
     bool allInstalled = true;
     for (const ProductFiles &files : products) {
         const Verdict verdict = checkProduct(*server, files, settings);
-        printOut(verdictText(files, verdict));
+        print(verdictText(files, verdict));
         if (verdict.claim.signedAt >= 0 && !verdict.signaturesChecked) {
-            printOut(QStringLiteral("%1: rollout (as the changelist's signature states it, not verified): %2")
-                         .arg(files.product, rolloutText(verdict.rollout, settings.now)));
+            print(QStringLiteral("%1: rollout (as the changelist's signature states it, not verified): %2")
+                      .arg(files.product, rolloutText(verdict.rollout, settings.now)));
         } else if (verdict.claim.signedAt >= 0) {
-            printOut(QStringLiteral("%1: changelist signed until %2")
-                         .arg(files.product, utcText(claimHonouredUntil(verdict.claim))));
-            printOut(QStringLiteral("%1: rollout: %2").arg(files.product, rolloutText(verdict.rollout, settings.now)));
+            print(QStringLiteral("%1: changelist signed until %2")
+                      .arg(files.product, utcText(claimHonouredUntil(verdict.claim))));
+            print(QStringLiteral("%1: rollout: %2")
+                      .arg(files.product, rolloutText(verdict.rollout, settings.now)));
             const QString warning = expiryWarning(verdict.claim, settings.now);
             if (!warning.isEmpty())
-                printOut(QStringLiteral("%1: warning: %2").arg(files.product, warning));
+                print(QStringLiteral("%1: warning: %2").arg(files.product, warning));
         }
-        allInstalled = allInstalled && verdict.outcome == Outcome::Installed;
-        if (verdict.outcome != Outcome::Installed)
+        const bool installable = verdict.outcome == Outcome::Installed
+            || verdict.outcome == Outcome::UpToDate;
+        allInstalled = allInstalled && installable;
+        if (!installable) {
+            checked.append(verdictJson(files, verdict, nullptr, settings.now));
             continue;
+        }
         // A missing index only costs the users a whole download; a wrong one is a broken upload.
         const QString installer = files.installerName(verdict.version);
         const BlockIndexFinding blocks = checkInstallerBlockIndex(*server, installer, verdict.archivePath);
         if (blocks.state != BlockIndexFinding::State::Matches)
-            printOut(blockIndexFindingText(files.product, files.blockIndexName(verdict.version), blocks));
+            print(blockIndexFindingText(files.product, files.blockIndexName(verdict.version), blocks));
         allInstalled = allInstalled && blocks.state != BlockIndexFinding::State::Wrong;
+        checked.append(verdictJson(files, verdict, &blocks, settings.now));
     }
-    return allInstalled ? ExitDone : ExitRefused;
+    const int code = allInstalled ? ExitDone : ExitRefused;
+    if (asJson) {
+        const QJsonObject source = parser.isSet(dir)
+            ? QJsonObject{{QStringLiteral("dir"), parser.value(dir)}}
+            : QJsonObject{{QStringLiteral("url"), parser.value(url)}};
+        printJson(
+            {{QStringLiteral("command"), QStringLiteral("check")},
+             {QStringLiteral("source"), source},
+             {QStringLiteral("installed"),
+              settings.installedVersion.isEmpty() ? QJsonValue() : QJsonValue(settings.installedVersion)},
+             {QStringLiteral("signatures_checked"), !settings.publicKey.isEmpty()},
+             {QStringLiteral("exit_code"), code},
+             {QStringLiteral("products"), checked}});
+    }
+    return code;
 }

@@ -12,6 +12,7 @@
 #include "publish/rollout.h"
 #include "publish/release.h"
 #include "publish/staged_writes.h"
+#include "publish/status.h"
 
 #include <QCoreApplication>
 
@@ -27,9 +28,11 @@ const char *const overview = "Usage: updater-publish SUBCOMMAND [options]\n"
                              "  refresh  sign a product's changelist again before its signature expires\n"
                              "  rollout  offer the current release to a share of the installs, a ramp, or halt it\n"
                              "  check    what the updater would be offered by a files directory or a server\n"
+                             "  status   what a files directory publishes, product by product\n"
                              "\n"
                              "updater-publish SUBCOMMAND --help describes each one.\n"
-                             "Exit codes: 0 done, 1 refused (the reason on stderr), 2 usage.\n";
+                             "Exit codes: 0 done, 1 refused (the reason on stderr) or, for check and status,\n"
+                             "not accepted, 2 usage.\n";
 
 // Holds the network thread at the start of each request as the updater does,
 // so a live server's bodies stay bounded in memory here too.
@@ -79,6 +82,8 @@ int main(int argc, char *argv[])
     }
     if (subcommand == QLatin1String("check"))
         return runCheck(arguments, QStringLiteral(UPDATER_PUBLISH_ARCHIVER));
+    if (subcommand == QLatin1String("status"))
+        return runStatus(arguments, QStringLiteral(UPDATER_PUBLISH_ARCHIVER));
     std::fputs(overview, stderr);
     return ExitUsage;
 }

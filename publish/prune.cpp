@@ -1,6 +1,7 @@
 #include "publish/prune.h"
 
 #include "publish/command_line.h"
+#include "publish/dry_run.h"
 #include "publish/index_page.h"
 #include "publish/product_files.h"
 #include "publish/prune_plan.h"
@@ -16,7 +17,7 @@
 namespace {
 
 // The files directory's lock is held for all of it, as by a release.
-int pruneLocked(const ProductFiles &files, int keep, const QString &filesDir)
+int pruneLocked(const ProductFiles &files, int keep, const QString &filesDir, bool dryRun)
 {
     const QDir dir(filesDir);
     const QStringList names = servedFileNames(filesDir);
@@ -49,12 +50,14 @@ int pruneLocked(const ProductFiles &files, int keep, const QString &filesDir)
 
     // The page stops linking them first, so the updater is never sent to a
     // file already gone.
-    StagedWrites writes;
+    StagedWrites writes(dryRun);
     QString failure = writes.addReplacement(dir.filePath(indexPageName()), indexPage(after));
     for (const QString &name : removed) {
         if (failure.isEmpty())
             failure = writes.addRemoval(dir.filePath(name));
     }
+    if (dryRun)
+        return finishDryRun(writes, failure, filesDir);
     const int code = commitWrites(&writes, failure);
     if (code == ExitDone)
         printOut(QStringLiteral("Removed %1 %2 from %3: %4; kept %5")
@@ -81,9 +84,12 @@ int runPrune(const QStringList &arguments)
                                   QStringLiteral("N"));
     const QCommandLineOption dir(QStringLiteral("dir"), QStringLiteral("The files directory."),
                                  QStringLiteral("FILES_DIR"));
-    parser.addOptions({product, keep, dir});
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
+                                    QStringLiteral("Print what would be removed and change nothing."));
+    parser.addOptions({product, keep, dir, dryRun});
     const int parsed = parseSubcommand(
-        parser, arguments, QStringLiteral("--product KELVANTIR|BrindleQuarry --keep N --dir FILES_DIR"),
+        parser, arguments,
+        QStringLiteral("--product KELVANTIR|BrindleQuarry --keep N --dir FILES_DIR [--dry-run]"),
         {QStringLiteral("product"), QStringLiteral("keep"), QStringLiteral("dir")});
     if (parsed >= 0)
         return parsed;
@@ -102,7 +108,10 @@ int runPrune(const QStringList &arguments)
     if (!QFileInfo(filesDir).isDir())
         return refused(QStringLiteral("%1 is not a directory").arg(filesDir));
 
+    // A dry run takes no lock: the lock file would be a write.
+    if (parser.isSet(dryRun))
+        return pruneLocked(files, count, filesDir, true);
     ReleaseLock lock(filesDir);
     const QString failure = lock.acquire();
-    return failure.isEmpty() ? pruneLocked(files, count, filesDir) : refused(failure);
+    return failure.isEmpty() ? pruneLocked(files, count, filesDir, false) : refused(failure);
 }

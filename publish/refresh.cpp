@@ -3,6 +3,7 @@
 #include "publish/changelist_signing.h"
 #include "publish/claim_record.h"
 #include "publish/command_line.h"
+#include "publish/dry_run.h"
 #include "publish/password.h"
 #include "publish/refresh_plan.h"
 #include "publish/release_lock.h"
@@ -68,8 +69,11 @@ int refreshLocked(const ProductFiles &files, int days, const RefreshPaths &paths
         return refused(QStringLiteral("the fields kept from the current %1 cannot be signed again; remove it")
                            .arg(files.changelistSignature()));
 
-    StagedWrites writes;
-    const int code = commitWrites(&writes, writes.addReplacement(signaturePath, signature));
+    StagedWrites writes(options.dryRun);
+    const QString staged = writes.addReplacement(signaturePath, signature);
+    if (options.dryRun)
+        return finishDryRun(writes, staged, paths.filesDir, {changelistTrustedComment(claim), recordPath});
+    const int code = commitWrites(&writes, staged);
     if (code != ExitDone)
         return code;
     printOut(QStringLiteral("Signed %1 again in %2: %3 holds until %4 (first line \"%5\")")
@@ -144,20 +148,25 @@ ChangelistSigningOptions::ChangelistSigningOptions()
       acceptOlderSignature(
           QStringLiteral("accept-older-signature"),
           QStringLiteral("Sign even though the current signature is older than the last one this tool signed "
-                         "into the directory (kept beside the key), going on from the served one."))
+                         "into the directory (kept beside the key), going on from the served one.")),
+      dryRun(
+          QStringLiteral("dry-run"),
+          QStringLiteral("Print the signature that would be written and the claim it would sign, and change "
+                         "nothing (the key is still read: its password is asked for)."))
 { }
 
 void ChangelistSigningOptions::addTo(QCommandLineParser *parser) const
 {
     parser->addOptions(
-        {product, dir, key, passwordFile, expiresIn, replaceFutureSignature, acceptOlderSignature});
+        {product, dir, key, passwordFile, expiresIn, replaceFutureSignature, acceptOlderSignature, dryRun});
 }
 
 QString ChangelistSigningOptions::usage()
 {
     return QStringLiteral(
         "--product KELVANTIR|BrindleQuarry --dir FILES_DIR --key SECRET_KEY "
-        "[--password-file FILE] [--expires-in DAYS] [--replace-future-signature] [--accept-older-signature]");
+        "[--password-file FILE] [--expires-in DAYS] [--replace-future-signature] [--accept-older-signature] "
+        "[--dry-run]");
 }
 
 QStringList ChangelistSigningOptions::required()
@@ -182,6 +191,7 @@ int ChangelistSigningOptions::read(const QCommandLineParser &parser, const QStri
     *paths = {parser.value(key), parser.value(passwordFile), parser.value(dir)};
     options->replaceFuture = parser.isSet(replaceFutureSignature);
     options->acceptOlder = parser.isSet(acceptOlderSignature);
+    options->dryRun = parser.isSet(dryRun);
     return -1;
 }
 
@@ -190,6 +200,9 @@ int signChangelistAgain(const ProductFiles &files, int days, const RefreshPaths 
 {
     if (!QFileInfo(paths.filesDir).isDir())
         return refused(QStringLiteral("%1 is not a directory").arg(paths.filesDir));
+    // A dry run takes no lock: the lock file would be a write.
+    if (options.dryRun)
+        return refreshLocked(files, days, paths, options);
     ReleaseLock lock(paths.filesDir);
     const QString failure = lock.acquire();
     return failure.isEmpty() ? refreshLocked(files, days, paths, options) : refused(failure);

@@ -36,7 +36,7 @@ struct ChangelistSigningOptions
     static QStringList required();
 
     QCommandLineOption product, dir, key, passwordFile, expiresIn, replaceFutureSignature,
-        acceptOlderSignature;
+        acceptOlderSignature, dryRun;
 };
 
 // Signs the changelist in paths.filesDir again for days under the directory's

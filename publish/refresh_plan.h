@@ -32,6 +32,7 @@ struct RefreshOptions
     bool replaceFuture = false;       // --replace-future-signature
     bool acceptOlder = false;         // --accept-older-signature
     bool acceptRolloutChange = false; // --accept-rollout-change
+    bool dryRun = false;              // --dry-run: print what would be signed, change nothing
 };
 
 // Why the changelist cannot be signed again at now for days, or an empty

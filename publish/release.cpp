@@ -5,6 +5,7 @@
 #include "publish/changelist_signing.h"
 #include "publish/claim_record.h"
 #include "publish/command_line.h"
+#include "publish/dry_run.h"
 #include "publish/index_page.h"
 #include "publish/installer_blocks.h"
 #include "publish/password.h"
@@ -118,6 +119,7 @@ struct ReleasePaths
     QString key;
     QString passwordFile;
     QString filesDir;
+    bool dryRun = false;
 };
 
 // The files directory's lock is held for all of it.
@@ -197,7 +199,7 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
         return refused(failure);
 
     const QDir files(filesDir);
-    StagedWrites writes;
+    StagedWrites writes(paths.dryRun);
     // What a release cut short left goes first, so its names are free again.
     for (const QString &name : plan.leftoverFiles) {
         if (failure.isEmpty())
@@ -228,6 +230,13 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
     for (const QString &name : plan.removedFiles) {
         if (failure.isEmpty())
             failure = writes.addRemoval(files.filePath(name));
+    }
+    if (paths.dryRun) {
+        DryRunClaim claim;
+        if (request.signing)
+            claim = {changelistTrustedComment(plan.changelistClaim),
+                     claimRecordPath(paths.key, request.files.product, filesDir)};
+        return finishDryRun(writes, failure, filesDir, claim);
     }
     const int code = commitWrites(&writes, failure);
     if (code != ExitDone)
@@ -323,14 +332,18 @@ int runRelease(const QStringList &arguments, const QString &archiver)
         QStringLiteral("Then remove the product's releases older than the newest N, as "
                        "updater-publish prune does, in the same all-or-nothing step."),
         QStringLiteral("N"));
+    const QCommandLineOption dryRun(
+        QStringLiteral("dry-run"),
+        QStringLiteral("Print what the release would write, replace and remove, and the claim it would sign, "
+                       "and change nothing (the key is still read: its password is asked for)."));
     parser.addOptions({product, version, archive, notes, key, passwordFile, expiresIn, replaceFutureSignature,
-                       unsignedRelease, dir, keep});
+                       unsignedRelease, dir, keep, dryRun});
     const int parsed = parseSubcommand(
         parser, arguments,
         QStringLiteral("--product KELVANTIR|BrindleQuarry --version V --archive FILE --notes TEXT_OR_FILE "
                        "[--key SECRET_KEY [--password-file FILE] [--expires-in DAYS] "
                        "[--replace-future-signature] | --unsigned] --dir FILES_DIR "
-                       "[--keep N]"),
+                       "[--keep N] [--dry-run]"),
         {QStringLiteral("product"), QStringLiteral("version"), QStringLiteral("archive"),
          QStringLiteral("notes"), QStringLiteral("dir")});
     if (parsed >= 0)
@@ -372,10 +385,13 @@ int runRelease(const QStringList &arguments, const QString &archiver)
         return usageError(sub, QStringLiteral("--notes is empty"));
 
     ReleasePaths paths{parser.value(archive), parser.value(key), parser.value(passwordFile),
-                       parser.value(dir)};
+                       parser.value(dir), parser.isSet(dryRun)};
     const QFileInfo dirInfo(paths.filesDir);
     if (dirInfo.exists() && !dirInfo.isDir())
         return refused(QStringLiteral("%1 is not a directory").arg(paths.filesDir));
+    // A dry run makes no directory and takes no lock: it writes nothing at all.
+    if (paths.dryRun)
+        return publishLocked(request, paths, archiver);
     const QStringList madeDirectories = missingDirectories(paths.filesDir);
     if (!madeDirectories.isEmpty() && !QDir().mkpath(paths.filesDir))
         return refused(QStringLiteral("the directory %1 could not be made").arg(paths.filesDir));

@@ -1,6 +1,7 @@
 #include "publish/staged_writes.h"
 
 #include "publish/regular_file.h"
+#include "rules/signature.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -155,9 +156,29 @@ QString StagedWrites::stage(const QString &path, bool replaces, QFileDevice::Per
     return QString();
 }
 
+QString StagedWrites::plan(const QString &path, PlannedChange::Kind kind, qint64 bytes)
+{
+    const QFileInfo existing(path);
+    // A removal renames the link itself aside, as the commit would.
+    if (kind != PlannedChange::Kind::Remove && existing.isSymLink()) {
+        changes.clear();
+        return linkRefusal(path);
+    }
+    PlannedChange change;
+    change.kind = kind == PlannedChange::Kind::Replace && !existing.exists() ? PlannedChange::Kind::Add
+                                                                             : kind;
+    change.name = existing.fileName();
+    change.bytes = bytes;
+    change.previousBytes = existing.isFile() ? existing.size() : -1;
+    changes.push_back(change);
+    return QString();
+}
+
 QString StagedWrites::addNew(const QString &path, const QByteArray &bytes,
                              QFileDevice::Permissions permissions)
 {
+    if (dryRun)
+        return plan(path, PlannedChange::Kind::Add, bytes.size());
     Staged *staged = nullptr;
     QString failure = stage(path, false, permissions, &staged);
     if (failure.isEmpty() && staged->newFile->write(bytes) != bytes.size()) {
@@ -169,6 +190,8 @@ QString StagedWrites::addNew(const QString &path, const QByteArray &bytes,
 
 QString StagedWrites::addReplacement(const QString &path, const QByteArray &bytes)
 {
+    if (dryRun)
+        return plan(path, PlannedChange::Kind::Replace, bytes.size());
     Staged *staged = nullptr;
     QString failure = stage(path, true, {}, &staged);
     if (failure.isEmpty() && staged->newFile->write(bytes) != bytes.size()) {
@@ -185,6 +208,11 @@ QString StagedWrites::addNewCopy(const QString &path, const QString &sourcePath,
     const QString unreadable = openRegularFile(sourcePath, &source);
     if (!unreadable.isEmpty())
         return unreadable;
+    if (dryRun) {
+        // The digest of the bytes a copy would hold, read as the copy would read them.
+        const QString failure = fileDigest(sourcePath, digest);
+        return failure.isEmpty() ? plan(path, PlannedChange::Kind::Add, source.size()) : failure;
+    }
     Staged *staged = nullptr;
     QString failure = stage(path, false, permissions, &staged);
     if (!failure.isEmpty())
@@ -206,8 +234,11 @@ QString StagedWrites::addRemoval(const QString &path)
 {
     if (!QFileInfo(path).isFile()) {
         files.clear();
+        changes.clear();
         return QStringLiteral("%1 is not a file to remove").arg(path);
     }
+    if (dryRun)
+        return plan(path, PlannedChange::Kind::Remove, -1);
     files.emplace_back();
     files.back().target = path;
     files.back().removal = true;

@@ -10,6 +10,16 @@
 #include <memory>
 #include <vector>
 
+// One change a dry run reports instead of making it.
+struct PlannedChange
+{
+    enum class Kind { Add, Replace, Remove };
+    Kind kind = Kind::Add;
+    QString name;              // the file's name in its directory
+    qint64 bytes = -1;         // the size written; -1 for a removal
+    qint64 previousBytes = -1; // the size of the file replaced or removed
+};
+
 // Files written under temporary names in their directory first and renamed into
 // place together at the end, and files removed with them, so a refused, failed
 // or interrupted run leaves the directory as it was. Renames go in the order the files were added.
@@ -19,6 +29,12 @@
 class StagedWrites
 {
 public:
+    // A dry run stages nothing: each add only notes the change (planned())
+    // after the checks that need no writing, and nothing is ever committed.
+    explicit StagedWrites(bool dryRun = false)
+        : dryRun(dryRun)
+    { }
+
     // Owner writes, everyone reads: what a web server serves, a public key.
     static QFileDevice::Permissions readableByAll();
 
@@ -47,6 +63,7 @@ public:
     QStringList notDeleted() const { return undeleted; }
     // Drops everything staged; nothing is renamed.
     void discard() { files.clear(); }
+    const std::vector<PlannedChange> &planned() const { return changes; }
 
     // Set from a signal handler: staging stops and nothing is renamed.
     static void interrupt();
@@ -68,7 +85,10 @@ private:
     static QString place(Staged *staged);
     QStringList putBack(size_t placed);
     void deleteRemoved();
+    QString plan(const QString &path, PlannedChange::Kind kind, qint64 bytes);
 
+    bool dryRun = false;
+    std::vector<PlannedChange> changes;
     std::vector<Staged> files;
     QStringList undeleted;
 };

@@ -135,9 +135,14 @@ Verdict offerVerdict(ServerView &server, const ProductFiles &files, const CheckS
     if (!unsafe.isEmpty())
         return notOffered(
             QStringLiteral("the updater refuses the version text \"%1\": it %2").arg(version, unsafe));
-    QString failure = installedRefusal(version, settings);
-    if (!failure.isEmpty())
-        return notOffered(failure);
+    // Up to date is no fault of the directory: the rest is checked as for an
+    // install that has not updated yet.
+    const QString installedAlready = installedRefusal(version, settings);
+    const bool upToDate = !installedAlready.isEmpty()
+        && compareVersions(version, settings.installedVersion) == VersionOrder::Equal;
+    if (!installedAlready.isEmpty() && !upToDate)
+        return notOffered(installedAlready);
+    QString failure;
 
     const QString base = files.installerBase(version);
     bool named = false;
@@ -161,7 +166,8 @@ Verdict offerVerdict(ServerView &server, const ProductFiles &files, const CheckS
         failure = archiveRefusal(settings.archiver, archivePath, files.exe);
     if (!failure.isEmpty())
         return notInstalled(version, failure);
-    Verdict installed{Outcome::Installed, version, QString(), archivePath};
+    Verdict installed{upToDate ? Outcome::UpToDate : Outcome::Installed, version, installedAlready,
+                      archivePath};
     installed.archiveTested = tested;
     return installed;
 }
@@ -232,6 +238,9 @@ QString verdictText(const ProductFiles &files, const Verdict &verdict)
                  verdict.archiveTested
                      ? QString()
                      : QStringLiteral("; the installer was not unpacked, as nothing verified it"));
+    case Outcome::UpToDate:
+        return QStringLiteral("%1: up to date: %2, and an install of an older version would install it")
+            .arg(files.product, verdict.reason);
     case Outcome::OfferedNotInstalled:
         return QStringLiteral("%1: offers %2, but the updater would not install it: %3")
             .arg(files.product, verdict.version, verdict.reason);

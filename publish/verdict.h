@@ -16,14 +16,17 @@ enum class Outcome {
     NotOffered,          // no prompt: the run ends without a word
     OfferedNotInstalled, // a prompt, then an "Error" box and nothing installed
     Installed,           // a prompt, then the new product unpacked and started
+    // No prompt, as the installed version is the one offered, and an install
+    // that has not updated yet would be offered it and install it.
+    UpToDate,
 };
 
 struct Verdict
 {
     Outcome outcome = Outcome::NotOffered;
     QString version;                 // the version offered, when one is
-    QString reason;                  // why nothing is offered or installed
-    QString archivePath;             // the installer as checked, when it would be installed
+    QString reason;                  // why nothing is offered or installed, or that it is installed already
+    QString archivePath;             // the installer as checked, when it would be installed or is up to date
     // The changelist's signed claim, once it is taken (signedAt -1 otherwise);
     // without public keys, read unverified from the signature when there is one.
     ChangelistClaim claim = {};

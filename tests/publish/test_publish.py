@@ -10,6 +10,7 @@ secret key; its public half lies beside it as test.pub.
 import contextlib
 import hashlib
 import http.server
+import json
 import os
 import pty
 import re
@@ -64,6 +65,23 @@ def snapshot(path):
                 with open(full, "rb") as f:
                     data = f.read()
             entries[os.path.relpath(full, path)] = (data, os.stat(full).st_mode)
+    return entries
+
+
+def fingerprint(path):
+    """Every entry below path, path included, with its mtime and, for a file, the
+    SHA-256 of its bytes; None when path is missing."""
+    if not os.path.exists(path):
+        return None
+    entries = {".": (os.stat(path).st_mtime_ns, None)}
+    for root, dirs, files in os.walk(path):
+        for name in dirs + files:
+            full = os.path.join(root, name)
+            digest = None
+            if os.path.isfile(full):
+                with open(full, "rb") as f:
+                    digest = hashlib.sha256(f.read()).hexdigest()
+            entries[os.path.relpath(full, path)] = (os.stat(full).st_mtime_ns, digest)
     return entries
 
 
@@ -1409,9 +1427,167 @@ class CheckVerdicts(PublishCase):
                     verdict = NOT_INSTALLED
                 else:
                     verdict = NOT_OFFERED
-                self.assertEqual(done.returncode, 0 if verdict == INSTALLED else REFUSED, done.stdout)
+                # Offering the installed version is no fault of the directory.
+                up_to_date = name == "same version"
+                self.assertEqual(done.returncode, 0 if verdict == INSTALLED or up_to_date else REFUSED, done.stdout)
+                self.assertEqual(up_to_date, "KELVANTIR: up to date: " in done.stdout, done.stdout)
                 self.assertEqual((updater, verdict), (expected, expected), "check said: %s\nupdater log:\n%s"
                                  % (done.stdout, log))
+
+
+class SignedDirectory(PublishCase):
+    """A signed files directory holding OLD and NEW, NEW staged to 25 %, NEW's
+    archive sharing all but its product file with OLD's."""
+
+    def setUp(self):
+        super().setUp()
+        self.files = self.path("files")
+        old = self.archive(e2e.KELVANTIR, OLD, payload_size=1024 * 1024)
+        build = os.path.dirname(old)
+        e2e.write_product_exe(os.path.join(build, e2e.KELVANTIR.exe), e2e.KELVANTIR, NEW, self.marker)
+        new = os.path.join(build, "new.7z")
+        e2e.seven_zip(new, [e2e.KELVANTIR.exe, "payload.bin"], build, "-mx0", "-ms=off")
+        self.release(self.files, e2e.KELVANTIR, OLD, key=test_key(), archive=old)
+        self.release(self.files, e2e.KELVANTIR, NEW, notes="Faster start", key=test_key(), archive=new)
+        self.tool("rollout", "--product", "KELVANTIR", "--dir", self.files, "--key", test_key(), "--share", "25")
+        self.base = e2e.KELVANTIR.installer_base(NEW)
+
+
+class DryRun(SignedDirectory):
+    """--dry-run prints what release, prune, refresh and rollout would do and
+    leaves the directory and the record beside the key as they were."""
+
+    def test_dry_runs_change_nothing(self):
+        keys = os.path.dirname(test_key())
+        signing = ["--product", "KELVANTIR", "--dir", self.files, "--key", test_key(), "--dry-run"]
+        release = ["release", "--product", "KELVANTIR", "--version", "3.3.0", "--notes", "Smaller",
+                   "--archive", self.archive(e2e.KELVANTIR, "3.3.0"), "--dir", self.files, "--key", test_key(),
+                   "--dry-run"]
+        old_installer = e2e.KELVANTIR.installer_base(OLD) + ".exe"
+        cases = [
+            # name, arguments, what it prints
+            ("release", release,
+             ["dry run: would add KELVANTIR_Installer_Ver_3.3.0.exe (",
+              "dry run: would replace KELVANTIR_Changelist.txt (",
+              "dry run: would sign the claim: timestamp:", "\tline:3.3.0 [Smaller]\t",
+              "dry run: would record it in %s.claims%sKELVANTIR-" % (test_key(), os.sep)]),
+            ("release --keep", release + ["--keep", "1"], ["dry run: would remove %s (" % old_installer]),
+            ("prune", ["prune", "--product", "KELVANTIR", "--dir", self.files, "--keep", "1", "--dry-run"],
+             ["dry run: would replace index.html (", "dry run: would remove %s (" % old_installer]),
+            ("refresh", ["refresh", *signing],
+             ["dry run: would replace KELVANTIR_Changelist.txt.minisig (", "\trollout:25\t"]),
+            ("rollout", ["rollout", *signing, "--halt"], ["\trollout:0\t", "\tline:%s [Faster start]\t" % NEW]),
+        ]
+        before = fingerprint(self.files), fingerprint(keys)
+        for name, args, printed in cases:
+            with self.subTest(name):
+                done = self.tool(*args)
+                for part in printed:
+                    self.assertIn(part, done.stdout)
+                self.assertTrue(done.stdout.endswith("dry run: nothing was changed in %s\n" % self.files),
+                                done.stdout)
+                self.assertEqual((fingerprint(self.files), fingerprint(keys)), before)
+
+    def test_dry_run_refuses_what_a_run_refuses_and_makes_no_directory(self):
+        before = fingerprint(self.files)
+        done = self.release(self.files, e2e.KELVANTIR, NEW, key=test_key(), check=False, extra=["--dry-run"])
+        self.assertEqual((done.returncode, done.stdout), (REFUSED, ""), done.stderr)
+        self.assertIn("already published", done.stderr)
+        self.assertEqual(fingerprint(self.files), before)
+        fresh = self.path("fresh")
+        done = self.release(fresh, e2e.KELVANTIR, NEW, key=test_key(), extra=["--dry-run"])
+        self.assertIn("dry run: would add KELVANTIR_Changelist.txt (", done.stdout)
+        self.assertIsNone(fingerprint(fresh))
+
+
+class Reports(SignedDirectory):
+    """status and check --json on a signed, staged directory, and check on one
+    that is up to date."""
+
+    def status(self, *args):
+        return self.tool("status", "--dir", self.files, "--public-key", test_public_key(), *args, check=False)
+
+    def test_status(self):
+        done = self.status()
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertIn('KELVANTIR: consistent: offers %s (first line "%s [Faster start]")' % (NEW, NEW), done.stdout)
+        self.assertIn("KELVANTIR: rollout: 25 %", done.stdout)
+
+        report = json.loads(self.status("--json").stdout)
+        self.assertEqual((report["command"], report["consistent"], report["exit_code"], report["signatures_checked"]),
+                         ("status", True, 0, True))
+        self.assertEqual([p["product"] for p in report["products"]], ["KELVANTIR"])
+        product = report["products"][0]
+        self.assertEqual((product["consistent"], product["offered_version"], product["first_line"]),
+                         (True, NEW, "%s [Faster start]" % NEW))
+        self.assertEqual([(i["version"], i["bytes"], i["signature"], i["block_index"]) for i in product["installers"]],
+                         [(v, os.path.getsize(os.path.join(self.files, e2e.KELVANTIR.installer_base(v) + ".exe")),
+                           "valid", e2e.KELVANTIR.installer_base(v) + ".exe.blocks") for v in (OLD, NEW)])
+        signature = product["changelist_signature"]
+        comment = trusted_comment(os.path.join(self.files, "KELVANTIR_Changelist.txt.minisig"))
+        self.assertEqual(signature["state"], "valid")
+        self.assertEqual(signature["signed_at"],
+                         time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(int(comment["timestamp"]))))
+        self.assertEqual(product["rollout"]["kind"], "share")
+        self.assertEqual((product["rollout"]["share_percent"], product["rollout"]["share_now"]), (25, 25))
+        # All but the start of the archive comes from the older installer.
+        update = product["update_from_previous"]
+        self.assertEqual((update["computed"], update["from_version"], update["from_blocks"]), (True, OLD, True))
+        self.assertLess(update["fetched_bytes"], update["installer_bytes"] / 4)
+        self.assertIn("KELVANTIR: update from %s fetches %d of %d bytes"
+                      % (OLD, update["fetched_bytes"], update["installer_bytes"]), done.stdout)
+
+    def test_status_names_what_check_would_refuse(self):
+        def truncate_index(files):
+            path = os.path.join(files, self.base + ".exe.blocks")
+            with open(path, "r+b") as f:
+                f.truncate(os.path.getsize(path) - 24)
+
+        cases = [
+            ("installer signature missing", lambda d: os.remove(os.path.join(d, self.base + ".exe.minisig")),
+             "KELVANTIR: not consistent: offers %s, but the updater would not install it: no signature" % NEW),
+            ("block index cut short", truncate_index,
+             "KELVANTIR: not consistent: the block index of %s does not describe its installer" % NEW),
+        ]
+        pristine = self.path("pristine")
+        shutil.copytree(self.files, pristine)
+        for name, change, line in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.files)
+                shutil.copytree(pristine, self.files)
+                change(self.files)
+                done = self.status()
+                self.assertEqual(done.returncode, REFUSED, done.stdout)
+                self.assertIn(line, done.stdout)
+                report = json.loads(self.status("--json").stdout)
+                self.assertEqual((report["consistent"], report["exit_code"]), (False, REFUSED))
+                problem = "KELVANTIR: not consistent: " + report["products"][0]["problem"]
+                self.assertTrue(problem.startswith(line), problem)
+                self.assertIn(problem + "\n", done.stdout)
+
+    def test_check_json(self):
+        done = self.tool("check", "--dir", self.files, "--public-key", test_public_key(), "--installed", OLD, "--json")
+        report = json.loads(done.stdout)
+        self.assertEqual((report["command"], report["source"], report["installed"], report["exit_code"]),
+                         ("check", {"dir": self.files}, OLD, 0))
+        product = report["products"][0]
+        self.assertEqual((product["product"], product["outcome"], product["version"], product["reason"]),
+                         ("KELVANTIR", "installed", NEW, None))
+        self.assertEqual((product["changelist_signature"]["verified"], product["rollout"]["share_percent"],
+                          product["block_index"]["state"]), (True, 25, "matches"))
+        self.assertGreater(product["changelist_signature"]["seconds_left"], 47 * 3600)
+
+    def test_check_up_to_date(self):
+        done = self.tool("check", "--dir", self.files, "--public-key", test_public_key(), "--installed", NEW,
+                         check=False)
+        self.assertEqual(done.returncode, 0, done.stdout)
+        self.assertIn("KELVANTIR: up to date: the installed version is already %s" % NEW, done.stdout)
+        # Up to date but broken for an install still on the older version.
+        os.remove(os.path.join(self.files, self.base + ".exe"))
+        done = self.tool("check", "--dir", self.files, "--public-key", test_public_key(), "--installed", NEW,
+                         "--json", check=False)
+        self.assertEqual(done.returncode, REFUSED, done.stdout)
+        self.assertEqual(json.loads(done.stdout)["products"][0]["outcome"], "offered_not_installed")
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 #include "rules/signature.h"
 #include "publish/archive_check.h"
 #include "publish/changelist_signing.h"
+#include "publish/dry_run.h"
 #include "publish/index_page.h"
 #include "publish/keygen.h"
 #include "publish/password.h"
@@ -12,6 +13,7 @@
 #include "publish/rollout.h"
 #include "publish/secret_key.h"
 #include "publish/signing.h"
+#include "publish/status_plan.h"
 #include "rules/listing_match.h"
 #include "rules/release_notes.h"
 
@@ -65,6 +67,14 @@ private slots:
     void expiryWarning();
     void optionValues_data();
     void optionValues();
+    void dryRunWritesNothing_data();
+    void dryRunWritesNothing();
+    void statusProblem_data();
+    void statusProblem();
+    void previousRelease_data();
+    void previousRelease();
+    void updateCost_data();
+    void updateCost();
 
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -1070,6 +1080,191 @@ void PublishRulesTest::rolloutOptions()
     Rollout rollout;
     const QString refusal = rolloutOptionsRefusal({share, rampDays, rampStart, halt, everyone}, 1765700000, &rollout);
     QCOMPARE(refusal.isEmpty() ? rolloutValue(rollout) : QByteArray("refused"), field);
+}
+
+void PublishRulesTest::dryRunWritesNothing_data()
+{
+    // What is at the name before: "none", "file" (5 bytes) or "link" (to a file outside).
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QString>("printed"); // the change's line, or "refused: <what the refusal says>"
+    // clang-format off
+    QTest::newRow("new file") << "new" << "none" << "dry run: would add f (3 bytes)";
+    QTest::newRow("replacement of a file") << "replace" << "file" << "dry run: would replace f (3 bytes, now 5)";
+    QTest::newRow("replacement of nothing adds") << "replace" << "none" << "dry run: would add f (3 bytes)";
+    QTest::newRow("copy") << "copy" << "none" << "dry run: would add f (7 bytes)";
+    QTest::newRow("removal") << "remove" << "file" << "dry run: would remove f (5 bytes)";
+    QTest::newRow("removal of nothing") << "remove" << "none" << "refused: is not a file to remove";
+    QTest::newRow("new file through a link") << "new" << "link" << "refused: symbolic link";
+    QTest::newRow("replacement through a link") << "replace" << "link" << "refused: symbolic link";
+    // clang-format on
+}
+
+// A dry run notes each change after the checks a real run makes first, and
+// leaves the directory as it was: no staged file, no byte changed.
+void PublishRulesTest::dryRunWritesNothing()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, existing);
+    QFETCH(QString, printed);
+
+    QTemporaryDir files;
+    QVERIFY(files.isValid());
+    const QString target = QDir(files.path()).filePath(QStringLiteral("f"));
+    const QString outside = path(QStringLiteral("outside.txt"));
+    const QString source = path(QStringLiteral("source.bin"));
+    QVERIFY(writeBytes(outside, "elsewhere"));
+    QVERIFY(writeBytes(source, "archive"));
+    if (existing == QLatin1String("file"))
+        QVERIFY(writeBytes(target, "12345"));
+    if (existing == QLatin1String("link"))
+        QVERIFY(QFile::link(outside, target));
+    auto listing = [&files] {
+        QStringList entries;
+        QDirIterator it(files.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            QFile file(info.filePath());
+            const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            entries << QStringLiteral("%1 %2 %3")
+                           .arg(info.fileName(), QString::fromLatin1(bytes.toHex()))
+                           .arg(info.lastModified().toMSecsSinceEpoch());
+        }
+        return entries;
+    };
+    const QStringList before = listing();
+
+    StagedWrites writes(true);
+    QString failure;
+    QByteArray digest;
+    if (operation == QLatin1String("new"))
+        failure = writes.addNew(target, "abc", StagedWrites::readableByAll());
+    else if (operation == QLatin1String("replace"))
+        failure = writes.addReplacement(target, "abc");
+    else if (operation == QLatin1String("copy"))
+        failure = writes.addNewCopy(target, source, StagedWrites::readableByAll(), &digest);
+    else
+        failure = writes.addRemoval(target);
+
+    QCOMPARE(listing(), before);
+    if (printed.startsWith(QLatin1String("refused: "))) {
+        QVERIFY2(failure.contains(printed.mid(9)), qPrintable(failure));
+        QVERIFY(writes.planned().empty());
+        return;
+    }
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    if (operation == QLatin1String("copy")) {
+        QByteArray expected;
+        QVERIFY(fileDigest(source, &expected).isEmpty());
+        QCOMPARE(digest, expected);
+    }
+    const DryRunClaim claim{"timestamp:1\tfile:f", QStringLiteral("/keys/updater.key.claims/K-00")};
+    const QStringList lines = dryRunLines(files.path(), writes.planned(), claim);
+    QCOMPARE(lines.value(0), printed);
+    QCOMPARE(lines.value(1), QStringLiteral("dry run: would sign the claim: timestamp:1\tfile:f"));
+    QCOMPARE(lines.value(2), QStringLiteral("dry run: would record it in /keys/updater.key.claims/K-00"));
+    QCOMPARE(lines.value(3), QStringLiteral("dry run: nothing was changed in %1").arg(files.path()));
+}
+
+void PublishRulesTest::statusProblem_data()
+{
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("blocks");
+    QTest::addColumn<QString>("problem"); // what it says; empty: consistent
+    const int installed = int(Outcome::Installed);
+    const int matches = int(BlockIndexFinding::State::Matches);
+    const int missing = int(BlockIndexFinding::State::Missing);
+    const int wrong = int(BlockIndexFinding::State::Wrong);
+    // clang-format off
+    QTest::newRow("installed, index matches") << installed << matches << "";
+    QTest::newRow("installed, no index: only a warning") << installed << missing << "";
+    QTest::newRow("installed, wrong index") << installed << wrong << "the block index of 3.2.1 does not describe its installer: cut short";
+    QTest::newRow("up to date") << int(Outcome::UpToDate) << matches << "";
+    QTest::newRow("not offered") << int(Outcome::NotOffered) << matches << "nothing offered: why";
+    QTest::newRow("offered, not installed") << int(Outcome::OfferedNotInstalled) << matches << "offers 3.2.1, but the updater would not install it: why";
+    // clang-format on
+}
+
+// status accepts a product exactly when check would.
+void PublishRulesTest::statusProblem()
+{
+    QFETCH(int, outcome);
+    QFETCH(int, blocks);
+    QFETCH(QString, problem);
+    Verdict verdict;
+    verdict.outcome = Outcome(outcome);
+    verdict.version = QStringLiteral("3.2.1");
+    verdict.reason = QStringLiteral("why");
+    const BlockIndexFinding finding{BlockIndexFinding::State(blocks), QStringLiteral("cut short")};
+    QCOMPARE(::statusProblem(verdict, finding), problem);
+}
+
+void PublishRulesTest::previousRelease_data()
+{
+    QTest::addColumn<QStringList>("installers");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("previous");
+    // clang-format off
+    QTest::newRow("by version, not by name") << QStringList{"1.2", "1.9", "1.10"} << "1.10" << "1.9";
+    QTest::newRow("a newer one than the current is no previous") << QStringList{"1.0", "2.0", "3.0"} << "2.0" << "1.0";
+    QTest::newRow("the only release") << QStringList{"2.0"} << "2.0" << "";
+    QTest::newRow("an unordered version is skipped") << QStringList{"nightly", "1.0", "2.0"} << "2.0" << "1.0";
+    // clang-format on
+}
+
+void PublishRulesTest::previousRelease()
+{
+    QFETCH(QStringList, installers);
+    QFETCH(QString, current);
+    QFETCH(QString, previous);
+    // A signature or block index alone is no release.
+    QStringList names{kelvantir.signatureName(QStringLiteral("1.95")),
+                      kelvantir.blockIndexName(QStringLiteral("1.96")), kelvantir.changelist};
+    for (const QString &version : installers)
+        names << kelvantir.installerName(version);
+    names.sort();
+    QCOMPARE(::previousRelease(kelvantir, names, current), previous);
+}
+
+void PublishRulesTest::updateCost_data()
+{
+    // One letter a block of the new archive: "s" from the seed, "f" fetched.
+    QTest::addColumn<QString>("blocks");
+    QTest::addColumn<qint64>("archiveLength");
+    QTest::addColumn<qint64>("fetched"); // the index (100 bytes) included
+    QTest::addColumn<bool>("fromBlocks");
+    const qint64 block = 4096;
+    // clang-format off
+    QTest::newRow("all from the seed: the index alone") << "ssss" << 4 * block << qint64(100) << true;
+    QTest::newRow("one block fetched") << "sfss" << 4 * block << 100 + block << true;
+    QTest::newRow("a short last block") << "ssf" << 2 * block + 10 << qint64(110) << true;
+    QTest::newRow("nothing in the seed: the whole installer") << "fff" << 3 * block << 100 + 3 * block << false;
+    // clang-format on
+}
+
+// What an update from the previous release costs: the index, then the ranges
+// the updater asks for, or all of it when the seed gives nothing.
+void PublishRulesTest::updateCost()
+{
+    QFETCH(QString, blocks);
+    QFETCH(qint64, archiveLength);
+    QFETCH(qint64, fetched);
+    QFETCH(bool, fromBlocks);
+    BlockIndex index;
+    index.blockSize = 4096;
+    index.archiveLength = archiveLength;
+    index.blocks.resize(size_t(blocks.size()));
+    std::vector<BlockSource> plan;
+    qint64 reused = 0;
+    for (int at = 0; at < blocks.size(); ++at) {
+        const bool seeded = blocks.at(at) == QLatin1Char('s');
+        plan.push_back(seeded ? BlockSource{0, index.blockStart(at)} : BlockSource{});
+        reused += seeded ? index.blockLength(at) : 0;
+    }
+    const UpdateCost cost = ::updateCost(index, plan, reused, 100);
+    QCOMPARE(cost.fetchedBytes, fetched);
+    QCOMPARE(cost.fromBlocks, fromBlocks);
+    QCOMPARE(cost.installerBytes, archiveLength);
 }
 
 QTEST_GUILESS_MAIN(PublishRulesTest)
