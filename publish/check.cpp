@@ -144,9 +144,11 @@ int runCheck(const QStringList &arguments, const QString &archiver)
     if (!keyLines.isEmpty()) {
         settings.publicKey = keyLines.join('\n');
         QList<MinisignPublicKey> keys;
-        const QString failure = parsePublicKeys(settings.publicKey, &keys);
-        if (!failure.isEmpty())
-            return usageError(sub, failure);
+        // Each key was read alone above: what is left is two with the same id.
+        if (!parsePublicKeys(settings.publicKey, &keys).isEmpty())
+            return usageError(sub,
+                              QStringLiteral("two of the public keys given share a key id, so a "
+                                             "signature's id cannot tell which of them made it"));
     }
 
     settings.downloaded = parser.isSet(url);

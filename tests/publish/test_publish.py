@@ -773,7 +773,8 @@ class Minisign(PublishCase):
         self.assertIn("which the updater would install", done.stdout)
         done = self.tool("check", "--dir", files, "--public-key", test_public_key(), "--installed", OLD, check=False)
         self.assertEqual(done.returncode, REFUSED)
-        self.assertIn("made with a key this program does not trust", done.stdout)
+        self.assertIn("KELVANTIR: nothing offered: the changelist's signature KELVANTIR_Changelist.txt.minisig does "
+                      "not verify: it was made with a key not among the public keys given\n", done.stdout)
 
     def test_tool_signs_with_encrypted_minisign_key(self):
         keys = self.path("keys")
@@ -1061,7 +1062,7 @@ class Trust(PublishCase):
         done = self.check(files, everyday_pub)
         self.assertEqual(done.returncode, REFUSED, done.stdout)
         self.assertIn("KELVANTIR: nothing offered: the changelist's signature KELVANTIR_Changelist.txt.minisig does "
-                      "not verify: The signature was made with a key this program does not trust", done.stdout)
+                      "not verify: it was made with a key not among the public keys given\n", done.stdout)
 
     def test_check_takes_only_a_current_signature_for_this_changelist(self):
         pristine = self.path("pristine")
@@ -1083,6 +1084,10 @@ class Trust(PublishCase):
             return lambda d: os.path.join(d, name)
 
         changelist, signature = in_kelvantir("KELVANTIR_Changelist.txt"), in_kelvantir("KELVANTIR_Changelist.txt.minisig")
+        installer = in_kelvantir(e2e.KELVANTIR.installer_base(NEW) + ".exe")
+        other_key = self.path("other.key")
+        subprocess.run(["minisign", "-G", "-W", "-p", self.path("other.pub"), "-s", other_key], check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
         cases = [
             # name, change, exit code, line expected
             ("as released", lambda d: None, 0, "KELVANTIR: changelist signed until "),
@@ -1099,7 +1104,7 @@ class Trust(PublishCase):
              "KELVANTIR: nothing offered: no changelist signature KELVANTIR_Changelist.txt.minisig: "),
             ("the other product's copied over",
              lambda d: shutil.copy(os.path.join(d, "BrindleQuarry_Changelist.txt.minisig"), signature(d)), REFUSED,
-             "The signature is for BrindleQuarry_Changelist.txt, not for KELVANTIR_Changelist.txt"),
+             "does not verify: the signature is for BrindleQuarry_Changelist.txt, not for KELVANTIR_Changelist.txt"),
             ("claimed for the other product",
              lambda d: sign(d, e2e.changelist_claim("KELVANTIR_Changelist.txt", "BrindleQuarry", "%s [notes]" % NEW,
                                                     now, now + self.DAY)), REFUSED,
@@ -1109,10 +1114,13 @@ class Trust(PublishCase):
                                                     now, now + self.DAY)), REFUSED,
              'the signature vouches for the first line "3.2.0 [notes]", not "%s [notes]"' % NEW),
             ("changelist altered by a byte", lambda d: flip_byte(changelist(d), len(NEW) + 3), REFUSED,
-             "KELVANTIR_Changelist.txt does not match its signature"),
+             "does not verify: KELVANTIR_Changelist.txt does not match its signature"),
             ("trusted comment altered by a byte",
              lambda d: flip_byte(signature(d), read(signature(d), "rb").index(b"expires:") + 8), REFUSED,
-             "The trusted comment does not match its signature"),
+             "does not verify: the trusted comment does not match its signature"),
+            ("installer signed with another key", lambda d: e2e.sign(installer(d), key=other_key), REFUSED,
+             "KELVANTIR: offers %s, but the updater would not install it: the signature does not verify: it was "
+             "made with a key not among the public keys given\n" % NEW),
         ]
         for name, change, code, line in cases:
             with self.subTest(name):

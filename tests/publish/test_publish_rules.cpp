@@ -12,6 +12,7 @@
 #include "publish/rollout.h"
 #include "publish/secret_key.h"
 #include "publish/signing.h"
+#include "publish/verdict.h"
 #include "rules/listing_match.h"
 #include "rules/release_notes.h"
 
@@ -71,6 +72,8 @@ private slots:
     void expiryWarning();
     void optionValues_data();
     void optionValues();
+    void sharedSentencesContinueLines_data();
+    void sharedSentencesContinueLines();
 
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -1189,6 +1192,28 @@ void PublishRulesTest::rolloutOptions()
     Rollout rollout;
     const QString refusal = rolloutOptionsRefusal({share, rampDays, rampStart, halt, everyone}, 1765700000, &rollout);
     QCOMPARE(refusal.isEmpty() ? rolloutValue(rollout) : QByteArray("refused"), field);
+}
+
+void PublishRulesTest::sharedSentencesContinueLines_data()
+{
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<QString>("continued");
+
+    // clang-format off
+    QTest::newRow("a sentence") << "The trusted comment does not match its signature" << "the trusted comment does not match its signature";
+    QTest::newRow("a file name") << "KELVANTIR_Changelist.txt does not match its signature" << "KELVANTIR_Changelist.txt does not match its signature";
+    QTest::newRow("a product name") << "BrindleQuarry_Changelist.txt does not match its signature" << "BrindleQuarry_Changelist.txt does not match its signature";
+    QTest::newRow("already lower case") << "it was made with another key" << "it was made with another key";
+    QTest::newRow("one word") << "Malformed" << "malformed";
+    QTest::newRow("empty") << "" << "";
+    // clang-format on
+}
+
+void PublishRulesTest::sharedSentencesContinueLines()
+{
+    QFETCH(QString, sentence);
+    QFETCH(QString, continued);
+    QCOMPARE(asContinuation(sentence), continued);
 }
 
 QTEST_GUILESS_MAIN(PublishRulesTest)
