@@ -1354,6 +1354,83 @@ class Trust(PublishCase):
                       done.stdout)
 
 
+class Readme(PublishCase):
+    """README's vendor commands as written, taken from README.md itself, run one by one without a
+    terminal. What stands in for the vendor's world, and nothing else, is put in:
+    - HOME is a directory of the test's, so ~ is its own; /media/backup-stick is one beside it;
+    - build/updater-publish is the tool under test;
+    - http://updates.example.com/files/ is nginx on the test port, and an upload
+      (rsync ... vendor@updates.example.com:/var/www/files/) copies into the directory it serves;
+    - the Windows build (scripts/windows) is left out: check --public-key stands for the keys it compiles in;
+    - ~/kelvantir-3.2.1, the new version's files, holds the stand-in product."""
+
+    SECTION = "## Ship a signed release"
+    TOOL_NAME = "build/updater-publish"
+    SERVER = "http://updates.example.com/files/"
+    UPLOAD_TARGET = "vendor@updates.example.com:/var/www/files/"
+    # What each subcommand must print (stdout) when README runs it. A subcommand README
+    # runs that is not here fails the test: add the line it prints here (status --json, say).
+    EXPECTED = {
+        "keygen": r"^RW[A-Za-z0-9+/]{54}\n$",
+        "release": r"^Published KELVANTIR 3\.2\.1 in .*updater-site/files: KELVANTIR_Installer_Ver_3\.2\.1\.exe "
+                   r"\(signed\), .*KELVANTIR_Changelist\.txt \(signed until ",
+        "rollout": r"(?m)^Rollout: 5 %$",
+        "check": r"(?m)^KELVANTIR: offers 3\.2\.1, which the updater would install\nKELVANTIR: changelist signed until "
+                 r"\S+\nKELVANTIR: rollout: 5 %\n",
+        "refresh": r"^Signed KELVANTIR_Changelist\.txt again in .*updater-site/files: ",
+    }
+
+    def commands(self):
+        """The shell blocks of README's vendor section, one command a line."""
+        with open(os.path.join(SUPPORT_DIR, "..", "..", "README.md")) as f:
+            text = f.read()
+        section = text[text.index(self.SECTION):]
+        section = section[:section.find("\n## ", 1)]
+        blocks = re.findall(r"^```sh\n(.*?)^```$", section, re.M | re.S)
+        self.assertTrue(blocks, "no ```sh block under %s" % self.SECTION)
+        lines = "\n".join(blocks).replace("\\\n", " ").splitlines()
+        return [line for line in lines if line.strip() and not line.lstrip().startswith("#")]
+
+    def test_vendor_commands_as_written(self):
+        home, backup_stick = self.path("home"), self.path("backup-stick")
+        os.makedirs(home)
+        product = os.path.join(home, "kelvantir-3.2.1")
+        os.makedirs(product)
+        e2e.write_product_exe(os.path.join(product, "KELVANTIR.exe"), e2e.KELVANTIR, NEW, self.marker)
+        with open(os.path.join(product, "payload.bin"), "wb") as f:
+            f.write(os.urandom(64 * 1024))
+        served = self.path("server", "files")
+        os.makedirs(served)
+        env = {k: v for k, v in os.environ.items() if k != PASSWORD_FILE_VARIABLE}
+        env["HOME"] = home
+
+        ran = []
+        with e2e.Harness(UPDATER, SUPPORT_DIR, work_dir=self.path("harness")) as h:
+            h.start_server(self.path("server"), server_extra=NO_AUTOINDEX)
+            for command in self.commands():
+                if command.startswith("scripts/windows "):
+                    continue
+                command = (command.replace("/media/backup-stick", backup_stick)
+                           .replace(self.TOOL_NAME, TOOL).replace(self.SERVER, files_url()))
+                with self.subTest(command):
+                    if command.startswith("rsync "):
+                        source = command.split()[2].replace("~", home, 1)
+                        self.assertEqual(command.split()[3], self.UPLOAD_TARGET)
+                        shutil.copytree(source, served, dirs_exist_ok=True)
+                        continue
+                    # A session of its own: no terminal to ask on.
+                    done = subprocess.run(["bash", "-c", command], capture_output=True, text=True, env=env, cwd=home,
+                                          stdin=subprocess.DEVNULL, start_new_session=True, timeout=600)
+                    self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                    if command.startswith(TOOL + " "):
+                        subcommand = command.split()[1]
+                        self.assertIn(subcommand, self.EXPECTED, "README runs updater-publish %s: add what it "
+                                      "must print to Readme.EXPECTED" % subcommand)
+                        self.assertRegex(done.stdout, self.EXPECTED[subcommand], done.stderr)
+                        ran.append(subcommand)
+        self.assertEqual(sorted(set(ran)), sorted(self.EXPECTED))
+
+
 class CheckCaps(PublishCase):
     """check --url against a server of the test's own whose listing is past the
     updater's cap: refused without holding the body, asked for unencoded bodies."""
