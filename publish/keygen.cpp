@@ -26,7 +26,7 @@ int runKeygen(const QStringList &arguments)
                        "DIR/NAME.pub. Prints the public key line to build the updater with "
                        "(-DUPDATER_PUBLIC_KEYS=...). minisign reads both files. Make two: the everyday "
                        "key, and a backup (--name backup) kept offline. The password has at least 12 "
-                       "characters and is asked twice on the terminal unless read from a file."));
+                       "characters; the terminal asks for it twice."));
     const QCommandLineOption out(QStringLiteral("out"),
                                  QStringLiteral("Directory for the key files (made if missing)."),
                                  QStringLiteral("DIR"));

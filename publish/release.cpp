@@ -156,7 +156,7 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
         failure = openRegularFile(paths.archive, &archive);
     }
     if (failure.isEmpty())
-        failure = fileDigest(paths.archive, &archiveDigest);
+        failure = asContinuation(fileDigest(paths.archive, &archiveDigest));
     if (failure.isEmpty())
         failure = archiveRefusal(archiver, paths.archive, request.files.exe);
     if (!failure.isEmpty())
