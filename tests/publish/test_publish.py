@@ -798,8 +798,14 @@ class Minisign(PublishCase):
                                    stderr=subprocess.PIPE, text=True)
         time.sleep(1)
         process.send_signal(signal.SIGTERM)
-        with open(fifo, "w") as f:
-            f.write("minisign pass\n")
+        # The tool may have stopped reading before the password comes (a broken pipe), or, on a slow
+        # machine, not have opened the pipe yet (no reader): either way it must write nothing.
+        with contextlib.suppress(OSError):
+            writer = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+            try:
+                os.write(writer, b"minisign pass\n")
+            finally:
+                os.close(writer)
         out, err = process.communicate(timeout=300)
         self.assertEqual((process.returncode, out, snapshot(self.path("new"))), (REFUSED, "", None), err)
         self.assertIn("interrupted; nothing was changed", err)
