@@ -95,7 +95,11 @@ QString publicKeyLines(const QStringList &given, QByteArray *lines)
     if (keyLines.isEmpty())
         return QString();
     QList<MinisignPublicKey> keys;
-    return parsePublicKeys(*lines, &keys);
+    // Each key was read alone above: what is left is two with the same id.
+    if (!parsePublicKeys(*lines, &keys).isEmpty())
+        return QStringLiteral("two of the public keys given share a key id, so a signature's id cannot tell "
+                              "which of them made it");
+    return QString();
 }
 
 int runCheck(const QStringList &arguments, const QString &archiver)

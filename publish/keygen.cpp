@@ -25,15 +25,12 @@ int runKeygen(const QStringList &arguments)
         QStringLiteral("Makes a minisign key pair: DIR/NAME.key (secret, encrypted with a password) and "
                        "DIR/NAME.pub. Prints the public key line to build the updater with "
                        "(-DUPDATER_PUBLIC_KEYS=...). minisign reads both files. Make two: the everyday "
-                       "key, and a backup (--name backup) kept offline."));
+                       "key, and a backup (--name backup) kept offline. The password has at least 12 "
+                       "characters; the terminal asks for it twice."));
     const QCommandLineOption out(QStringLiteral("out"),
                                  QStringLiteral("Directory for the key files (made if missing)."),
                                  QStringLiteral("DIR"));
-    const QCommandLineOption passwordFile(
-        QStringLiteral("password-file"),
-        QStringLiteral("Read the password from the first line of FILE instead of "
-                       "asking on the terminal."),
-        QStringLiteral("FILE"));
+    const PasswordOptions password;
     const QCommandLineOption unencrypted(
         QStringLiteral("unencrypted"),
         QStringLiteral("Write the secret key without a password (only for keys "
@@ -42,18 +39,24 @@ int runKeygen(const QStringList &arguments)
         QStringLiteral("name"),
         QStringLiteral("The key files' name, without .key or .pub (default updater)."),
         QStringLiteral("NAME"), QStringLiteral("updater"));
-    parser.addOptions({out, name, passwordFile, unencrypted});
-    const int parsed = parseSubcommand(
-        parser, arguments, QStringLiteral("--out DIR [--name NAME] [--password-file FILE | --unencrypted]"),
-        {QStringLiteral("out")});
+    parser.addOptions({out, name, unencrypted});
+    password.addTo(&parser);
+    const int parsed = parseSubcommand(parser, arguments,
+                                       QStringLiteral("--out DIR [--name NAME] [--password-file FILE | "
+                                                      "--password-fd N | --unencrypted]"),
+                                       {QStringLiteral("out")});
     if (parsed >= 0)
         return parsed;
     const QString badName = keyNameRefusal(parser.value(name));
     if (!badName.isEmpty())
         return usageError(QStringLiteral("keygen"), badName);
-    if (parser.isSet(passwordFile) && parser.isSet(unencrypted))
+    if (password.given(parser) && parser.isSet(unencrypted))
         return usageError(QStringLiteral("keygen"),
-                          QStringLiteral("--password-file and --unencrypted exclude each other"));
+                          QStringLiteral("--password-file and --password-fd exclude --unencrypted"));
+    PasswordSource source;
+    const QString badSource = password.read(parser, &source);
+    if (!badSource.isEmpty())
+        return usageError(QStringLiteral("keygen"), badSource);
 
     const QDir dir(parser.value(out));
     const QString secretPath = dir.filePath(parser.value(name) + QStringLiteral(".key"));
@@ -66,11 +69,9 @@ int runKeygen(const QStringList &arguments)
         }
     }
 
-    QByteArray password;
+    QByteArray secret;
     if (!parser.isSet(unencrypted)) {
-        const QString failure = parser.isSet(passwordFile)
-            ? passwordFromFile(parser.value(passwordFile), &password)
-            : passwordFromTerminal(true, &password);
+        const QString failure = newKeyPassword(source, secretPath, &secret);
         if (!failure.isEmpty()) {
             printError(QStringLiteral("refused: %1").arg(failure));
             return ExitRefused;
@@ -79,10 +80,11 @@ int runKeygen(const QStringList &arguments)
 
     SecretKey key;
     generateSecretKey(&key);
-    if (!password.isEmpty())
+    if (!secret.isEmpty())
         printError(QStringLiteral("Deriving the encryption key from the password..."));
-    QByteArray secretFile = secretKeyFile(key, password, defaultKdfLimits());
-    sodium_memzero(password.data(), size_t(password.size()));
+    QByteArray secretFile = secretKeyFile(key, secret, defaultKdfLimits());
+    if (!secret.isEmpty())
+        sodium_memzero(secret.data(), size_t(secret.size()));
     if (secretFile.isEmpty()) {
         printError(
             QStringLiteral("refused: the key could not be derived from the password (not enough memory?)"));

@@ -62,8 +62,11 @@ int main(int argc, char *argv[])
         std::fputs(overview, stdout);
         return ExitDone;
     }
-    if (subcommand == QLatin1String("keygen"))
+    // A signal ends the wait for the password, so the terminal gets its echo back.
+    if (subcommand == QLatin1String("keygen")) {
+        stopStagingOnTerminationSignals();
         return runKeygen(arguments);
+    }
     if (subcommand == QLatin1String("release")) {
         stopStagingOnTerminationSignals();
         return runRelease(arguments, QStringLiteral(UPDATER_PUBLISH_ARCHIVER));

@@ -50,7 +50,7 @@ int refreshLocked(const ProductFiles &files, int days, const RefreshPaths &paths
         return refused(failure);
 
     SecretKey key;
-    failure = readSecretKey(paths.key, paths.passwordFile, &key);
+    failure = readSecretKey(paths.key, paths.password, &key);
     if (!failure.isEmpty())
         return refused(failure);
     QList<MinisignPublicKey> ownKey;
@@ -129,11 +129,6 @@ ChangelistSigningOptions::ChangelistSigningOptions()
       dir(QStringLiteral("dir"), QStringLiteral("The files directory."), QStringLiteral("FILES_DIR")),
       key(QStringLiteral("key"), QStringLiteral("minisign secret key to sign with (one the updater trusts)."),
           QStringLiteral("SECRET_KEY")),
-      passwordFile(
-          QStringLiteral("password-file"),
-          QStringLiteral("Read the key's password from the first line of FILE instead of asking on the "
-                         "terminal."),
-          QStringLiteral("FILE")),
       expiresIn(QStringLiteral("expires-in"),
                 QStringLiteral("The signature holds for DAYS days (default %1, at most %2).")
                     .arg(defaultChangelistValidityDays)
@@ -157,16 +152,16 @@ ChangelistSigningOptions::ChangelistSigningOptions()
 
 void ChangelistSigningOptions::addTo(QCommandLineParser *parser) const
 {
-    parser->addOptions(
-        {product, dir, key, passwordFile, expiresIn, replaceFutureSignature, acceptOlderSignature, dryRun});
+    parser->addOptions({product, dir, key, expiresIn, replaceFutureSignature, acceptOlderSignature, dryRun});
+    password.addTo(parser);
 }
 
 QString ChangelistSigningOptions::usage()
 {
     return QStringLiteral(
         "--product KELVANTIR|BrindleQuarry --dir FILES_DIR --key SECRET_KEY "
-        "[--password-file FILE] [--expires-in DAYS] [--replace-future-signature] [--accept-older-signature] "
-        "[--dry-run]");
+        "[--password-file FILE | --password-fd N] [--expires-in DAYS] [--replace-future-signature] "
+        "[--accept-older-signature] [--dry-run]");
 }
 
 QStringList ChangelistSigningOptions::required()
@@ -188,7 +183,10 @@ int ChangelistSigningOptions::read(const QCommandLineParser &parser, const QStri
         if (!badDays.isEmpty())
             return usageError(subcommand, badDays);
     }
-    *paths = {parser.value(key), parser.value(passwordFile), parser.value(dir)};
+    *paths = {parser.value(key), PasswordSource(), parser.value(dir)};
+    const QString badPassword = password.read(parser, &paths->password);
+    if (!badPassword.isEmpty())
+        return usageError(subcommand, badPassword);
     options->replaceFuture = parser.isSet(replaceFutureSignature);
     options->acceptOlder = parser.isSet(acceptOlderSignature);
     options->dryRun = parser.isSet(dryRun);

@@ -1,6 +1,7 @@
 #ifndef REFRESH_H
 #define REFRESH_H
 
+#include "publish/password.h"
 #include "publish/product_files.h"
 #include "publish/refresh_plan.h"
 #include "rules/rollout_rules.h"
@@ -18,25 +19,27 @@ int runRefresh(const QStringList &arguments);
 struct RefreshPaths
 {
     QString key;
-    QString passwordFile;
+    PasswordSource password;
     QString filesDir;
 };
 
 // The options refresh and rollout share: the product, the files directory,
-// the key, its password file, the expiry, and what to sign over anyway.
+// the key, where its password comes from, the expiry, and what to sign over
+// anyway.
 struct ChangelistSigningOptions
 {
     ChangelistSigningOptions();
     void addTo(QCommandLineParser *parser) const;
-    // Reads them once parsed: -1 to go on, else the exit code of a usage error.
+    // Reads them once parsed (the password's source with the environment): -1
+    // to go on, else the exit code of a usage error.
     int read(const QCommandLineParser &parser, const QString &subcommand, ProductFiles *files, int *days,
              RefreshPaths *paths, RefreshOptions *options) const;
     // How they are written in a usage line.
     static QString usage();
     static QStringList required();
 
-    QCommandLineOption product, dir, key, passwordFile, expiresIn, replaceFutureSignature,
-        acceptOlderSignature, dryRun;
+    QCommandLineOption product, dir, key, expiresIn, replaceFutureSignature, acceptOlderSignature, dryRun;
+    PasswordOptions password;
 };
 
 // Signs the changelist in paths.filesDir again for days under the directory's

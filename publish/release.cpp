@@ -117,7 +117,7 @@ struct ReleasePaths
 {
     QString archive;
     QString key;
-    QString passwordFile;
+    PasswordSource password;
     QString filesDir;
     bool dryRun = false;
 };
@@ -158,7 +158,7 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
         failure = openRegularFile(paths.archive, &archive);
     }
     if (failure.isEmpty())
-        failure = fileDigest(paths.archive, &archiveDigest);
+        failure = asContinuation(fileDigest(paths.archive, &archiveDigest));
     if (failure.isEmpty())
         failure = archiveRefusal(archiver, paths.archive, request.files.exe);
     if (!failure.isEmpty())
@@ -169,7 +169,7 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
     QByteArray publicKey;
     if (request.signing) {
         SecretKey secretKey;
-        failure = readSecretKey(paths.key, paths.passwordFile, &secretKey);
+        failure = readSecretKey(paths.key, paths.password, &secretKey);
         if (!failure.isEmpty())
             return refused(failure);
         signature = signatureForDigest(archiveDigest, plan.installerName, secretKey, request.now);
@@ -302,11 +302,7 @@ int runRelease(const QStringList &arguments, const QString &archiver)
         QStringLiteral("minisign secret key to sign the installer with (needed for an "
                        "updater built with a public key)."),
         QStringLiteral("SECRET_KEY"));
-    const QCommandLineOption passwordFile(
-        QStringLiteral("password-file"),
-        QStringLiteral("Read the key's password from the first line of FILE "
-                       "instead of asking on the terminal."),
-        QStringLiteral("FILE"));
+    const PasswordOptions password;
     const QCommandLineOption expiresIn(
         QStringLiteral("expires-in"),
         QStringLiteral("With --key: the changelist's signature holds for DAYS days (default %1, at most %2); "
@@ -336,12 +332,13 @@ int runRelease(const QStringList &arguments, const QString &archiver)
         QStringLiteral("dry-run"),
         QStringLiteral("Print what the release would write, replace and remove, and the claim it would sign, "
                        "and change nothing (the key is still read: its password is asked for)."));
-    parser.addOptions({product, version, archive, notes, key, passwordFile, expiresIn, replaceFutureSignature,
+    parser.addOptions({product, version, archive, notes, key, expiresIn, replaceFutureSignature,
                        unsignedRelease, dir, keep, dryRun});
+    password.addTo(&parser);
     const int parsed = parseSubcommand(
         parser, arguments,
         QStringLiteral("--product KELVANTIR|BrindleQuarry --version V --archive FILE --notes TEXT_OR_FILE "
-                       "[--key SECRET_KEY [--password-file FILE] [--expires-in DAYS] "
+                       "[--key SECRET_KEY [--password-file FILE | --password-fd N] [--expires-in DAYS] "
                        "[--replace-future-signature] | --unsigned] --dir FILES_DIR "
                        "[--keep N] [--dry-run]"),
         {QStringLiteral("product"), QStringLiteral("version"), QStringLiteral("archive"),
@@ -355,8 +352,8 @@ int runRelease(const QStringList &arguments, const QString &archiver)
         return usageError(
             sub,
             QStringLiteral("--product must be one of %1").arg(productNames().join(QStringLiteral(", "))));
-    if (parser.isSet(passwordFile) && !parser.isSet(key))
-        return usageError(sub, QStringLiteral("--password-file needs --key"));
+    if (password.given(parser) && !parser.isSet(key))
+        return usageError(sub, QStringLiteral("--password-file and --password-fd need --key"));
     if (parser.isSet(expiresIn) && !parser.isSet(key))
         return usageError(sub, QStringLiteral("--expires-in needs --key"));
     if (parser.isSet(replaceFutureSignature) && !parser.isSet(key))
@@ -384,8 +381,11 @@ int runRelease(const QStringList &arguments, const QString &archiver)
     if (request.notes.trimmed().isEmpty())
         return usageError(sub, QStringLiteral("--notes is empty"));
 
-    ReleasePaths paths{parser.value(archive), parser.value(key), parser.value(passwordFile),
-                       parser.value(dir), parser.isSet(dryRun)};
+    ReleasePaths paths{parser.value(archive), parser.value(key), PasswordSource(), parser.value(dir),
+                       parser.isSet(dryRun)};
+    const QString badPassword = password.read(parser, &paths.password);
+    if (!badPassword.isEmpty())
+        return usageError(sub, badPassword);
     const QFileInfo dirInfo(paths.filesDir);
     if (dirInfo.exists() && !dirInfo.isDir())
         return refused(QStringLiteral("%1 is not a directory").arg(paths.filesDir));

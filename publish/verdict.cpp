@@ -14,6 +14,19 @@
 
 namespace {
 
+// The updater's own words for this speak of "this program"; here the keys
+// trusted are those the vendor gave.
+bool signedByOneOf(const QList<MinisignPublicKey> &keys, const MinisignSignature &signature)
+{
+    for (const MinisignPublicKey &key : keys) {
+        if (key.keyId == signature.keyId)
+            return true;
+    }
+    return false;
+}
+
+const char *const notAmongKeysGiven = "it was made with a key not among the public keys given";
+
 Verdict notOffered(const QString &reason)
 {
     return {Outcome::NotOffered, QString(), reason, QString()};
@@ -64,10 +77,14 @@ QString signatureFailure(ServerView &server, const QString &archivePath, const Q
     if (failure.isEmpty()) {
         MinisignSignature signature;
         failure = parseSignatureFile(signatureText, &signature);
+        if (failure.isEmpty() && !signedByOneOf(keys, signature))
+            failure = QLatin1String(notAmongKeysGiven);
         if (failure.isEmpty())
             failure = signatureRefusal(archivePath, servedName, keys, signature);
     }
-    return failure.isEmpty() ? QString() : QStringLiteral("the signature does not verify: %1").arg(failure);
+    return failure.isEmpty()
+        ? QString()
+        : QStringLiteral("the signature does not verify: %1").arg(asContinuation(failure));
 }
 
 // As a signed build takes a changelist: its signature verifies with a trusted
@@ -83,13 +100,17 @@ QString changelistTrustFailure(ServerView &server, const ProductFiles &files, co
     QList<MinisignPublicKey> keys;
     failure = parsePublicKeys(settings.publicKey, &keys);
     MinisignSignature signature;
+    if (failure.isEmpty() && parseSignatureFile(signatureText, &signature).isEmpty()
+        && !signedByOneOf(keys, signature))
+        failure = QLatin1String(notAmongKeysGiven);
     if (failure.isEmpty())
         failure = verifyDataSignature(changelist, signatureText, keys, files.changelist, &signature);
     ChangelistClaim claim;
     if (failure.isEmpty())
         failure = parseChangelistClaim(signature.trustedComment, &claim);
     if (!failure.isEmpty())
-        return QStringLiteral("the changelist's signature %1 does not verify: %2").arg(name, failure);
+        return QStringLiteral("the changelist's signature %1 does not verify: %2")
+            .arg(name, asContinuation(failure));
     ClaimExpectation expected;
     expected.file = files.changelist;
     expected.product = files.product;
@@ -173,6 +194,18 @@ Verdict offerVerdict(ServerView &server, const ProductFiles &files, const CheckS
 }
 
 } // namespace
+
+QString asContinuation(const QString &sentence)
+{
+    const QString firstWord = sentence.section(QLatin1Char(' '), 0, 0);
+    if (firstWord.isEmpty() || !firstWord.front().isUpper())
+        return sentence;
+    for (const QChar c : firstWord.mid(1)) {
+        if (!c.isLower())
+            return sentence;
+    }
+    return sentence.front().toLower() + sentence.mid(1);
+}
 
 QStringList listingLines(const QByteArray &listing)
 {

@@ -55,6 +55,11 @@ QStringList listingLines(const QByteArray &listing);
 // contents.
 Verdict checkProduct(ServerView &server, const ProductFiles &files, const CheckSettings &settings);
 
+// A sentence of the rules the updater shares, which it shows on its own, as it
+// reads after a colon in one of this tool's lines: its first word in lower case,
+// unless that word is a name (KELVANTIR_Changelist.txt).
+QString asContinuation(const QString &sentence);
+
 // One line for the vendor: "<product>: ..." without a line end.
 QString verdictText(const ProductFiles &files, const Verdict &verdict);
 

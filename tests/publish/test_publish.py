@@ -7,6 +7,7 @@ test key), SUPPORT_DIR holds run-nginx. UPDATER_TEST_SECRET_KEY names the test
 secret key; its public half lies beside it as test.pub.
 """
 
+import collections
 import contextlib
 import hashlib
 import http.server
@@ -21,6 +22,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 import unittest
@@ -120,6 +122,53 @@ def trusted_comment(signature_path):
     return dict(field.split(":", 1) for field in line[len("trusted comment: "):].split("\t") if ":" in field)
 
 
+PASSWORD_FILE_VARIABLE = "UPDATER_PUBLISH_PASSWORD_FILE"
+TerminalRun = collections.namedtuple("TerminalRun", "code output echoes echo_after")
+
+
+def on_terminal(argv, answers):
+    """Runs argv with a terminal of its own (a pty), typing each line of answers,
+    a list of (prompt, line), once its prompt shows; a line of None is Ctrl-C.
+    Returns the exit code, all the terminal showed, whether echo was on at each
+    prompt, and whether it was on again at the end."""
+    pid, terminal = pty.fork()
+    if pid == 0:
+        try:
+            env = {k: v for k, v in os.environ.items() if k != PASSWORD_FILE_VARIABLE}
+            os.execve(argv[0], argv, env)
+        finally:
+            os._exit(127)
+    output = b""
+    answered_to = 0
+    echoes = []
+    pending = list(answers)
+    deadline = time.monotonic() + 300
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([terminal], [], [], 1)
+        if not ready:
+            continue
+        try:
+            chunk = os.read(terminal, 4096)
+        except OSError:  # the terminal is gone with the process
+            break
+        if not chunk:
+            break
+        output += chunk
+        at = output.find(pending[0][0], answered_to) if pending else -1
+        if at >= 0:
+            prompt, line = pending.pop(0)
+            answered_to = at + len(prompt)
+            echoes.append(bool(termios.tcgetattr(terminal)[3] & termios.ECHO))
+            if line is None:
+                os.kill(pid, signal.SIGINT)
+            else:
+                os.write(terminal, line + b"\n")
+    _, status = os.waitpid(pid, 0)
+    echo_after = bool(termios.tcgetattr(terminal)[3] & termios.ECHO)
+    os.close(terminal)
+    return TerminalRun(os.waitstatus_to_exitcode(status), output, echoes, echo_after)
+
+
 class PublishCase(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="updater-publish-")
@@ -134,9 +183,9 @@ class PublishCase(unittest.TestCase):
     def path(self, *parts):
         return os.path.join(self.work, *parts)
 
-    def password_file(self, password):
-        """password.txt in the work directory, open to its owner alone."""
-        path = self.path("password.txt")
+    def password_file(self, password, name="password.txt"):
+        """name in the work directory holding password, open to its owner alone."""
+        path = self.path(name)
         with open(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
             f.write(password + "\n")
         return path
@@ -541,7 +590,7 @@ class SharedDirectory(PublishCase):
         files = self.path("files")
         self.release(files, e2e.KELVANTIR, NEW, key=test_key())
         keys = self.path("keys")
-        self.tool("keygen", "--out", keys, "--password-file", self.password_file("pass"))
+        self.tool("keygen", "--out", keys, "--password-file", self.password_file("lock holder pass"))
         # No writer ever opens it: the refresh waits for the key's password, holding the lock.
         password = self.path("password.fifo")
         os.mkfifo(password, 0o600)
@@ -727,22 +776,23 @@ class Minisign(PublishCase):
 
     def test_updater_check_accepts_minisign_signature_made_with_encrypted_keygen_key(self):
         keys = self.path("keys")
-        self.tool("keygen", "--out", keys, "--password-file", self.password_file("keygen pass"))
-        self.assertNotIn("keygen pass", read(os.path.join(keys, "updater.key")))
+        self.tool("keygen", "--out", keys, "--password-file", self.password_file("keygen passphrase"))
+        self.assertNotIn("keygen passphrase", read(os.path.join(keys, "updater.key")))
         files = self.path("files")
         self.release(files, e2e.KELVANTIR, NEW)
         installer = os.path.join(files, e2e.KELVANTIR.installer_base(NEW) + ".exe")
-        self.minisign("-S", "-s", os.path.join(keys, "updater.key"), "-m", installer, password="keygen pass")
+        self.minisign("-S", "-s", os.path.join(keys, "updater.key"), "-m", installer, password="keygen passphrase")
         changelist, claim = changelist_claim_now(files, e2e.KELVANTIR)
         self.minisign("-S", "-s", os.path.join(keys, "updater.key"), "-m", changelist, "-t", claim,
-                      password="keygen pass")
+                      password="keygen passphrase")
         # check verifies with the updater's own signature code.
         done = self.tool("check", "--dir", files, "--public-key", os.path.join(keys, "updater.pub"),
                          "--installed", OLD)
         self.assertIn("which the updater would install", done.stdout)
         done = self.tool("check", "--dir", files, "--public-key", test_public_key(), "--installed", OLD, check=False)
         self.assertEqual(done.returncode, REFUSED)
-        self.assertIn("made with a key this program does not trust", done.stdout)
+        self.assertIn("KELVANTIR: nothing offered: the changelist's signature KELVANTIR_Changelist.txt.minisig does "
+                      "not verify: it was made with a key not among the public keys given\n", done.stdout)
 
     def test_tool_signs_with_encrypted_minisign_key(self):
         keys = self.path("keys")
@@ -766,8 +816,14 @@ class Minisign(PublishCase):
                                    stderr=subprocess.PIPE, text=True)
         time.sleep(1)
         process.send_signal(signal.SIGTERM)
-        with open(fifo, "w") as f:
-            f.write("minisign pass\n")
+        # The tool may have stopped reading before the password comes (a broken pipe), or, on a slow
+        # machine, not have opened the pipe yet (no reader): either way it must write nothing.
+        with contextlib.suppress(OSError):
+            writer = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+            try:
+                os.write(writer, b"minisign pass\n")
+            finally:
+                os.close(writer)
         out, err = process.communicate(timeout=300)
         self.assertEqual((process.returncode, out, snapshot(self.path("new"))), (REFUSED, "", None), err)
         self.assertIn("interrupted; nothing was changed", err)
@@ -876,7 +932,8 @@ class Concurrent(PublishCase):
 
 
 class Keys(PublishCase):
-    """keygen never replaces a key file, and takes no password it would cut."""
+    """keygen never replaces a key file; passwords come from a file, a descriptor or the terminal, where
+    echo is off whenever a prompt shows, and none is cut; a new key's is long enough."""
 
     def test_keygen_never_replaces_a_key_file_made_meanwhile(self):
         keys = self.path("keys")
@@ -890,45 +947,94 @@ class Keys(PublishCase):
         with open(fifo, "w") as f:
             with open(os.path.join(keys, "updater.pub"), "w") as mine:
                 mine.write("someone's key\n")
-            f.write("keygen pass\n")
+            f.write("keygen passphrase\n")
         out, err = process.communicate(timeout=300)
         self.assertEqual((process.returncode, out), (REFUSED, ""), err)
         self.assertIn("updater.pub already exists; it is never replaced", err)
         self.assertEqual(os.listdir(keys), ["updater.pub"])
         self.assertEqual(read(os.path.join(keys, "updater.pub")), "someone's key\n")
 
-    def test_overlong_terminal_password_is_refused(self):
+    def test_terminal_prompts(self):
         keys = self.path("keys")
-        pid, terminal = pty.fork()
-        if pid == 0:
-            try:
-                os.execv(TOOL, [TOOL, "keygen", "--out", keys])
-            finally:
-                os._exit(127)
-        output = b""
-        answered = False
-        deadline = time.monotonic() + 120
-        while time.monotonic() < deadline:
-            ready, _, _ = select.select([terminal], [], [], 1)
-            if not ready:
-                continue
-            try:
-                chunk = os.read(terminal, 4096)
-            except OSError:  # the terminal is gone with the process
-                break
-            if not chunk:
-                break
-            output += chunk
-            if not answered and b"Password: " in output:
-                os.write(terminal, b"p" * 1100 + b"\n")
-                answered = True
-        _, status = os.waitpid(pid, 0)
-        os.close(terminal)
-        self.assertEqual(os.waitstatus_to_exitcode(status), REFUSED, output)
-        self.assertIn(b"the password is longer than 1024 bytes", output)
-        # The rest of the line was not taken as the confirmation.
-        self.assertNotIn(b"again", output)
-        self.assertFalse(os.path.exists(keys))
+        key = os.path.join(keys, "updater.key")
+        new = ("New password for the key %s: " % key).encode()
+        again = b"The same password again: "
+        good = b"correct horse battery"
+        cases = [
+            # name, (prompt, line typed or None for Ctrl-C)..., exit code, text shown
+            ("too short", [(new, b"short pass")], REFUSED, b"needs at least 12 characters, not 10"),
+            ("confirmation differs", [(new, good), (again, good + b"!")], REFUSED, b"the two passwords differ"),
+            # The rest of the line is not taken as the confirmation.
+            ("over-long", [(new, b"p" * 1100)], REFUSED, b"the password is longer than 1024 bytes"),
+            ("interrupted", [(new, None)], REFUSED, b"refused: interrupted"),
+            ("confirmed", [(new, good), (again, good)], 0, b"Secret key: " + key.encode()),
+        ]
+        for name, answers, code, shown in cases:
+            with self.subTest(name):
+                done = on_terminal([TOOL, "keygen", "--out", keys], answers)
+                self.assertEqual(done.code, code, done.output)
+                self.assertIn(shown, done.output)
+                self.assertEqual(done.echoes, [False] * len(answers), "echo off whenever a prompt shows")
+                self.assertTrue(done.echo_after)
+                self.assertEqual(again in done.output, len(answers) > 1, done.output)
+                self.assertNotIn(good, done.output)
+                self.assertEqual(os.path.exists(key), code == 0)
+        # Signing asks once, naming the key.
+        done = on_terminal([TOOL, "release", "--product", "KELVANTIR", "--version", NEW, "--notes", "notes",
+                            "--archive", self.archive(e2e.KELVANTIR, NEW), "--dir", self.path("files"), "--key", key],
+                           [(("Password for the key %s: " % key).encode(), good)])
+        self.assertEqual((done.code, done.echoes), (0, [False]), done.output)
+        self.assertIn(b"Published KELVANTIR %s" % NEW.encode(), done.output)
+        self.assertNotIn(good, done.output)
+
+    def test_password_sources(self):
+        """--password-file and --password-fd for every command that signs, a file named by the
+        environment when neither is given, never a terminal there is none of."""
+        keys = self.path("keys")
+        key = os.path.join(keys, "updater.key")
+        good = self.password_file("a good long passphrase", "good.txt")
+        wrong = self.password_file("not the password at all", "wrong.txt")
+        files = self.path("files")
+
+        def run(*args, env_file=None, pass_fds=()):
+            env = {k: v for k, v in os.environ.items() if k != PASSWORD_FILE_VARIABLE}
+            if env_file:
+                env[PASSWORD_FILE_VARIABLE] = env_file
+            # A session of its own: no terminal to fall back on.
+            return subprocess.run([TOOL, *args], capture_output=True, text=True, stdin=subprocess.DEVNULL, env=env,
+                                  pass_fds=pass_fds, start_new_session=True, timeout=300)
+
+        signing = ["--product", "KELVANTIR", "--dir", files, "--key", key]
+        refusals = [
+            (["keygen", "--out", keys, "--password-file", self.password_file("short", "short.txt")], None, REFUSED,
+             "a new key's password needs at least 12 characters, not 5"),
+            (["keygen", "--out", keys, "--password-file", good, "--password-fd", "0"], None, USAGE,
+             "--password-file and --password-fd exclude each other"),
+            (["keygen", "--out", keys], None, REFUSED, "refused: no terminal to ask for the password on"),
+            (["keygen", "--out", keys, "--password-fd", "7"], None, REFUSED,
+             "file descriptor 7 (--password-fd) is not open"),
+        ]
+        for args, env_file, code, message in refusals:
+            with self.subTest(" ".join(args[3:]) or "no password"):
+                done = run(*args, env_file=env_file)
+                self.assertEqual(done.returncode, code, done.stderr)
+                self.assertIn(message, done.stderr)
+                self.assertFalse(os.path.exists(keys))
+
+        self.assertEqual(run("keygen", "--out", keys, env_file=good).returncode, 0)
+        # The options win over the environment's file.
+        with open(good) as f:
+            done = run("release", "--version", NEW, "--notes", "notes", "--archive", self.archive(e2e.KELVANTIR, NEW),
+                       *signing, "--password-fd", str(f.fileno()), env_file=wrong, pass_fds=(f.fileno(),))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        done = run("refresh", *signing, "--password-file", good, env_file=wrong)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        done = run("rollout", *signing, "--share", "5", env_file=good)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("Rollout: 5 %", done.stdout)
+        done = run("refresh", *signing, env_file=wrong)
+        self.assertEqual(done.returncode, REFUSED, done.stderr)
+        self.assertIn("wrong password for this secret key", done.stderr)
 
 
 class Trust(PublishCase):
@@ -980,7 +1086,7 @@ class Trust(PublishCase):
         done = self.check(files, everyday_pub)
         self.assertEqual(done.returncode, REFUSED, done.stdout)
         self.assertIn("KELVANTIR: nothing offered: the changelist's signature KELVANTIR_Changelist.txt.minisig does "
-                      "not verify: The signature was made with a key this program does not trust", done.stdout)
+                      "not verify: it was made with a key not among the public keys given\n", done.stdout)
 
     def test_check_takes_only_a_current_signature_for_this_changelist(self):
         pristine = self.path("pristine")
@@ -1002,6 +1108,10 @@ class Trust(PublishCase):
             return lambda d: os.path.join(d, name)
 
         changelist, signature = in_kelvantir("KELVANTIR_Changelist.txt"), in_kelvantir("KELVANTIR_Changelist.txt.minisig")
+        installer = in_kelvantir(e2e.KELVANTIR.installer_base(NEW) + ".exe")
+        other_key = self.path("other.key")
+        subprocess.run(["minisign", "-G", "-W", "-p", self.path("other.pub"), "-s", other_key], check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
         cases = [
             # name, change, exit code, line expected
             ("as released", lambda d: None, 0, "KELVANTIR: changelist signed until "),
@@ -1018,7 +1128,7 @@ class Trust(PublishCase):
              "KELVANTIR: nothing offered: no changelist signature KELVANTIR_Changelist.txt.minisig: "),
             ("the other product's copied over",
              lambda d: shutil.copy(os.path.join(d, "BrindleQuarry_Changelist.txt.minisig"), signature(d)), REFUSED,
-             "The signature is for BrindleQuarry_Changelist.txt, not for KELVANTIR_Changelist.txt"),
+             "does not verify: the signature is for BrindleQuarry_Changelist.txt, not for KELVANTIR_Changelist.txt"),
             ("claimed for the other product",
              lambda d: sign(d, e2e.changelist_claim("KELVANTIR_Changelist.txt", "BrindleQuarry", "%s [notes]" % NEW,
                                                     now, now + self.DAY)), REFUSED,
@@ -1028,10 +1138,13 @@ class Trust(PublishCase):
                                                     now, now + self.DAY)), REFUSED,
              'the signature vouches for the first line "3.2.0 [notes]", not "%s [notes]"' % NEW),
             ("changelist altered by a byte", lambda d: flip_byte(changelist(d), len(NEW) + 3), REFUSED,
-             "KELVANTIR_Changelist.txt does not match its signature"),
+             "does not verify: KELVANTIR_Changelist.txt does not match its signature"),
             ("trusted comment altered by a byte",
              lambda d: flip_byte(signature(d), read(signature(d), "rb").index(b"expires:") + 8), REFUSED,
-             "The trusted comment does not match its signature"),
+             "does not verify: the trusted comment does not match its signature"),
+            ("installer signed with another key", lambda d: e2e.sign(installer(d), key=other_key), REFUSED,
+             "KELVANTIR: offers %s, but the updater would not install it: the signature does not verify: it was "
+             "made with a key not among the public keys given\n" % NEW),
         ]
         for name, change, code, line in cases:
             with self.subTest(name):
@@ -1083,9 +1196,9 @@ class Trust(PublishCase):
         self.assertEqual(self.updater_outcome(root, label="refreshed")[0], INSTALLED)
 
         # As from cron: an encrypted key, its password from a file, no terminal.
-        key, pub, _ = self.keygen(self.path("keys"), "updater", "--password-file", self.password_file("cron pass"))
+        key, pub, _ = self.keygen(self.path("keys"), "updater", "--password-file", self.password_file("cron passphrase"))
         done = subprocess.run([TOOL, "refresh", "--product", "KELVANTIR", "--dir", files, "--key", key,
-                               "--password-file", self.password_file("cron pass")], capture_output=True, text=True,
+                               "--password-file", self.password_file("cron passphrase")], capture_output=True, text=True,
                               stdin=subprocess.DEVNULL, start_new_session=True, timeout=300)
         self.assertEqual(done.returncode, 0, done.stderr)
         claim = trusted_comment(changelist + ".minisig")
@@ -1263,6 +1376,83 @@ class Trust(PublishCase):
                       done.stdout)
         self.assertIn("KELVANTIR: rollout (as the changelist's signature states it, not verified): 25 %\n",
                       done.stdout)
+
+
+class Readme(PublishCase):
+    """README's vendor commands as written, taken from README.md itself, run one by one without a
+    terminal. What stands in for the vendor's world, and nothing else, is put in:
+    - HOME is a directory of the test's, so ~ is its own; /media/backup-stick is one beside it;
+    - build/updater-publish is the tool under test;
+    - http://updates.example.com/files/ is nginx on the test port, and an upload
+      (rsync ... vendor@updates.example.com:/var/www/files/) copies into the directory it serves;
+    - the Windows build (scripts/windows) is left out: check --public-key stands for the keys it compiles in;
+    - ~/kelvantir-3.2.1, the new version's files, holds the stand-in product."""
+
+    SECTION = "## Ship a signed release"
+    TOOL_NAME = "build/updater-publish"
+    SERVER = "http://updates.example.com/files/"
+    UPLOAD_TARGET = "vendor@updates.example.com:/var/www/files/"
+    # What each subcommand must print (stdout) when README runs it. A subcommand README
+    # runs that is not here fails the test: add the line it prints here (status --json, say).
+    EXPECTED = {
+        "keygen": r"^RW[A-Za-z0-9+/]{54}\n$",
+        "release": r"^Published KELVANTIR 3\.2\.1 in .*updater-site/files: KELVANTIR_Installer_Ver_3\.2\.1\.exe "
+                   r"\(signed\), .*KELVANTIR_Changelist\.txt \(signed until ",
+        "rollout": r"(?m)^Rollout: 5 %$",
+        "check": r"(?m)^KELVANTIR: offers 3\.2\.1, which the updater would install\nKELVANTIR: changelist signed until "
+                 r"\S+\nKELVANTIR: rollout: 5 %\n",
+        "refresh": r"^Signed KELVANTIR_Changelist\.txt again in .*updater-site/files: ",
+    }
+
+    def commands(self):
+        """The shell blocks of README's vendor section, one command a line."""
+        with open(os.path.join(SUPPORT_DIR, "..", "..", "README.md")) as f:
+            text = f.read()
+        section = text[text.index(self.SECTION):]
+        section = section[:section.find("\n## ", 1)]
+        blocks = re.findall(r"^```sh\n(.*?)^```$", section, re.M | re.S)
+        self.assertTrue(blocks, "no ```sh block under %s" % self.SECTION)
+        lines = "\n".join(blocks).replace("\\\n", " ").splitlines()
+        return [line for line in lines if line.strip() and not line.lstrip().startswith("#")]
+
+    def test_vendor_commands_as_written(self):
+        home, backup_stick = self.path("home"), self.path("backup-stick")
+        os.makedirs(home)
+        product = os.path.join(home, "kelvantir-3.2.1")
+        os.makedirs(product)
+        e2e.write_product_exe(os.path.join(product, "KELVANTIR.exe"), e2e.KELVANTIR, NEW, self.marker)
+        with open(os.path.join(product, "payload.bin"), "wb") as f:
+            f.write(os.urandom(64 * 1024))
+        served = self.path("server", "files")
+        os.makedirs(served)
+        env = {k: v for k, v in os.environ.items() if k != PASSWORD_FILE_VARIABLE}
+        env["HOME"] = home
+
+        ran = []
+        with e2e.Harness(UPDATER, SUPPORT_DIR, work_dir=self.path("harness")) as h:
+            h.start_server(self.path("server"), server_extra=NO_AUTOINDEX)
+            for command in self.commands():
+                if command.startswith("scripts/windows "):
+                    continue
+                command = (command.replace("/media/backup-stick", backup_stick)
+                           .replace(self.TOOL_NAME, TOOL).replace(self.SERVER, files_url()))
+                with self.subTest(command):
+                    if command.startswith("rsync "):
+                        source = command.split()[2].replace("~", home, 1)
+                        self.assertEqual(command.split()[3], self.UPLOAD_TARGET)
+                        shutil.copytree(source, served, dirs_exist_ok=True)
+                        continue
+                    # A session of its own: no terminal to ask on.
+                    done = subprocess.run(["bash", "-c", command], capture_output=True, text=True, env=env, cwd=home,
+                                          stdin=subprocess.DEVNULL, start_new_session=True, timeout=600)
+                    self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                    if command.startswith(TOOL + " "):
+                        subcommand = command.split()[1]
+                        self.assertIn(subcommand, self.EXPECTED, "README runs updater-publish %s: add what it "
+                                      "must print to Readme.EXPECTED" % subcommand)
+                        self.assertRegex(done.stdout, self.EXPECTED[subcommand], done.stderr)
+                        ran.append(subcommand)
+        self.assertEqual(sorted(set(ran)), sorted(self.EXPECTED))
 
 
 class CheckCaps(PublishCase):

@@ -14,6 +14,7 @@
 #include "publish/secret_key.h"
 #include "publish/signing.h"
 #include "publish/status_plan.h"
+#include "publish/verdict.h"
 #include "rules/listing_match.h"
 #include "rules/release_notes.h"
 
@@ -22,6 +23,7 @@
 #include <QtTest>
 
 #include <sodium.h>
+#include <unistd.h>
 
 // The publishing tool's own decisions: what a release may publish, what it
 // writes, which old releases a prune removes, which archives and key files it
@@ -54,6 +56,11 @@ private slots:
     void secretKeyFiles();
     void passwordFiles_data();
     void passwordFiles();
+    void passwordDescriptors();
+    void passwordSources_data();
+    void passwordSources();
+    void newPasswords_data();
+    void newPasswords();
     void signaturesPassTheUpdatersCheck();
     void releaseSignsTheChangelist_data();
     void releaseSignsTheChangelist();
@@ -75,6 +82,8 @@ private slots:
     void previousRelease();
     void updateCost_data();
     void updateCost();
+    void sharedSentencesContinueLines_data();
+    void sharedSentencesContinueLines();
 
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -614,6 +623,119 @@ void PublishRulesTest::passwordFiles()
     } else {
         QVERIFY2(reason.contains(refusal), qPrintable(reason));
     }
+}
+
+void PublishRulesTest::passwordDescriptors()
+{
+    int ends[2];
+    QVERIFY(::pipe(ends) == 0);
+    const QByteArray written("from a pipe\nnot this\n");
+    QCOMPARE(::write(ends[1], written.constData(), size_t(written.size())), ssize_t(written.size()));
+    ::close(ends[1]);
+    QByteArray read;
+    QCOMPARE(passwordFromDescriptor(ends[0], &read), QString());
+    QCOMPARE(read, QByteArray("from a pipe"));
+    ::close(ends[0]);
+
+    QVERIFY(::pipe(ends) == 0);
+    ::close(ends[1]);
+    QVERIFY(passwordFromDescriptor(ends[0], &read).contains(QStringLiteral("holds no password")));
+    ::close(ends[0]);
+    // Closed now: a descriptor number nothing is open at.
+    QVERIFY(passwordFromDescriptor(ends[0], &read).contains(QStringLiteral("is not open")));
+}
+
+void PublishRulesTest::passwordSources_data()
+{
+    using Kind = PasswordSource::Kind;
+    QTest::addColumn<QVariant>("file");       // --password-file; invalid: not given
+    QTest::addColumn<QVariant>("descriptor"); // --password-fd; invalid: not given
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("taken"); // the file or descriptor number taken
+    QTest::addColumn<QString>("refusal");
+
+    const QVariant none;
+    const QVariant opt("opt.txt");
+    // clang-format off
+    QTest::newRow("nothing: the terminal") << none << none << "" << int(Kind::Terminal) << "" << "";
+    QTest::newRow("option file") << opt << none << "" << int(Kind::File) << "opt.txt" << "";
+    QTest::newRow("descriptor") << none << QVariant("3") << "" << int(Kind::Descriptor) << "3" << "";
+    QTest::newRow("descriptor 0") << none << QVariant("0") << "" << int(Kind::Descriptor) << "0" << "";
+    QTest::newRow("environment file") << none << none << "env.txt" << int(Kind::File) << "env.txt" << "";
+    QTest::newRow("option file wins over environment") << opt << none << "env.txt" << int(Kind::File) << "opt.txt" << "";
+    QTest::newRow("descriptor wins over environment") << none << QVariant("4") << "env.txt" << int(Kind::Descriptor) << "4" << "";
+    QTest::newRow("file and descriptor") << opt << QVariant("3") << "" << 0 << "" << "exclude each other";
+    QTest::newRow("empty option file") << QVariant("") << none << "env.txt" << 0 << "" << "names no file";
+    QTest::newRow("negative descriptor") << none << QVariant("-1") << "" << 0 << "" << "not \"-1\"";
+    QTest::newRow("descriptor with a sign") << none << QVariant("+3") << "" << 0 << "" << "not \"+3\"";
+    QTest::newRow("descriptor not a number") << none << QVariant("3<x") << "" << 0 << "" << "not \"3<x\"";
+    QTest::newRow("empty descriptor") << none << QVariant("") << "" << 0 << "" << "not \"\"";
+    // clang-format on
+}
+
+void PublishRulesTest::passwordSources()
+{
+    QFETCH(QVariant, file);
+    QFETCH(QVariant, descriptor);
+    QFETCH(QString, environment);
+    QFETCH(int, kind);
+    QFETCH(QString, taken);
+    QFETCH(QString, refusal);
+
+    PasswordRequest request;
+    if (file.isValid())
+        request.file = file.toString();
+    if (descriptor.isValid())
+        request.descriptor = descriptor.toString();
+    request.environmentFile = environment;
+    PasswordSource source;
+    const QString reason = passwordSourceRefusal(request, &source);
+    if (!refusal.isEmpty()) {
+        QVERIFY2(reason.contains(refusal), qPrintable(reason));
+        return;
+    }
+    QVERIFY2(reason.isEmpty(), qPrintable(reason));
+    QCOMPARE(int(source.kind), kind);
+    if (source.kind == PasswordSource::Kind::Descriptor)
+        QCOMPARE(QString::number(source.descriptor), taken);
+    else
+        QCOMPARE(source.file, taken);
+}
+
+void PublishRulesTest::newPasswords_data()
+{
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QVariant>("confirmation"); // invalid: not asked (a file, a descriptor)
+    QTest::addColumn<QString>("refusal");       // part of the reason; empty: taken
+
+    const QByteArray twelve("correct hors");
+    const QVariant none;
+    // clang-format off
+    QTest::newRow("empty") << QByteArray() << none << "at least 12 characters, not 0";
+    QTest::newRow("11 characters") << QByteArray("correct hor") << none << "at least 12 characters, not 11";
+    QTest::newRow("12 characters") << twelve << none << "";
+    QTest::newRow("11 characters in 22 bytes") << QString(11, QChar(0xe4)).toUtf8() << none << "not 11";
+    QTest::newRow("12 characters in 24 bytes") << QString(12, QChar(0xe4)).toUtf8() << none << "";
+    QTest::newRow("confirmed") << twelve << QVariant(twelve) << "";
+    QTest::newRow("confirmation differs") << twelve << QVariant(QByteArray("correct horz")) << "the two passwords differ";
+    QTest::newRow("confirmation with a trailing space") << twelve << QVariant(twelve + " ") << "differ";
+    QTest::newRow("too short, whatever the confirmation") << QByteArray("short") << QVariant(QByteArray("short")) << "not 5";
+    // clang-format on
+}
+
+void PublishRulesTest::newPasswords()
+{
+    QFETCH(QByteArray, password);
+    QFETCH(QVariant, confirmation);
+    QFETCH(QString, refusal);
+
+    const QByteArray confirmed = confirmation.toByteArray();
+    const QString reason = newPasswordRefusal(password, confirmation.isValid() ? &confirmed : nullptr);
+    if (refusal.isEmpty())
+        QVERIFY2(reason.isEmpty(), qPrintable(reason));
+    else
+        QVERIFY2(reason.contains(refusal), qPrintable(reason));
 }
 
 void PublishRulesTest::signaturesPassTheUpdatersCheck()
@@ -1265,6 +1387,26 @@ void PublishRulesTest::updateCost()
     QCOMPARE(cost.fetchedBytes, fetched);
     QCOMPARE(cost.fromBlocks, fromBlocks);
     QCOMPARE(cost.installerBytes, archiveLength);
+void PublishRulesTest::sharedSentencesContinueLines_data()
+{
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<QString>("continued");
+
+    // clang-format off
+    QTest::newRow("a sentence") << "The trusted comment does not match its signature" << "the trusted comment does not match its signature";
+    QTest::newRow("a file name") << "KELVANTIR_Changelist.txt does not match its signature" << "KELVANTIR_Changelist.txt does not match its signature";
+    QTest::newRow("a product name") << "BrindleQuarry_Changelist.txt does not match its signature" << "BrindleQuarry_Changelist.txt does not match its signature";
+    QTest::newRow("already lower case") << "it was made with another key" << "it was made with another key";
+    QTest::newRow("one word") << "Malformed" << "malformed";
+    QTest::newRow("empty") << "" << "";
+    // clang-format on
+}
+
+void PublishRulesTest::sharedSentencesContinueLines()
+{
+    QFETCH(QString, sentence);
+    QFETCH(QString, continued);
+    QCOMPARE(asContinuation(sentence), continued);
 }
 
 QTEST_GUILESS_MAIN(PublishRulesTest)
