@@ -1393,7 +1393,7 @@ class Readme(PublishCase):
     SERVER = "http://updates.example.com/files/"
     UPLOAD_TARGET = "vendor@updates.example.com:/var/www/files/"
     # What each subcommand must print (stdout) when README runs it. A subcommand README
-    # runs that is not here fails the test: add the line it prints here (status --json, say).
+    # runs that is not here fails the test: add the line it prints here.
     EXPECTED = {
         "keygen": r"^RW[A-Za-z0-9+/]{54}\n$",
         "release": r"^Published KELVANTIR 3\.2\.1 in .*updater-site/files: KELVANTIR_Installer_Ver_3\.2\.1\.exe "
@@ -1402,6 +1402,7 @@ class Readme(PublishCase):
         "check": r"(?m)^KELVANTIR: offers 3\.2\.1, which the updater would install\nKELVANTIR: changelist signed until "
                  r"\S+\nKELVANTIR: rollout: 5 %\n",
         "refresh": r"^Signed KELVANTIR_Changelist\.txt again in .*updater-site/files: ",
+        "status": r'(?s)^\{(?=.*"consistent": ?true)(?=.*"offered_version": ?"3\.2\.1")(?=.*"state": ?"valid")',
     }
 
     def commands(self):

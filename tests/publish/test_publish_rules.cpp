@@ -1387,6 +1387,8 @@ void PublishRulesTest::updateCost()
     QCOMPARE(cost.fetchedBytes, fetched);
     QCOMPARE(cost.fromBlocks, fromBlocks);
     QCOMPARE(cost.installerBytes, archiveLength);
+}
+
 void PublishRulesTest::sharedSentencesContinueLines_data()
 {
     QTest::addColumn<QString>("sentence");
