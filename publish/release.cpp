@@ -203,8 +203,8 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
     const QString previousInstaller = plan.currentVersion.isEmpty()
         ? QString()
         : files.filePath(request.files.installerName(plan.currentVersion));
-    const QString reuseFailure
-        = reuseFigures(archiver, paths.archive, blockIndex, previousInstaller, plan.currentVersion, &reuse);
+    const QString reuseFailure = reuseFigures(archiver, paths.archive, blockIndex, previousInstaller,
+                                              plan.currentVersion, &reuse);
     StagedWrites writes;
     // What a release cut short left goes first, so its names are free again.
     for (const QString &name : plan.leftoverFiles) {
