@@ -218,7 +218,7 @@ void PackRulesTest::changeStaysLocal()
                           "3.1.0", &figures),
              QString());
     // The change reaches to the end of its 4 MiB block, not of the 12 MiB
-    // file: 18 % of the archive fetched, where one stream to the end is 45 %.
+    // file: 18 % of the archive fetched, where one stream to its end is over half.
     QVERIFY2(figures.fetched < figures.installerSize / 4, qPrintable(reusePreviewLines(figures).join('\n')));
     qInfo().noquote() << reusePreviewLines(figures).join('\n');
 }
