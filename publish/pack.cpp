@@ -70,7 +70,7 @@ QString writeList(const QString &path, const QStringList &names)
     return QString();
 }
 
-QString pack(const QString &dir, const QString &out, const QString &archiver, PackPlan *plan)
+QString pack(const QString &dir, const QString &out, int blockMiB, const QString &archiver, PackPlan *plan)
 {
     const QString root = QFileInfo(dir).absoluteFilePath();
     std::vector<PackEntry> entries;
@@ -94,7 +94,7 @@ QString pack(const QString &dir, const QString &out, const QString &archiver, Pa
         failure = writeList(list, names);
         QByteArray output;
         if (failure.isEmpty())
-            failure = runArchiverIn(archiver, packArguments(archive, list, stored), stage, &output);
+            failure = runArchiverIn(archiver, packArguments(archive, list, stored, blockMiB), stage, &output);
     }
     if (failure.isEmpty()
         && std::rename(QFile::encodeName(archive).constData(), QFile::encodeName(out).constData()) != 0)
@@ -115,7 +115,8 @@ int runPack(const QStringList &arguments, const QString &archiver)
     parser.setApplicationDescription(
         QStringLiteral(
             "Packs the files below DIR into a 7z installer archive that an update from blocks reuses: "
-            "each file compressed on its own, in blocks of %1 MiB, files that do not compress stored, "
+            "each file compressed on its own, in blocks of %1 MiB unless told, files that do not compress "
+            "stored, "
             "sorted, without times and with fixed permissions, so the same tree gives the same archive. "
             "Paths are kept relative to DIR: DIR/<Product>.exe is at the archive's top level, where the "
             "updater starts it. Symbolic links are refused; empty folders are not kept. "
@@ -123,9 +124,16 @@ int runPack(const QStringList &arguments, const QString &archiver)
             .arg(packBlockMiB));
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("The archive to write."),
                                  QStringLiteral("ARCHIVE"));
-    parser.addOption(out);
-    const int parsed = parseSubcommand(parser, options, QStringLiteral("DIR --out ARCHIVE"),
-                                       {QStringLiteral("out")});
+    const QCommandLineOption blockSize(
+        QStringLiteral("block-size"),
+        QStringLiteral("Compress each file in blocks of MIB MiB (default %1, at most %2): larger blocks make "
+                       "a smaller archive of data whose repeats lie far apart, and a change fetches more.")
+            .arg(packBlockMiB)
+            .arg(maxPackBlockMiB),
+        QStringLiteral("MIB"));
+    parser.addOptions({out, blockSize});
+    const int parsed = parseSubcommand(
+        parser, options, QStringLiteral("DIR --out ARCHIVE [--block-size MIB]"), {QStringLiteral("out")});
     if (parsed >= 0)
         return parsed;
     const QString sub = QStringLiteral("pack");
@@ -143,8 +151,14 @@ int runPack(const QStringList &arguments, const QString &archiver)
     if (QFileInfo(outPath).isDir())
         return refused(QStringLiteral("%1 is a directory").arg(outPath));
 
+    int blockMiB = packBlockMiB;
+    if (parser.isSet(blockSize)) {
+        const QString badSize = blockSizeRefusal(parser.value(blockSize), &blockMiB);
+        if (!badSize.isEmpty())
+            return usageError(sub, badSize);
+    }
     PackPlan plan;
-    const QString failure = pack(root, outPath, archiver, &plan);
+    const QString failure = pack(root, outPath, blockMiB, archiver, &plan);
     if (!failure.isEmpty())
         return refused(failure);
     printOut(QStringLiteral("Packed %1 files (%2 stored as they are) from %3 into %4: %5 bytes")

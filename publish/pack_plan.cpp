@@ -35,10 +35,10 @@ PackPlan packPlan(const std::vector<PackEntry> &entries)
     return plan;
 }
 
-QStringList packArguments(const QString &archive, const QString &listFile, bool stored)
+QStringList packArguments(const QString &archive, const QString &listFile, bool stored, int blockMiB)
 {
     const QString method = stored ? QStringLiteral("-m0=Copy")
-                                  : QStringLiteral("-m0=LZMA2:c=%1m").arg(packBlockMiB);
+                                  : QStringLiteral("-m0=LZMA2:c=%1m").arg(blockMiB);
     // Non-solid: one stream per file. No times stored; the list is read as
     // UTF-8 and nothing is asked.
     return {QStringLiteral("a"),
@@ -58,4 +58,16 @@ QStringList packArguments(const QString &archive, const QString &listFile, bool 
 int packedFileMode(bool ownerExecutable)
 {
     return ownerExecutable ? 0755 : 0644;
+}
+
+QString blockSizeRefusal(const QString &text, int *blockMiB)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 1 || value > maxPackBlockMiB || text != QString::number(value))
+        return QStringLiteral("--block-size must be a whole number of MiB from 1 to %1, not \"%2\"")
+            .arg(maxPackBlockMiB)
+            .arg(text);
+    *blockMiB = value;
+    return QString();
 }

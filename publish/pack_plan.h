@@ -19,6 +19,9 @@
 // and 8 MiB 1.53, 1.40, 1.26 and 1.15 times that, while 1 MiB rewritten in
 // the middle cost 0.67, 0.77 and 0.89 MB of the archive (1 to 4 MiB).
 constexpr int packBlockMiB = 4;
+// A vendor's choice (--block-size): larger blocks for data with repeats far
+// apart, at the cost of what one change costs.
+constexpr int maxPackBlockMiB = 256;
 // Read from each file to see whether it compresses.
 constexpr int packSampleBytes = 256 * 1024;
 
@@ -44,8 +47,12 @@ bool storedAsIs(const PackEntry &entry);
 PackPlan packPlan(const std::vector<PackEntry> &entries);
 
 // The archiver's arguments that add the files named in listFile (UTF-8, one
-// path a line) to archive, compressed or stored.
-QStringList packArguments(const QString &archive, const QString &listFile, bool stored);
+// path a line) to archive, stored or compressed in blocks of blockMiB.
+QStringList packArguments(const QString &archive, const QString &listFile, bool stored, int blockMiB);
+
+// Why text is no block size (a whole number of MiB, 1 to maxPackBlockMiB), or
+// an empty string and the size.
+QString blockSizeRefusal(const QString &text, int *blockMiB);
 
 // The permissions a packed file is given: the same whoever packs it, under
 // any umask; executable when its owner may run it.

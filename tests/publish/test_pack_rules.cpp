@@ -22,6 +22,8 @@ private slots:
     void storedAsIs_data();
     void storedAsIs();
     void orderIgnoresLocale();
+    void blockSizes_data();
+    void blockSizes();
     void solidArchives();
     void previewLines_data();
     void previewLines();
@@ -101,6 +103,32 @@ void PackRulesTest::orderIgnoresLocale()
     QLocale::setDefault(QLocale::c());
     QCOMPARE(plan.compressed, (QStringList{"B/x.txt", "a.txt", "z.txt", "\u00e4.txt"}));
     QCOMPARE(plan.stored, QStringList{"a.png"});
+}
+
+void PackRulesTest::blockSizes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("mib"); // 0: refused
+    // clang-format off
+    QTest::newRow("least") << "1" << 1;
+    QTest::newRow("most") << "256" << 256;
+    QTest::newRow("zero") << "0" << 0;
+    QTest::newRow("past the most") << "257" << 0;
+    QTest::newRow("with a unit") << "16m" << 0;
+    QTest::newRow("signed") << "+4" << 0;
+    QTest::newRow("empty") << "" << 0;
+    // clang-format on
+}
+
+void PackRulesTest::blockSizes()
+{
+    QFETCH(QString, text);
+    QFETCH(int, mib);
+    int parsed = -1;
+    const QString refusal = blockSizeRefusal(text, &parsed);
+    QCOMPARE(refusal.isEmpty(), mib != 0);
+    if (mib != 0)
+        QCOMPARE(parsed, mib);
 }
 
 QByteArray PackRulesTest::listing(const QString &archive)
