@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace {
 
@@ -46,7 +45,7 @@ QString scanTree(const QString &root, std::vector<PackEntry> *entries)
     return QString();
 }
 
-// A copy of each file under stage with the permissions packedFileMode gives.
+// A copy of each file under stage with the permissions packedFilePermissions gives.
 QString stageTree(const QString &root, const QStringList &paths, const QString &stage)
 {
     for (const QString &relative : paths) {
@@ -54,8 +53,8 @@ QString stageTree(const QString &root, const QStringList &paths, const QString &
         const QString to = QDir(stage).filePath(relative);
         if (!QDir().mkpath(QFileInfo(to).path()) || !QFile::copy(from, to))
             return QStringLiteral("%1 could not be copied for packing").arg(from);
-        const int mode = packedFileMode(QFileInfo(from).permissions() & QFile::ExeOwner);
-        if (::chmod(QFile::encodeName(to).constData(), mode_t(mode)) != 0)
+        if (!QFile::setPermissions(to,
+                                   packedFilePermissions(QFileInfo(from).permissions() & QFile::ExeOwner)))
             return QStringLiteral("%1 could not be given fixed permissions").arg(to);
     }
     return QString();

@@ -55,9 +55,11 @@ QStringList packArguments(const QString &archive, const QString &listFile, bool 
             QLatin1Char('@') + listFile};
 }
 
-int packedFileMode(bool ownerExecutable)
+QFileDevice::Permissions packedFilePermissions(bool ownerExecutable)
 {
-    return ownerExecutable ? 0755 : 0644;
+    using P = QFileDevice;
+    const QFileDevice::Permissions readable = P::ReadOwner | P::WriteOwner | P::ReadGroup | P::ReadOther;
+    return ownerExecutable ? readable | P::ExeOwner | P::ExeGroup | P::ExeOther : readable;
 }
 
 QString blockSizeRefusal(const QString &text, int *blockMiB)

@@ -9,6 +9,7 @@
 // the machine (order, times, permissions), so the same tree gives the same
 // bytes.
 
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 
@@ -56,6 +57,6 @@ QString blockSizeRefusal(const QString &text, int *blockMiB);
 
 // The permissions a packed file is given: the same whoever packs it, under
 // any umask; executable when its owner may run it.
-int packedFileMode(bool ownerExecutable);
+QFileDevice::Permissions packedFilePermissions(bool ownerExecutable);
 
 #endif
