@@ -31,8 +31,13 @@ QString scanTree(const QString &root, std::vector<PackEntry> *entries)
         if (info.isDir())
             continue;
         const QString relative = base.relativeFilePath(path);
-        if (relative.contains(QLatin1Char('\n')) || relative.contains(QLatin1Char('\r')))
-            return QStringLiteral("%1: a line break in a file name").arg(path);
+        // The archiver reads each line of its list as a pattern.
+        for (const QChar c : {QLatin1Char('\n'), QLatin1Char('\r'), QLatin1Char('*'), QLatin1Char('?')}) {
+            if (relative.contains(c))
+                return QStringLiteral("%1: a file name with a line break, * or ?").arg(path);
+        }
+        if (StagedWrites::interrupted())
+            return QStringLiteral("interrupted");
         QFile file;
         const QString failure = openRegularFile(path, &file);
         if (!failure.isEmpty())
@@ -49,6 +54,8 @@ QString scanTree(const QString &root, std::vector<PackEntry> *entries)
 QString stageTree(const QString &root, const QStringList &paths, const QString &stage)
 {
     for (const QString &relative : paths) {
+        if (StagedWrites::interrupted())
+            return QStringLiteral("interrupted");
         const QString from = QDir(root).filePath(relative);
         const QString to = QDir(stage).filePath(relative);
         if (!QDir().mkpath(QFileInfo(to).path()) || !QFile::copy(from, to))

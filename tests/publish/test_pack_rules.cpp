@@ -29,6 +29,8 @@ private slots:
     void previewLines();
     void sameTreeSameBytes();
     void changeStaysLocal();
+    void refusedTrees_data();
+    void refusedTrees();
 
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -249,6 +251,40 @@ void PackRulesTest::changeStaysLocal()
     // file: 18 % of the archive fetched, where one stream to its end is over half.
     QVERIFY2(figures.fetched < figures.installerSize / 4, qPrintable(reusePreviewLines(figures).join('\n')));
     qInfo().noquote() << reusePreviewLines(figures).join('\n');
+}
+
+void PackRulesTest::refusedTrees_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("out"); // relative to the tree's directory
+    QTest::addColumn<int>("code");
+    // clang-format off
+    QTest::newRow("symbolic link") << "link" << "out.7z" << 1;
+    QTest::newRow("a pattern the archiver would widen") << "a*b" << "out.7z" << 1;
+    QTest::newRow("folders and no file") << "" << "out.7z" << 1;
+    QTest::newRow("archive inside the tree") << "KELVANTIR.exe" << "tree/sub/out.7z" << 1;
+    QTest::newRow("archive's folder missing") << "KELVANTIR.exe" << "missing/out.7z" << 1;
+    QTest::newRow("good") << "KELVANTIR.exe" << "out.7z" << 0;
+    // clang-format on
+}
+
+void PackRulesTest::refusedTrees()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, out);
+    QFETCH(int, code);
+    QTemporaryDir at;
+    const QDir base(at.path());
+    QVERIFY(base.mkpath("tree/sub"));
+    if (name == QLatin1String("link"))
+        QVERIFY(QFile::link(base.filePath("tree/sub"), base.filePath("tree/link")));
+    else if (!name.isEmpty())
+        QVERIFY(writeBytes(base.filePath("tree/" + name), "bytes"));
+    QCOMPARE(pack(base.filePath("tree"), base.filePath(out)), code);
+    QCOMPARE(QFileInfo::exists(base.filePath(out)), code == 0);
+    // Nothing left beside the archive but the archive.
+    QCOMPARE(base.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             code == 0 ? QStringList({"out.7z", "tree"}) : QStringList{"tree"});
 }
 
 QTEST_GUILESS_MAIN(PackRulesTest)
