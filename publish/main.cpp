@@ -7,6 +7,7 @@
 #include "publish/check.h"
 #include "publish/command_line.h"
 #include "publish/keygen.h"
+#include "publish/pack.h"
 #include "publish/prune.h"
 #include "publish/refresh.h"
 #include "publish/rollout.h"
@@ -23,6 +24,7 @@ namespace {
 const char *const overview = "Usage: updater-publish SUBCOMMAND [options]\n"
                              "\n"
                              "  keygen   make a minisign key pair for signed updates\n"
+                             "  pack     make an installer archive of a folder that block updates reuse\n"
                              "  release  publish an installer archive into a files directory\n"
                              "  prune    remove a product's releases older than the last N\n"
                              "  refresh  sign a product's changelist again before its signature expires\n"
@@ -66,6 +68,10 @@ int main(int argc, char *argv[])
     if (subcommand == QLatin1String("keygen")) {
         stopStagingOnTerminationSignals();
         return runKeygen(arguments);
+    }
+    if (subcommand == QLatin1String("pack")) {
+        stopStagingOnTerminationSignals();
+        return runPack(arguments, QStringLiteral(UPDATER_PUBLISH_ARCHIVER));
     }
     if (subcommand == QLatin1String("release")) {
         stopStagingOnTerminationSignals();

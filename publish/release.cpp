@@ -13,6 +13,7 @@
 #include "publish/regular_file.h"
 #include "publish/release_lock.h"
 #include "publish/release_plan.h"
+#include "publish/reuse_preview.h"
 #include "publish/secret_key.h"
 #include "publish/server_view.h"
 #include "publish/signing.h"
@@ -199,6 +200,13 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
         return refused(failure);
 
     const QDir files(filesDir);
+    // Against the previous installer before --keep may remove it.
+    ReuseFigures reuse;
+    const QString previousInstaller = plan.currentVersion.isEmpty()
+        ? QString()
+        : files.filePath(request.files.installerName(plan.currentVersion));
+    const QString reuseFailure = reuseFigures(archiver, paths.archive, blockIndex, previousInstaller,
+                                              plan.currentVersion, &reuse);
     StagedWrites writes(paths.dryRun);
     // What a release cut short left goes first, so its names are free again.
     for (const QString &name : plan.leftoverFiles) {
@@ -254,6 +262,7 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
                       plan.installerName,
                       request.signing ? QStringLiteral(" (signed)") : QStringLiteral(" (not signed)"),
                       plan.blockIndexName, changelistText, indexPageName()));
+    printReusePreview(reuse, reuseFailure);
     if (!plan.staleSignatureName.isEmpty())
         printOut(QStringLiteral("Removed %1: %2 is no longer signed")
                      .arg(plan.staleSignatureName, request.files.changelist));

@@ -1396,6 +1396,7 @@ class Readme(PublishCase):
     # runs that is not here fails the test: add the line it prints here.
     EXPECTED = {
         "keygen": r"^RW[A-Za-z0-9+/]{54}\n$",
+        "pack": r"^Packed 2 files \(\d+ stored as they are\) from .*kelvantir-3\.2\.1 into .*KELVANTIR-3\.2\.1\.7z: ",
         "release": r"^Published KELVANTIR 3\.2\.1 in .*updater-site/files: KELVANTIR_Installer_Ver_3\.2\.1\.exe "
                    r"\(signed\), .*KELVANTIR_Changelist\.txt \(signed until ",
         "rollout": r"(?m)^Rollout: 5 %$",
