@@ -1,48 +1,20 @@
 #include "publish/archive_check.h"
 
-#include "publish/staged_writes.h"
+#include "publish/archiver_run.h"
 #include "rules/archive_type.h"
 
-#include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace {
 
-// Large archives take a while to test; an archiver that hangs does not.
-constexpr int archiverTimeoutMs = 30 * 60 * 1000;
-constexpr int waitStepMs = 200;
-
-// Runs the archiver with stdin closed, so an archive asking for a password
-// fails instead of waiting; "-p" gives it an empty one.
+// A test or listing of the archive; the exit code is the archiver's finding.
 QString runArchiver(const QString &archiver, const QStringList &arguments, QByteArray *output)
 {
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(archiver, arguments);
-    if (!process.waitForStarted())
-        return QStringLiteral("the archiver %1 could not be started: %2")
-            .arg(archiver, process.errorString());
-    // In steps, so a termination signal ends the wait.
-    const QDeadlineTimer deadline(archiverTimeoutMs);
-    while (!process.waitForFinished(waitStepMs)) {
-        if (process.state() == QProcess::NotRunning)
-            break;
-        if (StagedWrites::interrupted() || deadline.hasExpired()) {
-            process.kill();
-            process.waitForFinished();
-            return StagedWrites::interrupted() ? QStringLiteral("interrupted")
-                                               : QStringLiteral("the archiver did not finish");
-        }
-    }
-    // Ctrl-C reaches the archiver too; its failure is then no finding.
-    if (StagedWrites::interrupted())
-        return QStringLiteral("interrupted");
-    *output = process.readAll();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QStringLiteral("the archiver cannot unpack it (exit code %1)").arg(process.exitCode());
-    return QString();
+    int exitCode = 0;
+    const QString failure = runArchiverToEnd(archiver, arguments, QString(), output, &exitCode);
+    if (!failure.isEmpty() || exitCode == 0)
+        return failure;
+    return QStringLiteral("the archiver cannot unpack it (exit code %1)").arg(exitCode);
 }
 
 } // namespace

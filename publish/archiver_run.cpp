@@ -13,8 +13,8 @@ constexpr int waitStepMs = 200;
 
 } // namespace
 
-QString runArchiverIn(const QString &archiver, const QStringList &arguments, const QString &workingDir,
-                      QByteArray *output)
+QString runArchiverToEnd(const QString &archiver, const QStringList &arguments, const QString &workingDir,
+                         QByteArray *output, int *exitCode)
 {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
@@ -40,9 +40,18 @@ QString runArchiverIn(const QString &archiver, const QStringList &arguments, con
     if (StagedWrites::interrupted())
         return QStringLiteral("interrupted");
     *output = process.readAll();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QStringLiteral("the archiver failed (exit code %1): %2")
-            .arg(process.exitCode())
-            .arg(QString::fromLocal8Bit(*output).trimmed());
+    *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return QString();
+}
+
+QString runArchiverIn(const QString &archiver, const QStringList &arguments, const QString &workingDir,
+                      QByteArray *output)
+{
+    int exitCode = 0;
+    const QString failure = runArchiverToEnd(archiver, arguments, workingDir, output, &exitCode);
+    if (!failure.isEmpty() || exitCode == 0)
+        return failure;
+    return QStringLiteral("the archiver failed (exit code %1): %2")
+        .arg(exitCode)
+        .arg(QString::fromLocal8Bit(*output).trimmed());
 }
