@@ -112,8 +112,9 @@ bool removeContents(const QString &directory, const QStringList &spared, SweepBu
                 if (budget && !budget->take(SweepItem::Entry))
                     return false;
                 const bool moving = isRealDirectory(child);
-                const bool done = moving ? QDir().rename(child.filePath(), top.filePath(freshName(top, &counter)))
-                                         : removeEntry(child);
+                const bool done = moving
+                    ? QDir().rename(child.filePath(), top.filePath(freshName(top, &counter)))
+                    : removeEntry(child);
                 movedUp |= moving && done;
                 changed |= done;
                 stayed |= !done;

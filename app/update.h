@@ -71,7 +71,8 @@ class RunDirectory;
 //                                                      an installer to continue (scheduleContinuation,
 //                                                      download/continuation.cpp) or
 //                                                      done: dispatched by savedFileKind to
-//  3 scanListing        update/listing_scan.cpp        Listing: stageForNextCheck, fetchServerFile(changelist)
+//  3 scanListing        update/listing_scan.cpp        Listing: stageForNextCheck,
+//                                                      fetchServerFile(changelist)
 //    changelistArrived  update/changelist_trust.cpp    Changelist: stageForNextCheck; unsigned build:
 //                                                      acceptCheck, checkVersion; signed:
 //                                                      fetchServerFile(its signature)

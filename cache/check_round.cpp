@@ -17,7 +17,8 @@ QList<QUrl> CheckRound::accept()
 {
     QList<QUrl> kept;
     for (auto answer = answers.cbegin(); answer != answers.cend(); ++answer) {
-        if (answer->body && CheckCache::store(answer.key(), answer->address, answer->validators, *answer->body))
+        if (answer->body
+            && CheckCache::store(answer.key(), answer->address, answer->validators, *answer->body))
             kept << answer->address;
     }
     answers.clear();

@@ -84,7 +84,8 @@ Record afterStale(const Record &record, qint64 now)
 
 bool tellsOfFreeze(const Record &record, qint64 now)
 {
-    return record.staleSince >= 0 && record.staleSince <= now && now - record.staleSince >= freezeNoticeSeconds
+    return record.staleSince >= 0 && record.staleSince <= now
+        && now - record.staleSince >= freezeNoticeSeconds
         && (record.told < 0 || record.told > now || now - record.told >= freezeNoticeSeconds);
 }
 

@@ -87,7 +87,8 @@ std::optional<QByteArray> read(const QString &name, qint64 cap)
         return std::nullopt;
     const QString refused = refusal(info, cap);
     if (!refused.isEmpty()) {
-        qWarning().noquote() << "Not reading the cache file" << QDir::toNativeSeparators(path) << ":" << refused;
+        qWarning().noquote() << "Not reading the cache file" << QDir::toNativeSeparators(path) << ":"
+                             << refused;
         return std::nullopt;
     }
     QFile file(path);
@@ -110,7 +111,8 @@ bool write(const QString &name, const QByteArray &bytes, qint64 cap)
     // QSaveFile would write through a link to its target.
     const QString refused = info.exists() || info.isSymLink() ? refusal(info, -1) : QString();
     if (!refused.isEmpty()) {
-        qWarning().noquote() << "Not writing the cache file" << QDir::toNativeSeparators(path) << ":" << refused;
+        qWarning().noquote() << "Not writing the cache file" << QDir::toNativeSeparators(path) << ":"
+                             << refused;
         return false;
     }
     QSaveFile file(path);

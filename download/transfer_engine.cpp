@@ -39,11 +39,14 @@ TransferEngine::TransferEngine(QNetworkAccessManager &network, QObject *parent)
 {
     idleTimer.setSingleShot(true);
     connect(&idleTimer, &QTimer::timeout, this, [this] {
-        abort(QCoreApplication::translate("Update", "No data received for %1 seconds").arg(req.idleLimitMs / 1000.0), ProgramAbort::Stalled);
+        abort(QCoreApplication::translate("Update", "No data received for %1 seconds")
+                  .arg(req.idleLimitMs / 1000.0),
+              ProgramAbort::Stalled);
     });
     totalTimer.setSingleShot(true);
     connect(&totalTimer, &QTimer::timeout, this, [this] {
-        abort(QCoreApplication::translate("Update", "Not complete %1 seconds after the request").arg(req.totalLimitMs / 1000.0),
+        abort(QCoreApplication::translate("Update", "Not complete %1 seconds after the request")
+                  .arg(req.totalLimitMs / 1000.0),
               ProgramAbort::Other);
     });
 }
@@ -85,8 +88,9 @@ void TransferEngine::request(const QUrl &url)
             request.setRawHeader(header.first, header.second);
     }
     if (asksRange()) {
-        request.setRawHeader("Range", "bytes=" + QByteArray::number(req.rangeFirst) + '-'
-                                          + (req.rangeLast >= 0 ? QByteArray::number(req.rangeLast) : QByteArray()));
+        request.setRawHeader("Range",
+                             "bytes=" + QByteArray::number(req.rangeFirst) + '-'
+                                 + (req.rangeLast >= 0 ? QByteArray::number(req.rangeLast) : QByteArray()));
         if (!req.ifRange.isEmpty())
             request.setRawHeader("If-Range", req.ifRange);
     }
@@ -155,7 +159,8 @@ bool TransferEngine::takeHead()
     announced = length.isValid() ? length.toLongLong() : -1;
     const QByteArray encoding = reply_->rawHeader("Content-Encoding").trimmed().toLower();
     if (!encoding.isEmpty() && encoding != "identity")
-        return failHead(QCoreApplication::translate("Update", "The server sent the file encoded as %1, though asked for it as stored")
+        return failHead(QCoreApplication::translate(
+                            "Update", "The server sent the file encoded as %1, though asked for it as stored")
                             .arg(QString::fromLatin1(encoding.left(40))),
                         ProgramAbort::Other, DownloadFailure::ServerError, true);
     if (asksRange()) {
@@ -168,11 +173,14 @@ bool TransferEngine::takeHead()
                 && (announced < 0 || announced == range.size());
             if (!fits) {
                 outcome.rangeRefused = true;
-                return failHead(QCoreApplication::translate("Update", "The server did not continue the download at byte %1 (HTTP %2, Content-Range %3)")
-                                    .arg(req.rangeFirst)
-                                    .arg(status)
-                                    .arg(QString::fromLatin1(contentRange.left(80))),
-                                ProgramAbort::Other, DownloadFailure::ServerError, true);
+                return failHead(
+                    QCoreApplication::translate(
+                        "Update",
+                        "The server did not continue the download at byte %1 (HTTP %2, Content-Range %3)")
+                        .arg(req.rangeFirst)
+                        .arg(status)
+                        .arg(QString::fromLatin1(contentRange.left(80))),
+                    ProgramAbort::Other, DownloadFailure::ServerError, true);
             }
             announced = range.size();
         } else if (status == 200 && req.wholeAnswersRange) {
@@ -191,18 +199,25 @@ bool TransferEngine::takeHead()
             }
         } else {
             outcome.rangeRefused = true;
-            return failHead(QCoreApplication::translate("Update", "The server answered a range with HTTP status %1").arg(status),
-                            ProgramAbort::Other, DownloadFailure::ServerError, true);
+            return failHead(
+                QCoreApplication::translate("Update", "The server answered a range with HTTP status %1")
+                    .arg(status),
+                ProgramAbort::Other, DownloadFailure::ServerError, true);
         }
     }
     if (announced >= 0 && req.bodyCap >= 0 && announced > req.bodyCap)
-        return failHead(QCoreApplication::translate("Update", "%1 is larger than %2 bytes").arg(bodyName()).arg(req.bodyCap),
+        return failHead(QCoreApplication::translate("Update", "%1 is larger than %2 bytes")
+                            .arg(bodyName())
+                            .arg(req.bodyCap),
                         ProgramAbort::Other, DownloadFailure::ServerError, false);
     if (announced >= 0 && !req.reservePath.isEmpty()) {
         const qint64 room = reserve.room();
         if (announced > room)
-            return failHead(QCoreApplication::translate("Update", "%1 bytes to write, %2 bytes may be written").arg(announced).arg(room),
-                            ProgramAbort::Other, DownloadFailure::DiskFull, true);
+            return failHead(
+                QCoreApplication::translate("Update", "%1 bytes to write, %2 bytes may be written")
+                    .arg(announced)
+                    .arg(room),
+                ProgramAbort::Other, DownloadFailure::DiskFull, true);
     }
     writesBody = true;
     outcome.bodyAnswer = true;
@@ -212,7 +227,8 @@ bool TransferEngine::takeHead()
     return reply_ != nullptr && outcome.abort == ProgramAbort::None;
 }
 
-bool TransferEngine::failHead(const QString &reason, ProgramAbort kind, DownloadFailure failure, bool hasFailure)
+bool TransferEngine::failHead(const QString &reason, ProgramAbort kind, DownloadFailure failure,
+                              bool hasFailure)
 {
     outcome.hasFailure = hasFailure;
     outcome.failure = failure;
@@ -244,19 +260,26 @@ void TransferEngine::readBody()
     if (!writesBody || data.isEmpty())
         return;
     if (req.bodyCap >= 0 && written + data.size() > req.bodyCap) {
-        abort(QCoreApplication::translate("Update", "%1 is larger than %2 bytes").arg(bodyName()).arg(req.bodyCap), ProgramAbort::Other);
+        abort(QCoreApplication::translate("Update", "%1 is larger than %2 bytes")
+                  .arg(bodyName())
+                  .arg(req.bodyCap),
+              ProgramAbort::Other);
         return;
     }
     if (announced >= 0 && written + data.size() > announced) {
         outcome.hasFailure = true;
         outcome.failure = DownloadFailure::ServerError;
-        abort(QCoreApplication::translate("Update", "The server sent more than the %1 bytes it announced").arg(announced), ProgramAbort::Other);
+        abort(QCoreApplication::translate("Update", "The server sent more than the %1 bytes it announced")
+                  .arg(announced),
+              ProgramAbort::Other);
         return;
     }
     if (!req.reservePath.isEmpty() && !reserve.take(data.size())) {
         outcome.hasFailure = true;
         outcome.failure = DownloadFailure::DiskFull;
-        abort(QCoreApplication::translate("Update", "%1 more bytes would leave too little free space").arg(data.size()), ProgramAbort::Other);
+        abort(QCoreApplication::translate("Update", "%1 more bytes would leave too little free space")
+                  .arg(data.size()),
+              ProgramAbort::Other);
         return;
     }
     const qint64 at = bodyStart + written;
@@ -327,7 +350,9 @@ void TransferEngine::replyFinished()
     }
     if (writesBody && !isWholeBody(announced, written)) {
         // A connection cut short without an error: what came is no whole file.
-        outcome.reason = QCoreApplication::translate("Update", "The connection closed after %1 of %2 bytes").arg(written).arg(announced);
+        outcome.reason = QCoreApplication::translate("Update", "The connection closed after %1 of %2 bytes")
+                             .arg(written)
+                             .arg(announced);
         end(Result::End::Failed);
         return;
     }

@@ -21,20 +21,21 @@
 
 namespace {
 
-const char *const overview = "Usage: updater-publish SUBCOMMAND [options]\n"
-                             "\n"
-                             "  keygen   make a minisign key pair for signed updates\n"
-                             "  pack     make an installer archive of a folder that block updates reuse\n"
-                             "  release  publish an installer archive into a files directory\n"
-                             "  prune    remove a product's releases older than the last N\n"
-                             "  refresh  sign a product's changelist again before its signature expires\n"
-                             "  rollout  offer the current release to a share of the installs, a ramp, or halt it\n"
-                             "  check    what the updater would be offered by a files directory or a server\n"
-                             "  status   what a files directory publishes, product by product\n"
-                             "\n"
-                             "updater-publish SUBCOMMAND --help describes each one.\n"
-                             "Exit codes: 0 done, 1 refused (the reason on stderr) or, for check and status,\n"
-                             "not accepted, 2 usage.\n";
+const char *const overview
+    = "Usage: updater-publish SUBCOMMAND [options]\n"
+      "\n"
+      "  keygen   make a minisign key pair for signed updates\n"
+      "  pack     make an installer archive of a folder that block updates reuse\n"
+      "  release  publish an installer archive into a files directory\n"
+      "  prune    remove a product's releases older than the last N\n"
+      "  refresh  sign a product's changelist again before its signature expires\n"
+      "  rollout  offer the current release to a share of the installs, a ramp, or halt it\n"
+      "  check    what the updater would be offered by a files directory or a server\n"
+      "  status   what a files directory publishes, product by product\n"
+      "\n"
+      "updater-publish SUBCOMMAND --help describes each one.\n"
+      "Exit codes: 0 done, 1 refused (the reason on stderr) or, for check and status,\n"
+      "not accepted, 2 usage.\n";
 
 // Holds the network thread at the start of each request as the updater does,
 // so a live server's bodies stay bounded in memory here too.

@@ -130,8 +130,7 @@ QString readHidden(FILE *terminal, const QString &prompt, QByteArray *line)
     char buffer[maxPasswordBytes + 3];
     // Waited for in steps, so a termination signal ends the wait whenever it comes.
     pollfd ready{fd, POLLIN, 0};
-    while (!StagedWrites::interrupted() && ::poll(&ready, 1, 200) <= 0) {
-    }
+    while (!StagedWrites::interrupted() && ::poll(&ready, 1, 200) <= 0) { }
     const bool got = !StagedWrites::interrupted() && std::fgets(buffer, sizeof buffer, terminal) != nullptr;
     bool whole = true;
     if (got && !QByteArray(buffer).endsWith('\n')) {

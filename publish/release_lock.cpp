@@ -27,7 +27,8 @@ QString ReleaseLock::acquire()
                        .arg(QDir::toNativeSeparators(dir)));
         // In steps, so Ctrl-C ends the wait.
         const QDeadlineTimer deadline(waitLimitMs);
-        while (attempt == ProcessLock::Attempt::Held && !StagedWrites::interrupted() && !deadline.hasExpired()) {
+        while (attempt == ProcessLock::Attempt::Held && !StagedWrites::interrupted()
+               && !deadline.hasExpired()) {
             QThread::msleep(waitStepMs);
             attempt = lock.tryLock();
         }

@@ -29,10 +29,10 @@ struct ReleaseRequest
 // The files directory as it is.
 struct DirectoryState
 {
-    QStringList fileNames;          // the files served, index page left out
-    QByteArray changelist;          // the product's changelist, empty when there is none
-    QStringList hiddenNames = {};   // the hidden files, where a release cut short leaves what it staged
-    QByteArray indexPage = {};      // the index page as it is, empty when there is none
+    QStringList fileNames;               // the files served, index page left out
+    QByteArray changelist;               // the product's changelist, empty when there is none
+    QStringList hiddenNames = {};        // the hidden files, where a release cut short leaves what it staged
+    QByteArray indexPage = {};           // the index page as it is, empty when there is none
     QByteArray changelistSignature = {}; // the changelist's signature file as it is, empty when there is none
 };
 

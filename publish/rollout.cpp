@@ -36,16 +36,20 @@ QString rolloutOptionsRefusal(const RolloutOptions &options, qint64 now, Rollout
     } else if (!options.share.isEmpty()) {
         asked.kind = Rollout::Kind::Share;
         if (!wholeNumber(options.share, 0, 100, &asked.sharePercent))
-            return QStringLiteral("--share takes a whole percentage from 0 to 100, not \"%1\"").arg(options.share);
+            return QStringLiteral("--share takes a whole percentage from 0 to 100, not \"%1\"")
+                .arg(options.share);
     } else if (!options.rampDays.isEmpty()) {
         asked.kind = Rollout::Kind::Ramp;
         if (!wholeNumber(options.rampDays, 1, maxRampDays, &asked.rampDays))
-            return QStringLiteral("--ramp takes whole days from 1 to %1, not \"%2\"").arg(maxRampDays).arg(options.rampDays);
+            return QStringLiteral("--ramp takes whole days from 1 to %1, not \"%2\"")
+                .arg(maxRampDays)
+                .arg(options.rampDays);
         asked.rampStart = now;
         if (!options.rampStart.isEmpty()) {
             const QDateTime start = QDateTime::fromString(options.rampStart, Qt::ISODate);
             if (!start.isValid() || start.timeSpec() != Qt::UTC || start.toSecsSinceEpoch() <= 0)
-                return QStringLiteral("--ramp-start takes a UTC time such as 2027-01-13T09:00:00Z, not \"%1\"")
+                return QStringLiteral(
+                           "--ramp-start takes a UTC time such as 2027-01-13T09:00:00Z, not \"%1\"")
                     .arg(options.rampStart);
             asked.rampStart = start.toSecsSinceEpoch();
         }
@@ -66,17 +70,19 @@ int runRollout(const QStringList &arguments)
         "keeps the rollout."));
     const ChangelistSigningOptions signing;
     signing.addTo(&parser);
-    const QCommandLineOption share(QStringLiteral("share"),
-                                   QStringLiteral("Offer the release to PERCENT % of the installs (0 to 100)."),
-                                   QStringLiteral("PERCENT"));
+    const QCommandLineOption share(
+        QStringLiteral("share"), QStringLiteral("Offer the release to PERCENT % of the installs (0 to 100)."),
+        QStringLiteral("PERCENT"));
     const QCommandLineOption ramp(QStringLiteral("ramp"),
                                   QStringLiteral("Rise evenly from none to every install over DAYS days."),
                                   QStringLiteral("DAYS"));
-    const QCommandLineOption rampStart(QStringLiteral("ramp-start"),
-                                       QStringLiteral("The ramp starts at TIME (UTC, e.g. 2027-01-13T09:00:00Z) "
-                                                      "instead of now."),
-                                       QStringLiteral("TIME"));
-    const QCommandLineOption halt(QStringLiteral("halt"), QStringLiteral("Offer the release to nobody (0 %)."));
+    const QCommandLineOption rampStart(
+        QStringLiteral("ramp-start"),
+        QStringLiteral("The ramp starts at TIME (UTC, e.g. 2027-01-13T09:00:00Z) "
+                       "instead of now."),
+        QStringLiteral("TIME"));
+    const QCommandLineOption halt(QStringLiteral("halt"),
+                                  QStringLiteral("Offer the release to nobody (0 %)."));
     const QCommandLineOption everyone(QStringLiteral("everyone"),
                                       QStringLiteral("Offer the release to every install (no rollout)."));
     parser.addOptions({share, ramp, rampStart, halt, everyone});

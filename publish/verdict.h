@@ -24,9 +24,9 @@ enum class Outcome {
 struct Verdict
 {
     Outcome outcome = Outcome::NotOffered;
-    QString version;                 // the version offered, when one is
-    QString reason;                  // why nothing is offered or installed, or that it is installed already
-    QString archivePath;             // the installer as checked, when it would be installed or is up to date
+    QString version;     // the version offered, when one is
+    QString reason;      // why nothing is offered or installed, or that it is installed already
+    QString archivePath; // the installer as checked, when it would be installed or is up to date
     // The changelist's signed claim, once it is taken (signedAt -1 otherwise);
     // without public keys, read unverified from the signature when there is one.
     ChangelistClaim claim = {};

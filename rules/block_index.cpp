@@ -54,7 +54,8 @@ int blockCountFor(qint64 length, quint32 blockSize)
 qint64 blockIndexSizeCap(qint64 archiveLength)
 {
     return qMin(maxBlockIndexFileSize,
-                blockIndexHeaderSize + qint64(blockIndexEntrySize) * blockCountFor(archiveLength, minBlockSize));
+                blockIndexHeaderSize
+                    + qint64(blockIndexEntrySize) * blockCountFor(archiveLength, minBlockSize));
 }
 
 quint32 blockSizeFor(qint64 length)
@@ -148,7 +149,8 @@ QString parseBlockIndex(const QByteArray &bytes, BlockIndex *index)
     if (length > quint64(maxIndexedArchiveLength))
         return QStringLiteral("it describes an archive of %1 bytes, larger than 1 TiB").arg(length);
     if (blockCountFor(qint64(length), blockSize) > maxBlockCount)
-        return QStringLiteral("a %1-byte archive in blocks of %2 has more than the %3 blocks an index may list")
+        return QStringLiteral(
+                   "a %1-byte archive in blocks of %2 has more than the %3 blocks an index may list")
             .arg(length)
             .arg(blockSize)
             .arg(maxBlockCount);

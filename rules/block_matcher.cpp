@@ -132,8 +132,9 @@ QString BlockMatcher::scan(QIODevice &seed, int seedNumber, const std::atomic<bo
         return QString(); // not a byte read when earlier seeds held everything
     const quint32 fullSize = index.blockSize;
     // In strong hashes of whole blocks: a large block costs as much as many small ones.
-    strongMissLimit = int(qMin<qint64>(std::numeric_limits<int>::max(),
-                                       (strongMissBytes + qMax<qint64>(0, seed.size() - seed.pos())) / fullSize));
+    strongMissLimit = int(
+        qMin<qint64>(std::numeric_limits<int>::max(),
+                     (strongMissBytes + qMax<qint64>(0, seed.size() - seed.pos())) / fullSize));
     const quint32 tailSize = tailBlock < 0 ? 0 : index.blockLength(tailBlock);
     const quint64 tailWeak = tailBlock < 0 ? 0 : index.blocks[size_t(tailBlock)].weak;
     const quint64 *const filter = weakFilter.data();

@@ -2,7 +2,6 @@
 #include "rules/transfer_rules.h"
 #include "rules/listing_match.h"
 
-
 bool isBlockIndexLine(const QString &line, const QString &indexName)
 {
     const QString compact = withoutWhiteSpace(line);

@@ -66,12 +66,14 @@ QString parseChangelistClaim(const QByteArray &trustedComment, ChangelistClaim *
         const QByteArray name = field.left(colon);
         const QByteArray value = field.mid(colon + 1);
         if (seen.contains(name))
-            return QStringLiteral("the signature's trusted comment gives \"%1\" twice").arg(QString::fromUtf8(name));
+            return QStringLiteral("the signature's trusted comment gives \"%1\" twice")
+                .arg(QString::fromUtf8(name));
         seen << name;
         if (name == timestampField || name == expiresField) {
             const qint64 seconds = canonicalNumber(value);
             if (seconds < 0)
-                return QStringLiteral("the signature's trusted comment has a malformed %1").arg(QString::fromUtf8(name));
+                return QStringLiteral("the signature's trusted comment has a malformed %1")
+                    .arg(QString::fromUtf8(name));
             (name == timestampField ? parsed.signedAt : parsed.expiresAt) = seconds;
         } else if (name == fileField) {
             parsed.file = QString::fromUtf8(value);
@@ -109,17 +111,20 @@ ClaimCheck checkChangelistClaim(const ChangelistClaim &claim, const ClaimExpecta
         return {Kind::OtherFile,
                 QStringLiteral("the signature is for %1, not for %2").arg(claim.file, expected.file)};
     if (claim.product != expected.product)
-        return {Kind::OtherProduct, QStringLiteral("the changelist is signed for %1, not for %2")
-                                        .arg(claim.product, expected.product)};
+        return {Kind::OtherProduct,
+                QStringLiteral("the changelist is signed for %1, not for %2")
+                    .arg(claim.product, expected.product)};
     if (claim.firstLine != expected.firstLine)
         return {Kind::OtherFirstLine,
                 QStringLiteral("the signature vouches for the first line \"%1\", not \"%2\"")
                     .arg(claim.firstLine, expected.firstLine)};
     const qint64 honouredUntil = claimHonouredUntil(claim);
     if (honouredUntil <= expected.now)
-        return {Kind::Expired, QStringLiteral("the changelist's signature expired on %1 (signed on %2)")
-                                   .arg(dateText(honouredUntil), dateText(claim.signedAt))};
-    const qint64 newestSeen = expected.newestSeen < 0 ? -1 : newestSeenBound(expected.newestSeen, expected.now);
+        return {Kind::Expired,
+                QStringLiteral("the changelist's signature expired on %1 (signed on %2)")
+                    .arg(dateText(honouredUntil), dateText(claim.signedAt))};
+    const qint64 newestSeen = expected.newestSeen < 0 ? -1
+                                                      : newestSeenBound(expected.newestSeen, expected.now);
     if (newestSeen >= 0 && claim.signedAt < newestSeen)
         return {Kind::OlderThanSeen,
                 QStringLiteral("the changelist was signed on %1, before the one already seen (signed on %2)")

@@ -69,10 +69,10 @@ qint64 newestSeenBound(qint64 signedAt, qint64 now);
 
 struct ClaimExpectation
 {
-    QString file;        // the changelist's served name
-    QString product;     // the product beside the updater
-    QString firstLine;   // the first line of the changelist as read, without its end
-    qint64 now = 0;      // seconds since 1970 (UTC)
+    QString file;           // the changelist's served name
+    QString product;        // the product beside the updater
+    QString firstLine;      // the first line of the changelist as read, without its end
+    qint64 now = 0;         // seconds since 1970 (UTC)
     qint64 newestSeen = -1; // signedAt of the newest claim accepted before; -1: none
 };
 

@@ -31,13 +31,15 @@ QString parseRollout(const QList<QPair<QByteArray, QByteArray>> &fields, Rollout
         if (parts.size() == 1 && parseWhole(parts[0], 100, &share)) {
             parsed.kind = Rollout::Kind::Share;
             parsed.sharePercent = int(share);
-        } else if (parts.size() == 3 && parts[0] == "ramp" && parseWhole(parts[1], Q_INT64_C(999999999999), &start)
+        } else if (parts.size() == 3 && parts[0] == "ramp"
+                   && parseWhole(parts[1], Q_INT64_C(999999999999), &start)
                    && parseWhole(parts[2], maxRampDays, &days) && days > 0) {
             parsed.kind = Rollout::Kind::Ramp;
             parsed.rampStart = start;
             parsed.rampDays = int(days);
         } else {
-            return QStringLiteral("the changelist's rollout \"%1\" is malformed").arg(QString::fromUtf8(field.second));
+            return QStringLiteral("the changelist's rollout \"%1\" is malformed")
+                .arg(QString::fromUtf8(field.second));
         }
     }
     *rollout = parsed;
@@ -88,7 +90,8 @@ double rolloutShare(const Rollout &rollout, qint64 now)
 
 double rolloutPosition(const QByteArray &installId, const QString &version)
 {
-    const QByteArray digest = QCryptographicHash::hash(installId + '\n' + version.toUtf8(), QCryptographicHash::Sha256);
+    const QByteArray digest = QCryptographicHash::hash(installId + '\n' + version.toUtf8(),
+                                                       QCryptographicHash::Sha256);
     const quint64 top = qFromBigEndian<quint64>(digest.constData());
     // The top 53 bits: every value a double holds exactly, spread evenly over [0, 100).
     return double(top >> 11) / double(Q_UINT64_C(1) << 53) * 100.0;

@@ -97,7 +97,8 @@ QString commentRefusal(const QString &servedFileName, const QList<MinisignPublic
 {
     *key = signingKey(keys, signature);
     if (!*key)
-        return translated(QT_TRANSLATE_NOOP("Update", "The signature was made with a key this program does not trust"));
+        return translated(
+            QT_TRANSLATE_NOOP("Update", "The signature was made with a key this program does not trust"));
     const QByteArray signedComment = signature.signature + signature.trustedComment;
     if (crypto_sign_verify_detached(bytes(signature.globalSignature), bytes(signedComment),
                                     signedComment.size(), bytes((*key)->key))
@@ -281,7 +282,8 @@ QString verifyDataSignature(const QByteArray &data, const QByteArray &signatureT
         return translated(QT_TRANSLATE_NOOP("Update", "The signature library could not be started"));
     hash.add(data.constData(), data.size());
     const QByteArray digest = hash.finish();
-    if (crypto_sign_verify_detached(bytes(parsed.signature), bytes(digest), digest.size(), bytes(key->key)) != 0)
+    if (crypto_sign_verify_detached(bytes(parsed.signature), bytes(digest), digest.size(), bytes(key->key))
+        != 0)
         return translated(QT_TRANSLATE_NOOP("Update", "%1 does not match its signature")).arg(servedFileName);
     *signature = parsed;
     return QString();

@@ -133,7 +133,8 @@ bool parseContentRange(const QByteArray &value, ContentRange *range)
         return *out >= 0;
     };
     ContentRange parsed;
-    if (!number(spec.left(dash), &parsed.first) || !number(spec.mid(dash + 1, slash - dash - 1), &parsed.last))
+    if (!number(spec.left(dash), &parsed.first)
+        || !number(spec.mid(dash + 1, slash - dash - 1), &parsed.last))
         return false;
     const QByteArray totalText = spec.mid(slash + 1);
     if (totalText != "*" && (!number(totalText, &parsed.total) || parsed.last >= parsed.total))

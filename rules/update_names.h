@@ -25,8 +25,9 @@ inline const QString listingFileName = QStringLiteral("download.txt");       // 
 inline const QString localChangelistName = QStringLiteral("changelist.txt"); // beside the program
 inline const QString exeSuffix = QStringLiteral(".exe"); // the products, and the installer on the server
 inline const QString savedInstallerSuffix = QStringLiteral(".zip"); // the installer as saved
-inline const QString signatureSuffix = QStringLiteral(".minisig");  // after the installer's or changelist's name
-inline const QString blockIndexSuffix = QStringLiteral(".blocks");  // after the installer's name
+// after the installer's or changelist's name
+inline const QString signatureSuffix = QStringLiteral(".minisig");
+inline const QString blockIndexSuffix = QStringLiteral(".blocks"); // after the installer's name
 // After a saved installer's name: the record of a cut transfer, kept for the next run.
 inline const QString partialRecordSuffix = QStringLiteral(".record");
 

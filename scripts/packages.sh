@@ -7,7 +7,7 @@ UPDATER_PACKAGES=(
     nginx-light openssl squid varnish
     xvfb xdotool x11-utils imagemagick
     python3
-    minisign libsodium-dev libssl-dev clang libclang-rt-dev
+    minisign libsodium-dev libssl-dev clang libclang-rt-dev clang-format
     fonts-dejavu-core xfonts-base xauth
     curl time iproute2 faketime rsync
 )

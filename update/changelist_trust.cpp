@@ -69,13 +69,15 @@ void Update::checkChangelistSignature(const QString &signaturePath)
     ChangelistClaim claim;
     QString refusal = parsePublicKeys(QByteArray(updatePublicKeys), &keys);
     if (refusal.isEmpty())
-        refusal = verifyDataSignature(changelist, signatureText, keys, UpdateNames::changelistName, &signature);
+        refusal = verifyDataSignature(changelist, signatureText, keys, UpdateNames::changelistName,
+                                      &signature);
     if (refusal.isEmpty())
         refusal = parseChangelistClaim(signature.trustedComment, &claim);
     ClaimCheck check;
     if (refusal.isEmpty()) {
-        check = checkChangelistClaim(claim, {UpdateNames::changelistName, UpdateNames::productName,
-                                             changelistFirstLine(changelist), now, record.accepted});
+        check = checkChangelistClaim(claim,
+                                     {UpdateNames::changelistName, UpdateNames::productName,
+                                      changelistFirstLine(changelist), now, record.accepted});
         refusal = check.reason;
     }
     if (!refusal.isEmpty()) {
@@ -98,7 +100,8 @@ void Update::checkChangelistSignature(const QString &signaturePath)
 
     stageForNextCheck(SavedFileKind::ChangelistSignature, signaturePath);
     acceptCheck();
-    if (!TrustRecord::store(UpdateNames::productName, TrustRecord::afterAccepted(record, claim.signedAt, now)))
+    if (!TrustRecord::store(UpdateNames::productName,
+                            TrustRecord::afterAccepted(record, claim.signedAt, now)))
         qInfo() << "The changelist's signing time could not be kept for the next check";
     qInfo().noquote() << QStringLiteral("The changelist's signature verified: signed on %1, current until %2")
                              .arg(dateText(claim.signedAt), dateText(claimHonouredUntil(claim)));
@@ -117,14 +120,15 @@ void Update::tellOfFreeze(TrustRecord::Record record, qint64 now, const QString 
     if (!tells)
         return;
     const qint64 days = (now - record.staleSince) / (24 * 3600);
-    showErrorBox(this,
-                 // Told only after a week: the count is never singular.
-                 tr("The updater could not make sure that %1 is up to date: for %2 days the update server "
-                    "has offered no current update list. The installed version keeps working. If this goes on, "
-                    "contact the vendor.")
-                     .arg(UpdateNames::productName)
-                     .arg(days),
-                 reason);
+    showErrorBox(
+        this,
+        // Told only after a week: the count is never singular.
+        tr("The updater could not make sure that %1 is up to date: for %2 days the update server "
+           "has offered no current update list. The installed version keeps working. If this goes on, "
+           "contact the vendor.")
+            .arg(UpdateNames::productName)
+            .arg(days),
+        reason);
 }
 
 // A release the vendor stages reaches this install only once the share of

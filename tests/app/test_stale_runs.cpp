@@ -363,8 +363,9 @@ void StaleRunsTest::runRemovesWhatItDoesNotKeepBeforeItLetsGo()
     ::close(watch);
     QVERIFY2(gone.contains(QStringLiteral("run.lock")), qPrintable(gone.join(QLatin1Char(' '))));
     QCOMPARE(gone.last(), QStringLiteral("run.lock"));
-    for (const QString &name : {QStringLiteral("download.txt"), QStringLiteral("KELVANTIR_Installer_Ver_3.2.1.zip"),
-                                QStringLiteral("archiver")})
+    for (const QString &name :
+         {QStringLiteral("download.txt"), QStringLiteral("KELVANTIR_Installer_Ver_3.2.1.zip"),
+          QStringLiteral("archiver")})
         QVERIFY2(gone.contains(name), qPrintable(name));
     QCOMPARE(entries(QFileInfo(kept).path()), QStringList{QFileInfo(kept).fileName()});
 }
@@ -410,8 +411,9 @@ void StaleRunsTest::leftLockFiles()
     sweepStaleRuns(downloads.path(), current->path());
     QCOMPARE(QFileInfo::exists(left), !swept);
     if (holder) {
-        QCOMPARE(entries(left), (QStringList{QStringLiteral("archiver"), QStringLiteral("download.txt"),
-                                             QStringLiteral("run.lock")}));
+        QCOMPARE(entries(left),
+                 (QStringList{QStringLiteral("archiver"), QStringLiteral("download.txt"),
+                              QStringLiteral("run.lock")}));
         holder->closeWriteChannel();
         QVERIFY(holder->waitForFinished());
     }
@@ -574,9 +576,8 @@ void StaleRunsTest::boundedSweep()
         sweepStaleRuns(downloads.path(), current->path(), limits);
         messages = capture.messages();
     }
-    const auto removed = std::count_if(runs.begin(), runs.end(), [](const QString &run) {
-        return !QFileInfo::exists(run);
-    });
+    const auto removed = std::count_if(runs.begin(), runs.end(),
+                                       [](const QString &run) { return !QFileInfo::exists(run); });
     QVERIFY2(removed >= removedAtLeast && removed <= removedAtMost, qPrintable(QString::number(removed)));
     // Said once, with how many it left.
     const QStringList said = infoLines(messages, QStringLiteral("The sweep of what earlier runs left"));

@@ -267,7 +267,8 @@ void CheckCacheTest::refusedRoundRemovesTheChangelistsEntries()
     QFETCH(bool, signatureFromKept);
     QFETCH(bool, askAgain);
     const QUrl changelistUrl(QStringLiteral("http://updates.example.com/files/KELVANTIR_Changelist.txt"));
-    const QUrl signatureUrl(QStringLiteral("http://updates.example.com/files/KELVANTIR_Changelist.txt.minisig"));
+    const QUrl signatureUrl(
+        QStringLiteral("http://updates.example.com/files/KELVANTIR_Changelist.txt.minisig"));
     QVERIFY(store(SavedFileKind::Listing, listingUrl, {etag, QByteArray()}, "listing"));
     QVERIFY(store(SavedFileKind::Changelist, changelistUrl, {etag, QByteArray()}, "forged"));
     QVERIFY(store(SavedFileKind::ChangelistSignature, signatureUrl, {etag, QByteArray()}, "signature"));
@@ -277,8 +278,8 @@ void CheckCacheTest::refusedRoundRemovesTheChangelistsEntries()
     round.noteAnswer(SavedFileKind::Changelist, changelistUrl, {etag, QByteArray()}, !changelistFromKept,
                      changelistFromKept);
     round.stage(SavedFileKind::Changelist, "forged");
-    round.noteAnswer(SavedFileKind::ChangelistSignature, signatureUrl, {etag, QByteArray()}, !signatureFromKept,
-                     signatureFromKept);
+    round.noteAnswer(SavedFileKind::ChangelistSignature, signatureUrl, {etag, QByteArray()},
+                     !signatureFromKept, signatureFromKept);
     QCOMPARE(round.refuse(), askAgain);
     QVERIFY(!load(SavedFileKind::Changelist, changelistUrl));
     QVERIFY(!load(SavedFileKind::ChangelistSignature, signatureUrl));

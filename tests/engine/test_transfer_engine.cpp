@@ -62,22 +62,23 @@ void answer(QTcpSocket *socket, const QByteArray &head, const QByteArray &how)
     } else if (how == "404")
         send("404 Not Found", length + "4\r\n", "gone");
     else if (how == "206")
-        send("206 Partial Content", length + "600\r\nContent-Range: bytes 400-999/1000\r\nETag: " + etag + "\r\n",
-             file.mid(400));
+        send("206 Partial Content",
+             length + "600\r\nContent-Range: bytes 400-999/1000\r\nETag: " + etag + "\r\n", file.mid(400));
     else if (how == "206 other start")
-        send("206 Partial Content", length + "700\r\nContent-Range: bytes 300-999/1000\r\nETag: " + etag + "\r\n",
-             file.mid(300));
+        send("206 Partial Content",
+             length + "700\r\nContent-Range: bytes 300-999/1000\r\nETag: " + etag + "\r\n", file.mid(300));
     else if (how == "206 longer than its span")
         send("206 Partial Content",
              length + "1000\r\nContent-Range: bytes 400-999/1000\r\nETag: " + etag + "\r\n", file);
     else if (how == "206 not to the end")
-        send("206 Partial Content", length + "10\r\nContent-Range: bytes 400-409/1000\r\nETag: " + etag + "\r\n",
-             file.mid(400, 10));
+        send("206 Partial Content",
+             length + "10\r\nContent-Range: bytes 400-409/1000\r\nETag: " + etag + "\r\n", file.mid(400, 10));
     else if (how == "206 other etag")
         send("206 Partial Content", length + "600\r\nContent-Range: bytes 400-999/1000\r\nETag: \"v2\"\r\n",
              file.mid(400));
     else if (how == "206 short") {
-        send("206 Partial Content", length + "600\r\nContent-Range: bytes 400-999/1000\r\nETag: " + etag + "\r\n",
+        send("206 Partial Content",
+             length + "600\r\nContent-Range: bytes 400-999/1000\r\nETag: " + etag + "\r\n",
              file.mid(400, 100));
         socket->disconnectFromHost();
     } else if (how == "416")
@@ -86,8 +87,8 @@ void answer(QTcpSocket *socket, const QByteArray &head, const QByteArray &how)
 
 // Runs one request of url into a buffer through a fresh engine; shape sets
 // what the test varies. The result, or nothing when it never finished.
-std::optional<TransferEngine::Result> fetchToBuffer(const QString &url, QBuffer *body,
-                                                    const std::function<void(TransferEngine::Request &)> &shape)
+std::optional<TransferEngine::Result>
+fetchToBuffer(const QString &url, QBuffer *body, const std::function<void(TransferEngine::Request &)> &shape)
 {
     body->open(QIODevice::WriteOnly);
     QNetworkAccessManager network;
@@ -197,7 +198,8 @@ void TransferEngineTest::redirectRefused()
     });
     QVERIFY(server.listenOn());
     QBuffer body;
-    const auto result = fetchToBuffer(server.url(QStringLiteral("/a")), &body, [](TransferEngine::Request &) {});
+    const auto result = fetchToBuffer(server.url(QStringLiteral("/a")), &body,
+                                      [](TransferEngine::Request &) {});
     QVERIFY(result);
     QVERIFY(!result->done());
     QCOMPARE(result->failureForUser(), DownloadFailure::ServerError);
@@ -237,10 +239,11 @@ void TransferEngineTest::totalLimitEndsATrickle()
     });
     QVERIFY(server.listenOn());
     QBuffer body;
-    const auto result = fetchToBuffer(server.url(QStringLiteral("/a")), &body, [](TransferEngine::Request &request) {
-        request.idleLimitMs = 1000;
-        request.totalLimitMs = 1500;
-    });
+    const auto result = fetchToBuffer(server.url(QStringLiteral("/a")), &body,
+                                      [](TransferEngine::Request &request) {
+                                          request.idleLimitMs = 1000;
+                                          request.totalLimitMs = 1500;
+                                      });
     QVERIFY(result);
     QCOMPARE(result->abort, ProgramAbort::Other);
     QVERIFY(result->reason.startsWith(QStringLiteral("Not complete")));

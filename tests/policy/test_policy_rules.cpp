@@ -136,7 +136,8 @@ void PolicyRulesTest::resolve()
     QFETCH(std::optional<int>, minimumHours);
     QFETCH(int, ignored);
 
-    const Policy policy = PolicyRules::resolve({QStringLiteral("machine"), machine}, {QStringLiteral("user"), user});
+    const Policy policy = PolicyRules::resolve({QStringLiteral("machine"), machine},
+                                               {QStringLiteral("user"), user});
     QCOMPARE(policy.updatesEnabled, updatesEnabled);
     QCOMPARE(policy.maximumVersion, maximumVersion);
     QCOMPARE(policy.updateUrl, updateUrl);

@@ -1200,7 +1200,8 @@ void PublishRulesTest::rolloutOptions()
     QFETCH(QByteArray, field);
 
     Rollout rollout;
-    const QString refusal = rolloutOptionsRefusal({share, rampDays, rampStart, halt, everyone}, 1765700000, &rollout);
+    const QString refusal = rolloutOptionsRefusal({share, rampDays, rampStart, halt, everyone}, 1765700000,
+                                                  &rollout);
     QCOMPARE(refusal.isEmpty() ? rolloutValue(rollout) : QByteArray("refused"), field);
 }
 

@@ -300,8 +300,8 @@ void SignatureTest::changelistSignature()
     QCOMPARE(parsePublicKeys(QByteArray(UPDATER_TEST_PUBLIC_KEY), &keys), QString());
     MinisignSignature verified;
     ChangelistClaim claim;
-    QString reason = verifyDataSignature(changelist, signature, keys, QStringLiteral("KELVANTIR_Changelist.txt"),
-                                         &verified);
+    QString reason = verifyDataSignature(changelist, signature, keys,
+                                         QStringLiteral("KELVANTIR_Changelist.txt"), &verified);
     if (reason.isEmpty())
         reason = parseChangelistClaim(verified.trustedComment, &claim);
     if (refusal.isEmpty()) {
@@ -398,7 +398,8 @@ void SignatureTest::claimCheck()
     QCOMPARE(int(check.kind), kind);
     QCOMPARE(check.reason.isEmpty(), check.accepted());
     if (product == QLatin1String("KELVANTIR") && firstLine == claim.firstLine) {
-        ClaimExpectation otherFile{QStringLiteral("BrindleQuarry_Changelist.txt"), product, firstLine, now, newestSeen};
+        ClaimExpectation otherFile{QStringLiteral("BrindleQuarry_Changelist.txt"), product, firstLine, now,
+                                   newestSeen};
         QCOMPARE(int(checkChangelistClaim(claim, otherFile).kind), int(ClaimCheck::Kind::OtherFile));
     }
 }
@@ -438,8 +439,8 @@ void SignatureTest::claimBoundsInTime()
     claim.file = QStringLiteral("KELVANTIR_Changelist.txt");
     claim.product = QStringLiteral("KELVANTIR");
     claim.firstLine = QStringLiteral("3.2 [notes]");
-    const ClaimCheck check
-        = checkChangelistClaim(claim, {claim.file, claim.product, claim.firstLine, now, newestSeen});
+    const ClaimCheck check = checkChangelistClaim(
+        claim, {claim.file, claim.product, claim.firstLine, now, newestSeen});
     QCOMPARE(int(check.kind), kind);
 }
 

@@ -435,8 +435,9 @@ void UpdatePromptTest::policyShapesPrompt()
     QCOMPARE(prompt.details, details);
     if (!shown) {
         const QString log = debug.messages().join('\n');
-        QVERIFY2(log.contains(QStringLiteral("Not offering 3.2.1: the organization's policy allows versions up to ")
-                              + maximum),
+        QVERIFY2(log.contains(
+                     QStringLiteral("Not offering 3.2.1: the organization's policy allows versions up to ")
+                     + maximum),
                  qPrintable(log));
     }
     QVERIFY(run.runEnd.ended());
