@@ -38,9 +38,23 @@ void TranslationsTest::languageChoosesCatalogues_data()
     QTest::newRow("German, Austria") << "de_AT" << true << "Ja" << "HTTP-Authentifizierung erforderlich" << "Abbrechen" << "Details einblenden...";
     QTest::newRow("French") << "fr_FR" << true << "Oui" << "Authentification HTTP requise" << "Annuler" << "Montrer les détails...";
     QTest::newRow("French, Canada") << "fr_CA" << true << "Oui" << "Authentification HTTP requise" << "Annuler" << "Montrer les détails...";
+    QTest::newRow("Spanish") << "es_ES" << true << "Sí" << "Se requiere autenticación HTTP" << "Cancelar" << "Mostrar los detalles...";
+    QTest::newRow("Spanish, Mexico") << "es_MX" << true << "Sí" << "Se requiere autenticación HTTP" << "Cancelar" << "Mostrar los detalles...";
+    QTest::newRow("Italian") << "it_IT" << true << "Sì" << "Autenticazione HTTP richiesta" << "Annulla" << "Mostra dettagli...";
+    QTest::newRow("Portuguese, Brazil") << "pt_BR" << true << "Sim" << "Autenticação HTTP necessária" << "Cancelar" << "Mostrar detalhes...";
+    QTest::newRow("Polish") << "pl_PL" << true << "Tak" << "Wymagane uwierzytelnienie HTTP" << "Anuluj" << "Pokaż szczegóły...";
+    QTest::newRow("Dutch") << "nl_NL" << true << "Ja" << "HTTP-authenticatie vereist" << "Annuleren" << "Details tonen...";
+    QTest::newRow("Dutch, Belgium") << "nl_BE" << true << "Ja" << "HTTP-authenticatie vereist" << "Annuleren" << "Details tonen...";
+    QTest::newRow("Russian") << "ru_RU" << true << "Да" << "Требуется HTTP-аутентификация" << "Отмена" << "Показать подробности...";
+    QTest::newRow("Japanese") << "ja_JP" << true << "はい" << "HTTP 認証が必要です" << "キャンセル" << "詳細を表示...";
+    QTest::newRow("Chinese, simplified") << "zh_CN" << true << "是" << "需要 HTTP 身份验证" << "取消" << "显示详情...";
     QTest::newRow("English") << "en_US" << false << "Yes" << "Http authentication required" << "Cancel" << "Show Details...";
-    // No language of ours: English throughout, not English texts on Spanish buttons.
-    QTest::newRow("Spanish") << "es_ES" << false << "Yes" << "Http authentication required" << "Cancel" << "Show Details...";
+    // No language of ours: English throughout, not English texts on
+    // Taiwanese buttons (the toolkit has them), nor the catalogue of another
+    // Portuguese or Chinese.
+    QTest::newRow("Swedish") << "sv_SE" << false << "Yes" << "Http authentication required" << "Cancel" << "Show Details...";
+    QTest::newRow("Chinese, traditional") << "zh_TW" << false << "Yes" << "Http authentication required" << "Cancel" << "Show Details...";
+    QTest::newRow("Portuguese, Portugal") << "pt_PT" << false << "Yes" << "Http authentication required" << "Cancel" << "Show Details...";
     // clang-format on
 }
 
