@@ -1,4 +1,5 @@
 #include "app/error_box.h"
+#include "app/box_details.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -17,6 +18,7 @@ void showErrorBox(QWidget *parent, const QString &text, const QString &details, 
                     QCoreApplication::translate("Update", "Error"), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.setDetailedText(details);
+    reachDetails(box);
     // Return answers OK, not the details button.
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);

@@ -22,6 +22,10 @@ void Update::askForCredentials(QAuthenticator *authenticator, const QString &hos
     QDialog authenticationDialog;
     Ui::Dialog ui;
     ui.setupUi(&authenticationDialog);
+    // The labels are the fields' buddies, yet a screen reader is told no name
+    // for a field unless it has one of its own: its label's text.
+    ui.userEdit->setAccessibleName(ui.label_2->text());
+    ui.passwordEdit->setAccessibleName(ui.label_3->text());
     authenticationDialog.adjustSize();
     // The realm is the peer's text: shown as it is, never as markup.
     ui.siteDescription->setTextFormat(Qt::PlainText);

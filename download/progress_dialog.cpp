@@ -1,5 +1,7 @@
 #include "download/progress_dialog.h"
 
+#include <QProgressBar>
+
 #include <limits>
 
 ProgressRange progressRange(qint64 bytesRead, qint64 totalBytes)
@@ -30,6 +32,9 @@ ProgressDialog::ProgressDialog(const QString &installerBaseName, QWidget *parent
     setValue(0);
     setMinimumDuration(0);
     setMinimumSize(400, 75);
+    // A screen reader names the bar, not the label above it.
+    if (auto *bar = findChild<QProgressBar *>())
+        bar->setAccessibleName(labelText());
 }
 
 ProgressDialog::~ProgressDialog()

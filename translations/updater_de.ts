@@ -374,6 +374,10 @@ Ausgabe des Packprogramms:
         <source>Updates on this computer are managed by your organization.</source>
         <translation>Updates auf diesem Computer werden von Ihrer Organisation verwaltet.</translation>
     </message>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

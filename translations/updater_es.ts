@@ -374,6 +374,10 @@ Salida del compresor:
         <source>Updates on this computer are managed by your organization.</source>
         <translation>Las actualizaciones de este equipo las administra su organización.</translation>
     </message>
+    <message>
+        <source>Details</source>
+        <translation>Detalles</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

@@ -374,6 +374,10 @@ Sortie de l&apos;archiveur&#xa0;:
         <source>Updates on this computer are managed by your organization.</source>
         <translation>Les mises à jour de cet ordinateur sont gérées par votre organisation.</translation>
     </message>
+    <message>
+        <source>Details</source>
+        <translation>Détails</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

@@ -374,6 +374,10 @@ Output dell&apos;archiviatore:
         <source>Updates on this computer are managed by your organization.</source>
         <translation>Gli aggiornamenti su questo computer sono gestiti dall&apos;organizzazione.</translation>
     </message>
+    <message>
+        <source>Details</source>
+        <translation>Dettagli</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

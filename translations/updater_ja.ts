@@ -374,6 +374,10 @@ Archiver output:
         <source>Updates on this computer are managed by your organization.</source>
         <translation>このコンピューターのアップデートは組織によって管理されています。</translation>
     </message>
+    <message>
+        <source>Details</source>
+        <translation>詳細</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

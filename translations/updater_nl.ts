@@ -374,6 +374,10 @@ Uitvoer van het archiefprogramma:
         <source>Updates on this computer are managed by your organization.</source>
         <translation>Updates op deze computer worden beheerd door uw organisatie.</translation>
     </message>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

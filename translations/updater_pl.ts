@@ -374,6 +374,10 @@ Komunikaty programu archiwizującego:
         <source>Updates on this computer are managed by your organization.</source>
         <translation>Aktualizacjami na tym komputerze zarządza Twoja organizacja.</translation>
     </message>
+    <message>
+        <source>Details</source>
+        <translation>Szczegóły</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

@@ -374,6 +374,10 @@ Saída do compactador:
         <source>Updates on this computer are managed by your organization.</source>
         <translation>As atualizações neste computador são gerenciadas pela sua organização.</translation>
     </message>
+    <message>
+        <source>Details</source>
+        <translation>Detalhes</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

@@ -374,6 +374,10 @@ Archiver output:
         <source>Updates on this computer are managed by your organization.</source>
         <translation>Обновлениями на этом компьютере управляет ваша организация.</translation>
     </message>
+    <message>
+        <source>Details</source>
+        <translation>Подробности</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

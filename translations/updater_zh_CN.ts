@@ -374,6 +374,10 @@ Archiver output:
         <source>Updates on this computer are managed by your organization.</source>
         <translation>此计算机上的更新由您的组织管理。</translation>
     </message>
+    <message>
+        <source>Details</source>
+        <translation>详细信息</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

@@ -1,3 +1,4 @@
+#include "app/box_details.h"
 #include "app/build_config.h"
 #include "app/error_box.h"
 #include "app/support_log.h"
@@ -82,6 +83,7 @@ void Update::checkVersion(const QString &path)
         ? tr("Updates on this computer are managed by your organization.")
         : QString();
     prompt.setDetailedText(PolicyRules::promptDetails(releaseNotes(downloaded), managed));
+    reachDetails(prompt);
     prompt.exec();
 
     if (prompt.clickedButton() == websiteButton) {

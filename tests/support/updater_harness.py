@@ -393,7 +393,9 @@ class Harness:
     def start_display(self, size="1024x768x24", dpi=None):
         read_end, write_end = os.pipe()
         try:
-            argv = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"]
+            # -noreset: what is set on the root window (the accessibility bus's
+            # name) stays while no client is connected.
+            argv = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp", "-noreset"]
             if dpi:
                 argv += ["-dpi", str(dpi)]
             self._spawn(argv, self.path("xvfb-%s.log" % (dpi or "default")), pass_fds=(write_end,))
@@ -446,6 +448,31 @@ class Harness:
             f.write(http_extra)
         self._serve([os.path.join(self.support_dir, "run-nginx"), root, str(port), work, extra, extra_http],
                     os.path.join(work, "run-nginx.log"), os.path.join(work, "error.log"), port)
+
+    def start_tls_redirect(self, root, tls_port):
+        """nginx on the test port whose listing redirects to HTTPS on tls_port,
+        served from root with a self-signed certificate. Returns the HTTPS
+        server's access log."""
+        self.wait_port_free()
+        work = self.path("nginx")
+        os.makedirs(work, exist_ok=True)
+        cert, key = os.path.join(work, "cert.pem"), os.path.join(work, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                        "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", cert], check=True, capture_output=True)
+        self.access_log = os.path.join(work, "access.log")
+        tls_access_log = os.path.join(work, "tls-access.log")
+        server_extra = os.path.join(work, "server-extra.conf")
+        with open(server_extra, "w") as f:
+            f.write("access_log %s;\n" % self.access_log)
+            f.write("location = /files/ { return 302 https://127.0.0.1:%d/files/; }\n" % tls_port)
+        http_extra = os.path.join(work, "http-extra.conf")
+        with open(http_extra, "w") as f:
+            f.write("server { listen 127.0.0.1:%d ssl; ssl_certificate %s; ssl_certificate_key %s; "
+                    "root %s; autoindex on; access_log %s; }\n"
+                    % (tls_port, cert, key, os.path.realpath(root), tls_access_log))
+        self._serve([os.path.join(self.support_dir, "run-nginx"), root, str(TEST_PORT), work, server_extra,
+                     http_extra], os.path.join(work, "run-nginx.log"), os.path.join(work, "error.log"))
+        return tls_access_log
 
     def start_own_server(self, argv, access_log):
         """A server of the test's own that listens on the test port; it writes

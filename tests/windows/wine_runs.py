@@ -156,28 +156,7 @@ class Tls(WineRun):
             self.assertEqual(f.read(), self.installed_exe, "the installed product was changed")
 
     def start_tls_server(self, root, port):
-        """nginx on the test port whose listing redirects to HTTPS on port, served
-        with a self-signed certificate."""
-        h = self.h
-        h.wait_port_free()
-        work = h.path("nginx")
-        os.makedirs(work, exist_ok=True)
-        cert, key = os.path.join(work, "cert.pem"), os.path.join(work, "key.pem")
-        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                        "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", cert], check=True, capture_output=True)
-        h.access_log = os.path.join(work, "access.log")
-        self.tls_access_log = os.path.join(work, "tls-access.log")
-        server_extra = os.path.join(work, "server-extra.conf")
-        with open(server_extra, "w") as f:
-            f.write("access_log %s;\n" % h.access_log)
-            f.write("location = /files/ { return 302 https://127.0.0.1:%d/files/; }\n" % port)
-        http_extra = os.path.join(work, "http-extra.conf")
-        with open(http_extra, "w") as f:
-            f.write("server { listen 127.0.0.1:%d ssl; ssl_certificate %s; ssl_certificate_key %s; "
-                    "root %s; autoindex on; access_log %s; }\n"
-                    % (port, cert, key, os.path.realpath(root), self.tls_access_log))
-        h._serve([os.path.join(h.support_dir, "run-nginx"), root, str(e2e.TEST_PORT), work, server_extra, http_extra],
-                 os.path.join(work, "run-nginx.log"), os.path.join(work, "error.log"))
+        self.tls_access_log = self.h.start_tls_redirect(root, port)
 
 
 def load(names):
