@@ -8,7 +8,7 @@ UPDATER_PACKAGES=(
     xvfb xdotool x11-utils imagemagick
     python3
     minisign libsodium-dev libssl-dev clang libclang-rt-dev clang-format
-    fonts-dejavu-core fonts-noto-cjk xfonts-base xauth
+    fonts-dejavu-core fonts-noto-core fonts-noto-cjk xfonts-base xauth
     at-spi2-core python3-pyatspi dbus-daemon xclip
     curl time iproute2 faketime rsync
 )

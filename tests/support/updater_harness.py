@@ -672,7 +672,8 @@ class Harness:
         env["XDG_CACHE_HOME"] = cache_home
         if language:
             env["LANG"] = language + ".UTF-8"
-            env["LANGUAGE"] = language.split("_")[0]
+            # As a desktop session sets it: the language, then its base.
+            env["LANGUAGE"] = "%s:%s" % (language, language.split("_")[0])
         else:
             env["LANG"] = "C.UTF-8"
         if proxy:
