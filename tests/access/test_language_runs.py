@@ -6,9 +6,9 @@ translated too, every part of each window inside it and no two overlapping
 (the windows size to their texts), and a picture of each window saved for
 a person to look at (docs/languages.md shows them).
 
-Usage: test_language_runs.py PROGRAM SUPPORT_DIR CATALOGUE_DIR PICTURE_DIR [unittest arguments]
-PROGRAM is the updater-test build, SUPPORT_DIR holds run-nginx, CATALOGUE_DIR
-the .ts files, PICTURE_DIR receives prompt-<language>.png and
+Usage: test_language_runs.py PROGRAM SUPPORT_DIR PICTURE_DIR [unittest arguments]
+PROGRAM is the updater-test build, SUPPORT_DIR holds run-nginx, PICTURE_DIR
+receives prompt-<language>.png and
 error-<language>.png. Runs with the system's Python, which has pyatspi.
 """
 
@@ -16,12 +16,11 @@ import os
 import subprocess
 import sys
 import unittest
-import xml.etree.ElementTree as ET
 
 import screen_reader as sr
 import updater_harness as e2e
 
-PROGRAM = SUPPORT_DIR = CATALOGUE_DIR = PICTURE_DIR = None
+PROGRAM = SUPPORT_DIR = PICTURE_DIR = None
 BUS = None
 OLD, NEW = "3.2.0", "3.2.1"
 PROMPT_TEXT = "New software version (%1) detected, would you like to update automatically?"
@@ -49,12 +48,6 @@ def setUpModule():
 
 def tearDownModule():
     BUS.__exit__(None, None, None)
-
-
-def catalogue(language):
-    """source text -> translation of the program's catalogue for language."""
-    root = ET.parse(os.path.join(CATALOGUE_DIR, "updater_%s.ts" % language)).getroot()
-    return {m.findtext("source"): m.findtext("translation") for m in root.iter("message")}
 
 
 def picture(h, window, name):
@@ -94,7 +87,7 @@ class LanguageRuns(unittest.TestCase):
                 self.run_language(h, language, locale, ok, details)
 
     def run_language(self, h, language, locale, ok, details):
-        words = catalogue(language)
+        words = e2e.catalogue(language)
         product = e2e.KELVANTIR
         marker = h.path("started")
         app_dir = e2e.make_app_dir(h.path("app"), PROGRAM, product, OLD, marker)
@@ -125,5 +118,5 @@ class LanguageRuns(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAM, SUPPORT_DIR, CATALOGUE_DIR, PICTURE_DIR = sys.argv[1:5]
-    unittest.main(argv=[sys.argv[0]] + sys.argv[5:], verbosity=2)
+    PROGRAM, SUPPORT_DIR, PICTURE_DIR = sys.argv[1:4]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)

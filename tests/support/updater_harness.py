@@ -34,6 +34,7 @@ import tempfile
 import time
 import unittest
 from dataclasses import dataclass, field
+from xml.etree import ElementTree
 
 # The port compiled into the test build; CMake passes it to every test.
 TEST_PORT = int(os.environ.get("UPDATER_TEST_PORT", "48213"))
@@ -303,6 +304,15 @@ def make_update_dir(root, product, new_version, marker, archive=ARCHIVE_GOOD, pa
     shutil.rmtree(build)
     sign(installer)
     return installer
+
+
+def catalogue(language):
+    """source text -> translation, of the program's catalogue for language
+    (translations/updater_<language>.ts of this source tree)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "translations",
+                        "updater_%s.ts" % language)
+    root = ElementTree.parse(path).getroot()
+    return {m.findtext("source"): m.findtext("translation") for m in root.iter("message")}
 
 
 # ---------------------------------------------------------------- harness
