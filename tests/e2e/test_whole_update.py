@@ -290,7 +290,7 @@ class Languages(WholeUpdateCase):
 
     def test_unsupported_language_is_english(self):
         self.prepare()
-        self.start(language="es_ES")
+        self.start(language="sv_SE")
         self.h.answer_prompt(self.run_, yes=False)
         self.assert_ended_cleanly()
 

@@ -15,7 +15,6 @@ of the modules. Prints "N passed, M failed"; exits 1 on a failure.
 
 import importlib
 import os
-import subprocess
 import sys
 import time
 import unittest
