@@ -355,10 +355,6 @@ Ausgabe des Packprogramms:
         <translation>Der Server hat geantwortet, dass %1 unverändert ist, aber davon ist keine Kopie vorhanden</translation>
     </message>
     <message>
-        <source>The updater could not make sure that %1 is up to date: for %2 days the update server has offered no current update list. The installed version keeps working. If this goes on, contact the vendor.</source>
-        <translation>Das Aktualisierungsprogramm konnte nicht sicherstellen, dass %1 auf dem neuesten Stand ist: Seit %2 Tagen bietet der Aktualisierungsserver keine aktuelle Aktualisierungsliste an. Die installierte Version funktioniert weiterhin. Wenn dies anhält, wenden Sie sich an den Hersteller.</translation>
-    </message>
-    <message>
         <source>The signature was made with a key this program does not trust</source>
         <translation>Die Signatur wurde mit einem Schlüssel erstellt, dem dieses Programm nicht vertraut</translation>
     </message>
@@ -377,6 +373,13 @@ Ausgabe des Packprogramms:
     <message>
         <source>Details</source>
         <translation>Details</translation>
+    </message>
+    <message numerus="yes">
+        <source>The updater could not make sure that %1 is up to date: for %n days the update server has offered no current update list. The installed version keeps working. If this goes on, contact the vendor.</source>
+        <translation>
+            <numerusform>Das Aktualisierungsprogramm konnte nicht sicherstellen, dass %1 auf dem neuesten Stand ist: Seit %n Tag bietet der Aktualisierungsserver keine aktuelle Aktualisierungsliste an. Die installierte Version funktioniert weiterhin. Wenn dies anhält, wenden Sie sich an den Hersteller.</numerusform>
+            <numerusform>Das Aktualisierungsprogramm konnte nicht sicherstellen, dass %1 auf dem neuesten Stand ist: Seit %n Tagen bietet der Aktualisierungsserver keine aktuelle Aktualisierungsliste an. Die installierte Version funktioniert weiterhin. Wenn dies anhält, wenden Sie sich an den Hersteller.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -355,10 +355,6 @@ Salida del compresor:
         <translation>El servidor respondió que %1 no ha cambiado, pero no se guarda ninguna copia</translation>
     </message>
     <message>
-        <source>The updater could not make sure that %1 is up to date: for %2 days the update server has offered no current update list. The installed version keeps working. If this goes on, contact the vendor.</source>
-        <translation>El actualizador no pudo asegurarse de que %1 esté al día: desde hace %2 días el servidor de actualizaciones no ofrece una lista de actualizaciones vigente. La versión instalada sigue funcionando. Si esto continúa, póngase en contacto con el fabricante.</translation>
-    </message>
-    <message>
         <source>The signature was made with a key this program does not trust</source>
         <translation>La firma se hizo con una clave en la que este programa no confía</translation>
     </message>
@@ -377,6 +373,13 @@ Salida del compresor:
     <message>
         <source>Details</source>
         <translation>Detalles</translation>
+    </message>
+    <message numerus="yes">
+        <source>The updater could not make sure that %1 is up to date: for %n days the update server has offered no current update list. The installed version keeps working. If this goes on, contact the vendor.</source>
+        <translation>
+            <numerusform>El actualizador no pudo asegurarse de que %1 esté al día: desde hace %n día el servidor de actualizaciones no ofrece una lista de actualizaciones vigente. La versión instalada sigue funcionando. Si esto continúa, póngase en contacto con el fabricante.</numerusform>
+            <numerusform>El actualizador no pudo asegurarse de que %1 esté al día: desde hace %n días el servidor de actualizaciones no ofrece una lista de actualizaciones vigente. La versión instalada sigue funcionando. Si esto continúa, póngase en contacto con el fabricante.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -355,10 +355,6 @@ Sortie de l&apos;archiveur&#xa0;:
         <translation>Le serveur a répondu que %1 n&apos;a pas changé, mais aucune copie n&apos;en est conservée</translation>
     </message>
     <message>
-        <source>The updater could not make sure that %1 is up to date: for %2 days the update server has offered no current update list. The installed version keeps working. If this goes on, contact the vendor.</source>
-        <translation>Le programme de mise à jour n&apos;a pas pu vérifier que %1 est à jour : depuis %2 jours, le serveur de mise à jour ne propose aucune liste de mises à jour valide. La version installée continue de fonctionner. Si cela persiste, contactez l&apos;éditeur.</translation>
-    </message>
-    <message>
         <source>The signature was made with a key this program does not trust</source>
         <translation>La signature a été faite avec une clé à laquelle ce programme ne fait pas confiance</translation>
     </message>
@@ -377,6 +373,13 @@ Sortie de l&apos;archiveur&#xa0;:
     <message>
         <source>Details</source>
         <translation>Détails</translation>
+    </message>
+    <message numerus="yes">
+        <source>The updater could not make sure that %1 is up to date: for %n days the update server has offered no current update list. The installed version keeps working. If this goes on, contact the vendor.</source>
+        <translation>
+            <numerusform>Le programme de mise à jour n&apos;a pas pu vérifier que %1 est à jour : depuis %n jour, le serveur de mise à jour ne propose aucune liste de mises à jour valide. La version installée continue de fonctionner. Si cela persiste, contactez l&apos;éditeur.</numerusform>
+            <numerusform>Le programme de mise à jour n&apos;a pas pu vérifier que %1 est à jour : depuis %n jours, le serveur de mise à jour ne propose aucune liste de mises à jour valide. La version installée continue de fonctionner. Si cela persiste, contactez l&apos;éditeur.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -355,10 +355,6 @@ Output dell&apos;archiviatore:
         <translation>Il server ha risposto che %1 non è cambiato, ma non ne è conservata alcuna copia</translation>
     </message>
     <message>
-        <source>The updater could not make sure that %1 is up to date: for %2 days the update server has offered no current update list. The installed version keeps working. If this goes on, contact the vendor.</source>
-        <translation>Il programma di aggiornamento non ha potuto verificare che %1 sia aggiornato: da %2 giorni il server degli aggiornamenti non offre un elenco aggiornato. La versione installata continua a funzionare. Se la situazione persiste, contattare il produttore.</translation>
-    </message>
-    <message>
         <source>The signature was made with a key this program does not trust</source>
         <translation>La firma è stata creata con una chiave di cui questo programma non si fida</translation>
     </message>
@@ -377,6 +373,13 @@ Output dell&apos;archiviatore:
     <message>
         <source>Details</source>
         <translation>Dettagli</translation>
+    </message>
+    <message numerus="yes">
+        <source>The updater could not make sure that %1 is up to date: for %n days the update server has offered no current update list. The installed version keeps working. If this goes on, contact the vendor.</source>
+        <translation>
+            <numerusform>Il programma di aggiornamento non ha potuto verificare che %1 sia aggiornato: da %n giorno il server degli aggiornamenti non offre un elenco aggiornato. La versione installata continua a funzionare. Se la situazione persiste, contattare il produttore.</numerusform>
+            <numerusform>Il programma di aggiornamento non ha potuto verificare che %1 sia aggiornato: da %n giorni il server degli aggiornamenti non offre un elenco aggiornato. La versione installata continua a funzionare. Se la situazione persiste, contattare il produttore.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -355,10 +355,6 @@ Archiver output:
         <translation>サーバーは %1 が変更されていないと応答しましたが、そのコピーは保存されていません</translation>
     </message>
     <message>
-        <source>The updater could not make sure that %1 is up to date: for %2 days the update server has offered no current update list. The installed version keeps working. If this goes on, contact the vendor.</source>
-        <translation>アップデーターは %1 が最新であることを確認できませんでした: アップデートサーバーは %2 日間、最新のアップデート一覧を提供していません。インストール済みのバージョンは引き続き動作します。この状態が続く場合は、提供元にお問い合わせください。</translation>
-    </message>
-    <message>
         <source>The signature was made with a key this program does not trust</source>
         <translation>署名は、このプログラムが信頼していない鍵で作成されています</translation>
     </message>
@@ -377,6 +373,12 @@ Archiver output:
     <message>
         <source>Details</source>
         <translation>詳細</translation>
+    </message>
+    <message numerus="yes">
+        <source>The updater could not make sure that %1 is up to date: for %n days the update server has offered no current update list. The installed version keeps working. If this goes on, contact the vendor.</source>
+        <translation>
+            <numerusform>アップデーターは %1 が最新であることを確認できませんでした: アップデートサーバーは %n 日間、最新のアップデート一覧を提供していません。インストール済みのバージョンは引き続き動作します。この状態が続く場合は、提供元にお問い合わせください。</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -355,10 +355,6 @@ Uitvoer van het archiefprogramma:
         <translation>De server antwoordde dat %1 ongewijzigd is, maar er wordt geen kopie van bewaard</translation>
     </message>
     <message>
-        <source>The updater could not make sure that %1 is up to date: for %2 days the update server has offered no current update list. The installed version keeps working. If this goes on, contact the vendor.</source>
-        <translation>Het updateprogramma kon niet nagaan of %1 up-to-date is: al %2 dagen biedt de updateserver geen actuele updatelijst. De geïnstalleerde versie blijft werken. Neem contact op met de leverancier als dit zo blijft.</translation>
-    </message>
-    <message>
         <source>The signature was made with a key this program does not trust</source>
         <translation>De handtekening is gemaakt met een sleutel die dit programma niet vertrouwt</translation>
     </message>
@@ -377,6 +373,13 @@ Uitvoer van het archiefprogramma:
     <message>
         <source>Details</source>
         <translation>Details</translation>
+    </message>
+    <message numerus="yes">
+        <source>The updater could not make sure that %1 is up to date: for %n days the update server has offered no current update list. The installed version keeps working. If this goes on, contact the vendor.</source>
+        <translation>
+            <numerusform>Het updateprogramma kon niet nagaan of %1 up-to-date is: al %n dag biedt de updateserver geen actuele updatelijst. De geïnstalleerde versie blijft werken. Neem contact op met de leverancier als dit zo blijft.</numerusform>
+            <numerusform>Het updateprogramma kon niet nagaan of %1 up-to-date is: al %n dagen biedt de updateserver geen actuele updatelijst. De geïnstalleerde versie blijft werken. Neem contact op met de leverancier als dit zo blijft.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

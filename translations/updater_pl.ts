@@ -355,10 +355,6 @@ Komunikaty programu archiwizującego:
         <translation>Serwer odpowiedział, że %1 się nie zmienił, ale nie ma jego kopii</translation>
     </message>
     <message>
-        <source>The updater could not make sure that %1 is up to date: for %2 days the update server has offered no current update list. The installed version keeps working. If this goes on, contact the vendor.</source>
-        <translation>Program aktualizujący nie mógł upewnić się, że %1 jest aktualny: od %2 dni serwer aktualizacji nie udostępnia aktualnej listy aktualizacji. Zainstalowana wersja nadal działa. Jeśli to się utrzyma, skontaktuj się z producentem.</translation>
-    </message>
-    <message>
         <source>The signature was made with a key this program does not trust</source>
         <translation>Podpis złożono kluczem, któremu ten program nie ufa</translation>
     </message>
@@ -377,6 +373,14 @@ Komunikaty programu archiwizującego:
     <message>
         <source>Details</source>
         <translation>Szczegóły</translation>
+    </message>
+    <message numerus="yes">
+        <source>The updater could not make sure that %1 is up to date: for %n days the update server has offered no current update list. The installed version keeps working. If this goes on, contact the vendor.</source>
+        <translation>
+            <numerusform>Program aktualizujący nie mógł upewnić się, że %1 jest aktualny: od %n dnia serwer aktualizacji nie udostępnia aktualnej listy aktualizacji. Zainstalowana wersja nadal działa. Jeśli to się utrzyma, skontaktuj się z producentem.</numerusform>
+            <numerusform>Program aktualizujący nie mógł upewnić się, że %1 jest aktualny: od %n dni serwer aktualizacji nie udostępnia aktualnej listy aktualizacji. Zainstalowana wersja nadal działa. Jeśli to się utrzyma, skontaktuj się z producentem.</numerusform>
+            <numerusform>Program aktualizujący nie mógł upewnić się, że %1 jest aktualny: od %n dni serwer aktualizacji nie udostępnia aktualnej listy aktualizacji. Zainstalowana wersja nadal działa. Jeśli to się utrzyma, skontaktuj się z producentem.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -355,10 +355,6 @@ Saída do compactador:
         <translation>O servidor respondeu que %1 não mudou, mas nenhuma cópia dele é mantida</translation>
     </message>
     <message>
-        <source>The updater could not make sure that %1 is up to date: for %2 days the update server has offered no current update list. The installed version keeps working. If this goes on, contact the vendor.</source>
-        <translation>O atualizador não conseguiu confirmar que %1 está atualizado: há %2 dias o servidor de atualizações não oferece uma lista de atualizações vigente. A versão instalada continua funcionando. Se isso continuar, entre em contato com o fornecedor.</translation>
-    </message>
-    <message>
         <source>The signature was made with a key this program does not trust</source>
         <translation>A assinatura foi feita com uma chave em que este programa não confia</translation>
     </message>
@@ -377,6 +373,13 @@ Saída do compactador:
     <message>
         <source>Details</source>
         <translation>Detalhes</translation>
+    </message>
+    <message numerus="yes">
+        <source>The updater could not make sure that %1 is up to date: for %n days the update server has offered no current update list. The installed version keeps working. If this goes on, contact the vendor.</source>
+        <translation>
+            <numerusform>O atualizador não conseguiu confirmar que %1 está atualizado: há %n dia o servidor de atualizações não oferece uma lista de atualizações vigente. A versão instalada continua funcionando. Se isso continuar, entre em contato com o fornecedor.</numerusform>
+            <numerusform>O atualizador não conseguiu confirmar que %1 está atualizado: há %n dias o servidor de atualizações não oferece uma lista de atualizações vigente. A versão instalada continua funcionando. Se isso continuar, entre em contato com o fornecedor.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

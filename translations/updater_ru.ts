@@ -355,10 +355,6 @@ Archiver output:
         <translation>Сервер ответил, что %1 не изменился, но его копия не сохранена</translation>
     </message>
     <message>
-        <source>The updater could not make sure that %1 is up to date: for %2 days the update server has offered no current update list. The installed version keeps working. If this goes on, contact the vendor.</source>
-        <translation>Программе обновления не удалось убедиться, что %1 обновлён: сервер обновлений уже %2 дн. не предлагает актуальный список обновлений. Установленная версия продолжает работать. Если это продолжится, обратитесь к поставщику.</translation>
-    </message>
-    <message>
         <source>The signature was made with a key this program does not trust</source>
         <translation>Подпись создана ключом, которому эта программа не доверяет</translation>
     </message>
@@ -377,6 +373,14 @@ Archiver output:
     <message>
         <source>Details</source>
         <translation>Подробности</translation>
+    </message>
+    <message numerus="yes">
+        <source>The updater could not make sure that %1 is up to date: for %n days the update server has offered no current update list. The installed version keeps working. If this goes on, contact the vendor.</source>
+        <translation>
+            <numerusform>Программе обновления не удалось убедиться, что %1 обновлён: сервер обновлений уже %n день не предлагает актуальный список обновлений. Установленная версия продолжает работать. Если это продолжится, обратитесь к поставщику.</numerusform>
+            <numerusform>Программе обновления не удалось убедиться, что %1 обновлён: сервер обновлений уже %n дня не предлагает актуальный список обновлений. Установленная версия продолжает работать. Если это продолжится, обратитесь к поставщику.</numerusform>
+            <numerusform>Программе обновления не удалось убедиться, что %1 обновлён: сервер обновлений уже %n дней не предлагает актуальный список обновлений. Установленная версия продолжает работать. Если это продолжится, обратитесь к поставщику.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -355,10 +355,6 @@ Archiver output:
         <translation>服务器回复 %1 未更改，但未保留其副本</translation>
     </message>
     <message>
-        <source>The updater could not make sure that %1 is up to date: for %2 days the update server has offered no current update list. The installed version keeps working. If this goes on, contact the vendor.</source>
-        <translation>更新程序无法确认 %1 是否为最新版本：更新服务器已有 %2 天未提供当前的更新列表。已安装的版本仍可继续使用。如果这种情况持续，请联系供应商。</translation>
-    </message>
-    <message>
         <source>The signature was made with a key this program does not trust</source>
         <translation>签名所用的密钥不受此程序信任</translation>
     </message>
@@ -377,6 +373,12 @@ Archiver output:
     <message>
         <source>Details</source>
         <translation>详细信息</translation>
+    </message>
+    <message numerus="yes">
+        <source>The updater could not make sure that %1 is up to date: for %n days the update server has offered no current update list. The installed version keeps working. If this goes on, contact the vendor.</source>
+        <translation>
+            <numerusform>更新程序无法确认 %1 是否为最新版本：更新服务器已有 %n 天未提供当前的更新列表。已安装的版本仍可继续使用。如果这种情况持续，请联系供应商。</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -122,12 +122,13 @@ void Update::tellOfFreeze(TrustRecord::Record record, qint64 now, const QString 
     const qint64 days = (now - record.staleSince) / (24 * 3600);
     showErrorBox(
         this,
-        // Told only after a week: the count is never singular.
-        tr("The updater could not make sure that %1 is up to date: for %2 days the update server "
+        // Told only after a week, so never singular in English; some languages
+        // have more than one plural form past seven (Russian, Polish).
+        tr("The updater could not make sure that %1 is up to date: for %n days the update server "
            "has offered no current update list. The installed version keeps working. If this goes on, "
-           "contact the vendor.")
-            .arg(UpdateNames::productName)
-            .arg(days),
+           "contact the vendor.",
+           nullptr, int(days))
+            .arg(UpdateNames::productName),
         reason);
 }
 

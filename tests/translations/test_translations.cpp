@@ -14,6 +14,8 @@ private slots:
     void cleanup();
     void languageChoosesCatalogues_data();
     void languageChoosesCatalogues();
+    void countChoosesPluralForm_data();
+    void countChoosesPluralForm();
 };
 
 void TranslationsTest::cleanup()
@@ -72,6 +74,41 @@ void TranslationsTest::languageChoosesCatalogues()
     QCOMPARE(QCoreApplication::translate("Dialog", "Http authentication required"), title);
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
     QCOMPARE(QCoreApplication::translate("QMessageBox", "Show Details..."), details);
+}
+
+// The days without a current update list (never fewer than seven) in the
+// plural form the count takes in each language.
+void TranslationsTest::countChoosesPluralForm_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<QString>("words");
+
+    // clang-format off
+    QTest::newRow("Russian, 7") << "ru_RU" << 7 << "уже 7 дней не";
+    QTest::newRow("Russian, 21") << "ru_RU" << 21 << "уже 21 день не";
+    QTest::newRow("Russian, 22") << "ru_RU" << 22 << "уже 22 дня не";
+    QTest::newRow("Polish, 7") << "pl_PL" << 7 << "od 7 dni serwer";
+    QTest::newRow("Polish, 22") << "pl_PL" << 22 << "od 22 dni serwer";
+    QTest::newRow("German, 8") << "de_DE" << 8 << "Seit 8 Tagen bietet";
+    QTest::newRow("Japanese, 8") << "ja_JP" << 8 << "8 日間";
+    QTest::newRow("English, 8") << "en_US" << 8 << "for 8 days the";
+    // clang-format on
+}
+
+void TranslationsTest::countChoosesPluralForm()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, days);
+    QFETCH(QString, words);
+
+    installTranslations(QLocale(locale));
+    const QString text = QCoreApplication::translate(
+        "Update",
+        "The updater could not make sure that %1 is up to date: for %n days the update server has offered no "
+        "current update list. The installed version keeps working. If this goes on, contact the vendor.",
+        nullptr, days);
+    QVERIFY2(text.contains(words), qPrintable(text));
 }
 
 QTEST_MAIN(TranslationsTest)
