@@ -81,13 +81,22 @@ class ReaderRun(e2e.RunCase):
         first = reader.focused()
         reached = [(first.role, first.name)]
         for _ in range(12):
-            self.h.press(window, "Tab")
-            time.sleep(0.2)
-            now = reader.focused()
-            if (now.role, now.name) == reached[0]:
+            now = self.tab(reader, window)
+            if now == reached[0]:
                 return reached
-            reached.append((now.role, now.name))
+            reached.append(now)
         self.fail("Tab never came back to %r: %r" % (reached[0], reached))
+
+    def tab(self, reader, window):
+        """Presses Tab; (role, name) of where the focus goes, once the reader hears of it."""
+        before = reader.focused()
+        self.h.press(window, "Tab")
+        deadline = time.monotonic() + 5
+        while True:
+            now = reader.focused()
+            if now != before or time.monotonic() > deadline:
+                return (now.role, now.name)
+            time.sleep(0.1)
 
     def assert_window_text(self, reader, role, title, text):
         self.assertEqual((reader.role, reader.name), (role, title))
@@ -113,8 +122,8 @@ class Prompt(ReaderRun):
             self.assertIn(("push button", name), reached)
 
         # The release notes: opened from their button, then in Tab's reach and named.
-        while reader.focused().name != "Show Details...":
-            self.h.press(window, "Tab")
+        while self.tab(reader, window) != ("push button", "Show Details..."):
+            pass
         self.h.press(window, "space")
         self.assert_focus(reader, "push button", "Hide Details...")
         details = [n for n in reader.showing("text")]
