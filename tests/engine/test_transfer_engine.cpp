@@ -329,14 +329,17 @@ void TransferEngineTest::hashHoldsWhatIsOnDisk_data()
     QTest::addColumn<qint64>("rangeFirst");
     QTest::addColumn<bool>("done");
     QTest::addColumn<QString>("reason");
-    QTest::addColumn<qint64>("onDisk"); // -1: no more than the half the server sends before it stalls
+    // -1: no more than the half the server sends before it stalls or closes
+    // (what the toolkit had not taken off the socket when the connection
+    // closed is not the program's).
+    QTest::addColumn<qint64>("onDisk");
 
     const qint64 mib = 1024 * 1024;
     // clang-format off
     QTest::newRow("whole") << QByteArray("whole") << qint64(0) << true << QString() << 24 * mib;
     QTest::newRow("range continued") << QByteArray("206") << 8 * mib << true << QString() << 24 * mib;
     QTest::newRow("200 to a range: the hash starts over") << QByteArray("whole") << 8 * mib << true << QString() << 24 * mib;
-    QTest::newRow("cut short of its length") << QByteArray("short") << qint64(0) << false << QString() << 12 * mib;
+    QTest::newRow("cut short of its length") << QByteArray("short") << qint64(0) << false << QString() << qint64(-1);
     QTest::newRow("past the body cap") << QByteArray("no length") << qint64(0) << false << "file is larger than 12582912 bytes" << qint64(-1);
     QTest::newRow("idle limit") << QByteArray("stall") << qint64(0) << false << "No data received for 1 seconds" << 12 * mib;
     QTest::newRow("total limit") << QByteArray("stall") << qint64(0) << false << "Not complete 1.5 seconds after the request" << 12 * mib;
