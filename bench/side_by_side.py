@@ -475,7 +475,9 @@ class Bench:
         """curl -o of the archive, then b2sum of it (what a careful user runs
         before trusting a file: the program hashes what it downloads too);
         with unpack, then the archiver run directly on it. Returns the times
-        to the end of the download, of the hash and of the unpack (s)."""
+        to the end of the download, of the hash and of the unpack (s), and
+        the time of the program's hash alone (OpenSSL's BLAKE2b-512, timed by
+        bench/hash_time.cpp) of the same file, taken after the archiver."""
         where = os.path.join(self.scratch, "curl")
         shutil.rmtree(where, ignore_errors=True)
         os.makedirs(where)
@@ -490,8 +492,10 @@ class Bench:
             subprocess.run([self.archiver, "x", target, "-o" + target[:-4], "-aoa"], check=True,
                            capture_output=True, stdin=subprocess.DEVNULL)
         unpacked = time.monotonic()
+        hash_alone = float(subprocess.run([os.path.join(self.build, "bench", "hash-time"), target], check=True,
+                                          capture_output=True, text=True).stdout)
         shutil.rmtree(where)
-        return downloaded - start, hashed - start, unpacked - start
+        return downloaded - start, hashed - start, unpacked - start, hash_alone
 
     def direct_unpack(self, version):
         """The archiver run by hand on a copy that was just downloaded, as the
@@ -560,12 +564,15 @@ class Bench:
                 self.rss["small"][index] = small["rss"]
             return "prompt %.3f s  bare %.3f s  rss %d KiB" % (small["prompt"], bare, small["rss"])
         if group == "large":
-            large, (curl, curl_b2, curl_7z) = self.pair(first, lambda: self.updater(LARGE[0]),
-                                                        lambda: self.curl_download(LARGE[0], unpack=not LOADED))
+            large, (curl, curl_b2, curl_7z, hash_alone) = self.pair(
+                first, lambda: self.updater(LARGE[0]), lambda: self.curl_download(LARGE[0], unpack=not LOADED))
             if keep:
                 self.record("download", large["download"])
                 self.record("curl", curl)
                 self.record("curl_b2", curl_b2)
+                # The floor of the round: the program can go no faster than its line or its hash.
+                self.record("hash_alone", hash_alone)
+                self.record("floor", max(curl, hash_alone))
                 self.rss["large"][index] = large["rss"]
                 if not LOADED:
                     self.record("prompt", large["prompt"])
@@ -576,9 +583,10 @@ class Bench:
                     self.record("verify", large["verify"])
             if LOADED:
                 return "download %.3f s  curl %.3f s  rss %d KiB" % (large["download"], curl, large["rss"])
-            return ("prompt %.3f s  download %.3f s  curl %.3f s  curl+b2sum %.3f s  started %.3f s"
-                    "  curl+b2sum+7z %.3f s  (1 GiB unpack %.3f/%.3f s)  rss %d KiB  signature check of 1 GiB %.3f s"
-                    % (large["prompt"], large["download"], curl, curl_b2, large["started"], curl_7z,
+            return ("prompt %.3f s  download %.3f s  curl %.3f s  hash alone %.3f s  curl+b2sum %.3f s"
+                    "  started %.3f s  curl+b2sum+7z %.3f s  (1 GiB unpack %.3f/%.3f s)  rss %d KiB"
+                    "  signature check of 1 GiB %.3f s"
+                    % (large["prompt"], large["download"], curl, hash_alone, curl_b2, large["started"], curl_7z,
                        large["unpack"], curl_7z - curl_b2, large["rss"], large["verify"]))
         if group == "line":
             full, resumed = self.pair(first, lambda: self.updater(LARGE[0]), self.resumed_update)
@@ -625,8 +633,8 @@ class Bench:
 
     # The timed rows of the quiet mode: the keys of both sides and the group
     # of pairs behind them.
-    TIMED_ROWS = (("download", "curl_b2", "large"), ("started", "curl_b2_7z", "large"),
-                  ("unpack", "direct", "unpack"), ("prompt", "bare", "prompt"),
+    TIMED_ROWS = (("download", "curl_b2", "large"), ("download", "floor", "large"),
+                  ("started", "curl_b2_7z", "large"), ("unpack", "direct", "unpack"), ("prompt", "bare", "prompt"),
                   ("blocks_started", "blocks_whole", "blocks"))
 
     def noisy_groups(self):
@@ -685,7 +693,7 @@ class Bench:
         if LINE:
             return self.line_table(res, med)
         if BLOCKS_ONLY:
-            rows = self.block_rows(res, med, 1.1)
+            rows = self.block_rows(res, med, 1.0)
             extra = self.extra.get("blocks", 0)
             lines = table_lines(rows, "updater median")
             lines.append("Only the update from blocks: medians of %d round(s) after one warm-up round, each round one "
@@ -720,15 +728,21 @@ class Bench:
             rows = [
                 ("installer download and its hash, 1 GiB archive from nginx (s)", med["download"],
                  spread(res["download"]), "`curl -o` of the same URL, then `b2sum` of it", med["curl_b2"],
-                 spread(res["curl_b2"]), "ratio %.2f" % (med["download"] / med["curl_b2"]), "ratio <= 0.85",
-                 med["download"] / med["curl_b2"] <= 0.85),
+                 spread(res["curl_b2"]), "ratio %.2f" % (med["download"] / med["curl_b2"]), "ratio <= 0.75",
+                 med["download"] / med["curl_b2"] <= 0.75),
+                # The physical floor on this machine: the line and the hash overlapped perfectly.
+                ("the same download (s)", med["download"], spread(res["download"]),
+                 "floor: the larger of `curl -o` alone and the hash alone (BLAKE2b-512, `bench/hash_time.cpp`, "
+                 "median %.3f s) of the same file, per round" % med["hash_alone"], med["floor"],
+                 spread(res["floor"]), "ratio %.2f" % (med["download"] / med["floor"]), "ratio <= 1.15",
+                 med["download"] / med["floor"] <= 1.15),
                 ("the same download (s)", med["download"], spread(res["download"]),
                  "`curl -o` alone, nothing hashed", med["curl"], spread(res["curl"]),
                  "ratio %.2f" % (med["download"] / med["curl"]), "-", True),
                 ("Yes to the new product started, signed 1 GiB update (s)", med["started"], spread(res["started"]),
                  "`curl -o` of the archive, `b2sum`, then the archiver run directly on it", med["curl_b2_7z"],
-                 spread(res["curl_b2_7z"]), "ratio %.2f" % (med["started"] / med["curl_b2_7z"]), "ratio <= 0.85",
-                 med["started"] / med["curl_b2_7z"] <= 0.85),
+                 spread(res["curl_b2_7z"]), "ratio %.2f" % (med["started"] / med["curl_b2_7z"]), "ratio <= 0.80",
+                 med["started"] / med["curl_b2_7z"] <= 0.80),
                 ("the same update (s)", med["started"], spread(res["started"]),
                  "`curl -o` of the archive + the archiver, nothing hashed", med["curl_7z"], spread(res["curl_7z"]),
                  "ratio %.2f" % (med["started"] / med["curl_7z"]), "-", True),
@@ -750,7 +764,7 @@ class Bench:
                 ("the same run: share of the archive fetched (%)", 100 * med["fetched"],
                  spread(res["fetched"], 0.01, fmt="%.1f"), "the whole archive", 100.0, "-",
                  "%.1f %%" % (100 * med["fetched"]), "<= 12 %", med["fetched"] <= 0.12),
-            ] + self.block_rows(res, med, 1.1)
+            ] + self.block_rows(res, med, 1.0)
         lines = table_lines(rows, "updater figure" if LOADED else "updater median")
         overran = sum(1 for t in self.lead_ins if t > SETTLE)
         settle = ("Each side's work on an archive started %.1f s after the previous side ended; the program's start "

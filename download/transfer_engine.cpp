@@ -1,6 +1,7 @@
 #include "download/transfer_engine.h"
 #include "download/network_thread_hold.h"
 #include "rules/archive_hash.h"
+#include "rules/hash_worker.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -78,6 +79,7 @@ void TransferEngine::request(const QUrl &url)
     writesBody = false;
     announced = -1;
     written = 0;
+    bodyWaits = false;
 
     QNetworkRequest request(url);
     // Bodies as stored: the toolkit would inflate a compressed one without
@@ -253,6 +255,23 @@ void TransferEngine::readBody()
     NetworkThreadHold::reportUnheldStart();
     if (!reply_ || !takeHead())
         return;
+    // While the hash is a queue behind, the rest waits in the reply, whose
+    // bounded buffer holds the line back until there is room. The last of a
+    // finished reply is taken at once, its add waiting for the room.
+    if (hashing && reply_->isRunning() && !hashing->hasRoom([this] {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (bodyWaits) {
+                        bodyWaits = false;
+                        readBody();
+                    }
+                },
+                Qt::QueuedConnection);
+        })) {
+        bodyWaits = true;
+        return;
+    }
     // Straight to the device, so memory stays flat whatever the size. A
     // failed or short write (disk full, size limit) must not leave a
     // truncated file to be used.
@@ -293,14 +312,22 @@ void TransferEngine::readBody()
     }
     written += data.size();
     outcome.bodyBytes = written;
-    // Behind the file, the hash takes these bytes from it when it catches up.
-    if (req.hash && req.hashedBytes && req.hash->active() && *req.hashedBytes == at) {
-        req.hash->add(data);
-        *req.hashedBytes += data.size();
-    }
+    hashBody(data, at);
     if (!limitsHeld)
         idleTimer.start();
     emit bodyWritten();
+}
+
+// Bytes on disk from at join the hash, on its thread, when it has taken the
+// file up to them; behind the file, it takes these from it when it catches up.
+void TransferEngine::hashBody(const QByteArray &data, qint64 at)
+{
+    if (!req.hash || !req.hashedBytes || *req.hashedBytes != at || !req.hash->active())
+        return;
+    if (!hashing)
+        hashing = std::make_unique<HashWorker>(*req.hash);
+    hashing->add(data);
+    *req.hashedBytes += data.size();
 }
 
 void TransferEngine::replyFinished()
@@ -308,8 +335,10 @@ void TransferEngine::replyFinished()
     if (!reply_)
         return;
     QNetworkReply *const finishedReply = reply_;
-    // What is left in the reply's buffer is part of the body.
-    if (finishedReply->error() == QNetworkReply::NoError && outcome.abort == ProgramAbort::None)
+    // What is left in the reply's buffer is part of the body, also when the
+    // connection broke after it (the hash's queue may have left it there).
+    if (outcome.abort == ProgramAbort::None
+        && (finishedReply->error() == QNetworkReply::NoError || writesBody))
         readBody();
     if (!reply_)
         return; // cancelled while writing
@@ -379,6 +408,10 @@ void TransferEngine::cancel()
 
 void TransferEngine::dropReply()
 {
+    // However the request ends, the hash holds every byte written before
+    // the caller hears of it, and is the caller's again.
+    hashing.reset();
+    bodyWaits = false;
     if (!reply_)
         return;
     QNetworkReply *const old = reply_;

@@ -16,7 +16,10 @@
 //   the offset asked, whose body is its Content-Range span and that carries
 //   the validator sent in If-Range. Anything else is a broken transfer, for
 //   the caller's continuation rules;
-// - the hash of the bytes as they are written, and the progress of the whole file.
+// - the hash of the bytes as they are written, on a thread of its own behind a
+//   bounded queue, so the line, the disk and the hash each go at their own
+//   pace; the hash has taken every byte written by the time finished comes;
+// - the progress of the whole file.
 // Credentials and the proxy come from the network manager's own signals,
 // answered by whoever owns the manager.
 
@@ -32,8 +35,10 @@
 #include <QTimer>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
 class ArchiveHash;
+class HashWorker;
 QT_BEGIN_NAMESPACE
 class QIODevice;
 class QNetworkAccessManager;
@@ -72,7 +77,8 @@ public:
         // A path on the volume the body goes to, whose reserve is kept; empty: none (memory).
         QString reservePath;
         // Takes each body byte written at the hash's end: *hashedBytes is how
-        // much of the file it holds, the body's first byte at rangeFirst.
+        // much of the file it holds, the body's first byte at rangeFirst. The
+        // hash is the engine's while a request runs.
         ArchiveHash *hash = nullptr;
         qint64 *hashedBytes = nullptr;
     };
@@ -140,6 +146,7 @@ private:
     void request(const QUrl &url);
     bool takeHead();
     void readBody();
+    void hashBody(const QByteArray &data, qint64 at);
     void replyFinished();
     bool failHead(const QString &reason, ProgramAbort kind, DownloadFailure failure, bool hasFailure);
     void end(Result::End how);
@@ -162,6 +169,10 @@ private:
     // The body device's position at the start: a 200 to a range writes from there.
     qint64 bodyStart = 0;
     DiskReserve reserve;
+    // The body's hash, fed from its first byte written at the hash's end;
+    // bodyWaits while the queue to it is full.
+    std::unique_ptr<HashWorker> hashing;
+    bool bodyWaits = false;
     bool limitsHeld = false;
     // What the total limit leaves the request; 0: no limit.
     int totalLeftMs = 0;

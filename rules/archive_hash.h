@@ -2,6 +2,7 @@
 #define ARCHIVE_HASH_H
 
 #include <QByteArray>
+#include <atomic>
 #include <memory>
 
 // BLAKE2b-512, what a minisign prehashed signature signs. The updater feeds it
@@ -9,7 +10,9 @@
 // build checks the signature without reading the archive a second time.
 //
 // OpenSSL's implementation: on the benchmark machine it takes 1.0 s a GiB
-// where libsodium's takes 1.9 s, and the download waits for it.
+// where libsodium's takes 1.9 s. About as long as the line takes at loopback,
+// so the bytes are hashed on a thread of their own (rules/hash_worker.h);
+// active may be asked from another thread meanwhile.
 class ArchiveHash
 {
 public:
@@ -30,7 +33,7 @@ public:
 private:
     struct State;
     std::unique_ptr<State> state;
-    bool running = false;
+    std::atomic<bool> running{false};
 };
 
 #endif

@@ -16,16 +16,18 @@ QString BlockAssembly::failed(const QString &reason)
 {
     if (failure.isEmpty())
         failure = reason;
+    hashing.reset();
     hash.stop();
     return failure;
 }
 
-QString BlockAssembly::write(const char *data, qint64 size)
+QString BlockAssembly::write(const QByteArray &bytes)
 {
-    if (out.write(data, size) != size)
+    if (out.write(bytes) != bytes.size())
         return failed(QStringLiteral("the archive could not be written: %1").arg(out.errorString()));
-    hash.add(data, size);
-    written += size;
+    if (hashing) // none before begin: then finish finds no digest
+        hashing->add(bytes);
+    written += bytes.size();
     return QString();
 }
 
@@ -33,7 +35,6 @@ QString BlockAssembly::copyFromSeeds(qint64 until, qint64 budget)
 {
     // Neighbouring blocks of one seed are read at once: one call a MiB, not a block.
     const qint64 readLimit = qMax<qint64>(index.blockSize, 1024 * 1024);
-    QByteArray bytes;
     qint64 copied = 0;
     while (written < until && copied < budget) {
         const int first = int(written / index.blockSize);
@@ -51,13 +52,14 @@ QString BlockAssembly::copyFromSeeds(qint64 until, qint64 budget)
                 break;
             length += index.blockLength(next);
         }
-        bytes.resize(int(length));
+        // A buffer of its own each time: the hash's queue holds the last ones.
+        QByteArray bytes(int(length), Qt::Uninitialized);
         if (!seed->seek(source.offset) || seed->read(bytes.data(), length) != length)
             return failed(QStringLiteral("seed %1 has no %2 bytes at %3 any more")
                               .arg(source.seed)
                               .arg(length)
                               .arg(source.offset));
-        if (!write(bytes.constData(), length).isEmpty())
+        if (!write(bytes).isEmpty())
             return failure;
         reused += length;
         copied += length;
@@ -86,6 +88,7 @@ QString BlockAssembly::beginWhilePlanning()
         return failure;
     if (!hash.start())
         return failed(QStringLiteral("the archive's hash could not be started"));
+    hashing = std::make_unique<HashWorker>(hash);
     return QString();
 }
 
@@ -107,7 +110,7 @@ QString BlockAssembly::add(const char *data, qint64 size)
         if (range >= ranges.size())
             return failed(QStringLiteral("more bytes arrived than the ranges hold"));
         const qint64 part = qMin(size, ranges[range].end - written);
-        if (!write(data, part).isEmpty())
+        if (!write(QByteArray(data, int(part))).isEmpty())
             break;
         fetched += part;
         data += part;
@@ -130,6 +133,7 @@ QString BlockAssembly::finish()
         return failed(QStringLiteral("%1 of the archive's %2 bytes were written")
                           .arg(written)
                           .arg(index.archiveLength));
+    hashing.reset();
     if (hash.finish() != index.archiveHash)
         return failed(QStringLiteral("the archive put together does not match the index's BLAKE2b-512"));
     return QString();

@@ -4,16 +4,19 @@
 // Writes a new archive from first byte to last out of seed blocks and fetched
 // bytes: the blocks outside the fetched ranges are copied from where the plan
 // found them, the ranges' bytes come from the caller as they arrive. Every
-// byte is hashed on its way out, and the whole must have the index's length
-// and BLAKE2b-512, so a seed that changed since it was scanned, or fetched
-// bytes that are not the archive's, are caught.
+// byte is hashed on its way out, on a thread of its own so the copy goes on
+// meanwhile, and the whole must have the index's length and BLAKE2b-512, so a
+// seed that changed since it was scanned, or fetched bytes that are not the
+// archive's, are caught.
 
 #include "rules/block_index.h"
 #include "rules/block_matcher.h"
 #include "rules/fetch_ranges.h"
 #include "rules/archive_hash.h"
+#include "rules/hash_worker.h"
 
 #include <QVector>
+#include <memory>
 
 class QIODevice;
 
@@ -53,7 +56,7 @@ public:
 
 private:
     QString copyFromSeeds(qint64 until, qint64 budget);
-    QString write(const char *data, qint64 size);
+    QString write(const QByteArray &bytes);
     QString failed(const QString &reason);
 
     const BlockIndex &index;
@@ -62,6 +65,8 @@ private:
     QVector<QIODevice *> seeds;
     QIODevice &out;
     ArchiveHash hash;
+    // Ends before the hash does.
+    std::unique_ptr<HashWorker> hashing;
     int range = 0;        // the range the next fetched byte belongs to
     qint64 written = 0;   // the archive's bytes written
     qint64 copyUntil = 0; // where the seed blocks being written end

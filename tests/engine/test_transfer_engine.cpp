@@ -1,4 +1,5 @@
 #include "download/transfer_engine.h"
+#include "rules/archive_hash.h"
 #include "test_helpers.h"
 #include "test_servers.h"
 
@@ -26,6 +27,8 @@ private slots:
     void totalLimitEndsATrickle();
     void heldLimitsWaitForTheUser_data();
     void heldLimitsWaitForTheUser();
+    void hashHoldsWhatIsOnDisk_data();
+    void hashHoldsWhatIsOnDisk();
 };
 
 namespace {
@@ -301,6 +304,152 @@ void TransferEngineTest::heldLimitsWaitForTheUser()
     QVERIFY(finished.wait(10000));
     QVERIFY2(engine.result().reason.startsWith(reason), qPrintable(engine.result().reason));
     QVERIFY2(sinceLetGo.elapsed() >= 500, qPrintable(QString::number(sinceLetGo.elapsed())));
+}
+
+namespace {
+
+QByteArray blake2b(const QByteArray &bytes)
+{
+    ArchiveHash hash;
+    hash.start();
+    hash.add(bytes);
+    return hash.finish();
+}
+
+} // namespace
+
+// The hash goes at its own pace behind a queue several times smaller than
+// these bodies, so it is full most of the time: however the request ends, the
+// hash holds exactly the bytes on disk, from the file's first, by the time the
+// caller hears of the end (or returns from cancel), and a failed request
+// leaves no more than the guards let through.
+void TransferEngineTest::hashHoldsWhatIsOnDisk_data()
+{
+    QTest::addColumn<QByteArray>("how");
+    QTest::addColumn<qint64>("rangeFirst");
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<QString>("reason");
+    // -1: no more than the half the server sends before it stalls or closes
+    // (what the toolkit had not taken off the socket when the connection
+    // closed is not the program's).
+    QTest::addColumn<qint64>("onDisk");
+
+    const qint64 mib = 1024 * 1024;
+    // clang-format off
+    QTest::newRow("whole") << QByteArray("whole") << qint64(0) << true << QString() << 24 * mib;
+    QTest::newRow("range continued") << QByteArray("206") << 8 * mib << true << QString() << 24 * mib;
+    QTest::newRow("200 to a range: the hash starts over") << QByteArray("whole") << 8 * mib << true << QString() << 24 * mib;
+    QTest::newRow("cut short of its length") << QByteArray("short") << qint64(0) << false << QString() << qint64(-1);
+    QTest::newRow("past the body cap") << QByteArray("no length") << qint64(0) << false << "file is larger than 12582912 bytes" << qint64(-1);
+    QTest::newRow("idle limit") << QByteArray("stall") << qint64(0) << false << "No data received for 1 seconds" << 12 * mib;
+    QTest::newRow("total limit") << QByteArray("stall") << qint64(0) << false << "Not complete 1.5 seconds after the request" << 12 * mib;
+    QTest::newRow("cancelled") << QByteArray("stall") << qint64(0) << false << QString() << qint64(-1);
+    // clang-format on
+}
+
+void TransferEngineTest::hashHoldsWhatIsOnDisk()
+{
+    QFETCH(QByteArray, how);
+    QFETCH(qint64, rangeFirst);
+    QFETCH(bool, done);
+    QFETCH(QString, reason);
+    QFETCH(qint64, onDisk);
+    const QString row = QString::fromLatin1(QTest::currentDataTag());
+
+    const qint64 mib = 1024 * 1024;
+    QByteArray whole(int(24 * mib), Qt::Uninitialized);
+    for (int i = 0; i < whole.size(); i += 4)
+        *reinterpret_cast<quint32 *>(whole.data() + i) = quint32(i) * 2654435761u;
+    const QByteArray half = whole.left(int(12 * mib));
+    ScriptedHttpServer server([&](QTcpSocket *socket, const QByteArray &) {
+        const auto head = [socket](const QByteArray &status, qint64 length, const QByteArray &more) {
+            socket->write(
+                "HTTP/1.1 " + status + "\r\n"
+                + (length >= 0 ? "Content-Length: " + QByteArray::number(length) + "\r\n" : QByteArray())
+                + "ETag: " + etag + "\r\n" + more + "\r\n");
+        };
+        if (how == "whole") {
+            head("200 OK", whole.size(), QByteArray());
+            socket->write(whole);
+        } else if (how == "206") {
+            head("206 Partial Content", whole.size() - rangeFirst,
+                 "Content-Range: bytes " + QByteArray::number(rangeFirst) + "-"
+                     + QByteArray::number(whole.size() - 1) + "/" + QByteArray::number(whole.size())
+                     + "\r\n");
+            socket->write(whole.mid(int(rangeFirst)));
+        } else if (how == "short") {
+            head("200 OK", whole.size(), QByteArray());
+            socket->write(half);
+            socket->disconnectFromHost();
+        } else if (how == "no length") {
+            head("200 OK", -1, "Connection: close\r\n");
+            socket->write(whole);
+            socket->disconnectFromHost();
+        } else if (how == "stall") {
+            head("200 OK", whole.size(), QByteArray());
+            socket->write(half);
+        }
+    });
+    QVERIFY(server.listenOn());
+    QTemporaryDir dir;
+    QFile body(dir.filePath(QStringLiteral("file")));
+    QVERIFY(body.open(QIODevice::WriteOnly));
+    body.write(whole.left(int(rangeFirst)));
+    QVERIFY(body.flush());
+
+    // The bytes already there are in the hash, as a continuation's catch-up leaves them.
+    ArchiveHash hash;
+    QVERIFY(hash.start());
+    hash.add(whole.left(int(rangeFirst)));
+    qint64 hashedBytes = rangeFirst;
+
+    QNetworkAccessManager network;
+    TransferEngine engine(network);
+    QSignalSpy finished(&engine, &TransferEngine::finished);
+    bool cancelled = false;
+    if (row == QLatin1String("cancelled")) {
+        connect(&engine, &TransferEngine::bodyWritten, &engine, [&] {
+            if (!cancelled && engine.result().bodyBytes >= 8 * mib) {
+                engine.cancel();
+                cancelled = true;
+            }
+        });
+    }
+    TransferEngine::Request request;
+    request.url = server.url(QStringLiteral("/file"));
+    request.body = &body;
+    request.bodyCap = how == "no length" ? 12 * mib : -1;
+    request.idleLimitMs = row == QLatin1String("idle limit") ? 1000 : 5000;
+    request.totalLimitMs = row == QLatin1String("total limit") ? 1500 : 0;
+    request.rangeFirst = rangeFirst;
+    request.ifRange = rangeFirst > 0 ? etag : QByteArray();
+    request.wholeAnswersRange = true;
+    request.reservePath = body.fileName();
+    request.hash = &hash;
+    request.hashedBytes = &hashedBytes;
+    engine.start(request);
+    if (row == QLatin1String("cancelled"))
+        QTRY_VERIFY_WITH_TIMEOUT(cancelled, 10000);
+    else
+        QVERIFY(finished.wait(10000));
+    body.close();
+
+    const QByteArray file = readFile(body.fileName());
+    if (cancelled) {
+        QVERIFY(finished.isEmpty());
+        QVERIFY(!engine.running());
+    } else {
+        const TransferEngine::Result &result = engine.result();
+        QVERIFY2(result.done() == done, qPrintable(result.reason));
+        QVERIFY2(result.reason.startsWith(reason), qPrintable(result.reason));
+    }
+    if (onDisk >= 0)
+        QCOMPARE(file.size(), onDisk);
+    else
+        QVERIFY(file.size() <= half.size());
+    QCOMPARE(file, whole.left(file.size()));
+    QCOMPARE(hashedBytes, qint64(file.size()));
+    QCOMPARE(hash.finish(), blake2b(file));
 }
 
 QTEST_GUILESS_MAIN(TransferEngineTest)

@@ -28,8 +28,9 @@ The rule, for every row:
 The rows of an update from blocks (a seed planted in the cache, a block index
 beside the installer) must say in the support log why the run went their way;
 one that gives up the blocks must have fetched the whole installer, and one
-that cancels must end within CANCEL_BOUND_S seconds of the Cancel without
-asking for the installer. A row with a bound of its own must end within it.
+that cancels must not have asked for the installer. A row that cancels must
+end within CANCEL_BOUND_S seconds of the Cancel. A row with a bound of its own
+must end within it.
 A row whose run never made the request its fault sits on has tested nothing
 and counts as broken too. Exit status 1 when any row breaks the rule.
 """
@@ -244,6 +245,8 @@ ROWS = [
     Fault("redirect loop on the listing", reaches=LISTING,
           nginx_extra="location = /files/ { return 302 /files/; }\n"),
     Fault("installer stalls (no bytes for 120 s)", reaches=INSTALLER, server="stall"),
+    # Half the installer is written and hashed, the rest never comes.
+    Fault("Cancel in the installer transfer", reaches=INSTALLER, server="stall", cancel_after_s=0.5),
     Fault("listing trickles (a byte every 2 s)", reaches=LISTING, server="trickle"),
     Fault("installer cut once, continued (206)", reaches=INSTALLER, server="cut-once+ranges", succeeds=True),
     Fault("installer cut once, ETag changed (200)", reaches=INSTALLER, server="cut-once+ranges+etag-changes",
@@ -609,7 +612,7 @@ def judge(fault, box, ended, shown, seconds, record, program, outside, left, run
             broken.append("no Cancel: the run ended first")
         elif after_cancel_s > CANCEL_BOUND_S:
             broken.append("ended %.1f s after Cancel" % after_cancel_s)
-        if INSTALLER in requested:
+        if fault.seed and INSTALLER in requested:
             broken.append("requested the installer")
     if cache:
         # The seed and its facts go together; nothing half-copied stays.
