@@ -374,6 +374,26 @@ Ausgabe des Packprogramms:
         <source>Updates on this computer are managed by your organization.</source>
         <translation>Updates auf diesem Computer werden von Ihrer Organisation verwaltet.</translation>
     </message>
+    <message>
+        <source>The server names a file of %1 bytes, not the %2 bytes signed for</source>
+        <translation>Der Server nennt eine Datei von %1 Bytes, nicht die signierten %2 Bytes</translation>
+    </message>
+    <message>
+        <source>The server sent more than the %1 bytes signed for</source>
+        <translation>Der Server hat mehr als die signierten %1 Bytes gesendet</translation>
+    </message>
+    <message>
+        <source>The file has %1 bytes, not the %2 bytes signed for</source>
+        <translation>Die Datei hat %1 Bytes, nicht die signierten %2 Bytes</translation>
+    </message>
+    <message>
+        <source>This computer is on a metered connection.</source>
+        <translation>Dieser Computer verwendet eine getaktete Verbindung.</translation>
+    </message>
+    <message>
+        <source>The update downloads about %1 MB.</source>
+        <translation>Das Update lädt etwa %1 MB herunter.</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

@@ -19,7 +19,7 @@ import unittest
 import xml.etree.ElementTree as ET
 
 LUPDATE = SOURCE_DIR = None
-SOURCE_FOLDERS = ("app", "download", "update", "installer", "rules")
+SOURCE_FOLDERS = ("app", "download", "update", "installer", "rules", "cost")
 
 
 def placeholders(text):
