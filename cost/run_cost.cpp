@@ -19,12 +19,14 @@ std::optional<QString> Update::connectionNote()
         qInfo().noquote() << "No update offered now:" << decision.why << "(a later run asks again)";
         return std::nullopt;
     case CostRules::Decision::Kind::PromptMetered: {
-        const QString metered = tr("This computer is on a metered connection.");
+        // The size as signed; an unsigned build knows none before the download.
         const qint64 size = acceptedClaim ? acceptedClaim->installerSize : -1;
-        if (size < 0)
-            return metered;
-        return metered + QLatin1Char(' ')
-            + tr("The update downloads about %1 MB.").arg(CostRules::megabytesFigure(size, QLocale()));
+        QString note = tr("This computer is on a metered connection.");
+        if (size >= 0)
+            note += QLatin1Char(' ')
+                + tr("The update downloads about %1 MB.").arg(CostRules::megabytesFigure(size, QLocale()));
+        qInfo().noquote() << "The prompt tells of the connection:" << note;
+        return note;
     }
     case CostRules::Decision::Kind::Prompt:
         break;

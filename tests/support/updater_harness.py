@@ -379,9 +379,10 @@ class Harness:
         self._processes.append(process)
         return process
 
-    def start_process(self, argv, name):
-        """A helper process of the caller's, its output in name.log, stopped with the rest."""
-        return self._spawn(argv, self.path(name + ".log"))
+    def start_process(self, argv, name, env=None):
+        """A helper process of the caller's, its output in name.log, stopped with the rest;
+        env: its whole environment (else this process's)."""
+        return self._spawn(argv, self.path(name + ".log"), env=env)
 
     def stop_all(self):
         for process in reversed(self._processes):
@@ -650,6 +651,9 @@ class Harness:
             env["LANG"] = "C.UTF-8"
         if proxy:
             env["http_proxy"] = proxy
+        # No run meets the machine's own NetworkManager: its cost comes from a
+        # stand-in on a bus of the test's (extra_env), else from no bus at all.
+        env["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + self.path("no-system-bus")
         env.update(extra_env or {})
         if home:
             env["HOME"] = home
