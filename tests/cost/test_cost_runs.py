@@ -57,14 +57,8 @@ class CostlyConnections(policy_runs.PolicyRun):
 
     def sign_with_size(self, size=None):
         """Signs the changelist again as a release does: its claim states the installer's size."""
-        files = self.h.path("server", "files")
         size = os.path.getsize(self.installer) if size is None else size
-        name = self.product.changelist
-        with open(os.path.join(files, name), "rb") as f:
-            first = f.readline().decode("utf-8").rstrip("\r\n")
-        now = int(time.time())
-        e2e.sign_changelist(files, self.product, comment=e2e.changelist_claim(
-            name, self.product.name, first, now, now + 2 * 86400, extra=("size:%d" % size,)))
+        e2e.sign_changelist(self.h.path("server", "files"), self.product, extra=("size:%d" % size,))
 
     def declined_on(self, environment, **options):
         """A run that prompts, declined; its support log."""
