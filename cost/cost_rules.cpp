@@ -73,9 +73,10 @@ Decision decide(ConnectionCost cost, MeteredPolicy policy)
     if (cost == ConnectionCost::Unmetered || policy == MeteredPolicy::Allow)
         return {Kind::Prompt, QString()};
     if (policy == MeteredPolicy::Defer)
-        return {Kind::NoUpdate,
-                QStringLiteral("the connection is costly and the organization's policy defers updates on such "
-                               "connections")};
+        return {
+            Kind::NoUpdate,
+            QStringLiteral("the connection is costly and the organization's policy defers updates on such "
+                           "connections")};
     switch (cost) {
     case ConnectionCost::OverLimit:
         return {Kind::NoUpdate, QStringLiteral("the connection is over its data limit")};

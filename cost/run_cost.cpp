@@ -11,7 +11,8 @@
 std::optional<QString> Update::connectionNote()
 {
     const CostReading reading = readConnectionCost();
-    const CostRules::MeteredPolicy metered = policy.meteredConnections.value_or(CostRules::MeteredPolicy::Ask);
+    const CostRules::MeteredPolicy metered = policy.meteredConnections.value_or(
+        CostRules::MeteredPolicy::Ask);
     const CostRules::Decision decision = CostRules::decide(reading.cost, metered);
     qInfo().noquote() << "Connection cost:" << reading.said;
     switch (decision.kind) {

@@ -187,11 +187,12 @@ bool TransferEngine::takeHead()
             }
             announced = range.size();
             if (req.fileLength >= 0 && range.total >= 0 && range.total != req.fileLength)
-                return failHead(QCoreApplication::translate(
-                                    "Update", "The server names a file of %1 bytes, not the %2 bytes signed for")
-                                    .arg(range.total)
-                                    .arg(req.fileLength),
-                                ProgramAbort::Other, DownloadFailure::ServerError, true);
+                return failHead(
+                    QCoreApplication::translate(
+                        "Update", "The server names a file of %1 bytes, not the %2 bytes signed for")
+                        .arg(range.total)
+                        .arg(req.fileLength),
+                    ProgramAbort::Other, DownloadFailure::ServerError, true);
         } else if (status == 200 && req.wholeAnswersRange) {
             // The file changed on the server: this is the whole new one.
             auto *file = qobject_cast<QFileDevice *>(req.body);

@@ -192,7 +192,8 @@ std::optional<int> readDownloadKBps(const QVariant &value, QString *why)
 {
     const std::optional<qint64> rate = wholeNumber(value);
     if (!rate || *rate < 0 || *rate > maximumDownloadKBpsLimit) {
-        *why = QStringLiteral("is not a whole number of KB per second from 0 to %1").arg(maximumDownloadKBpsLimit);
+        *why = QStringLiteral("is not a whole number of KB per second from 0 to %1")
+                   .arg(maximumDownloadKBpsLimit);
         return std::nullopt;
     }
     return static_cast<int>(*rate);

@@ -44,7 +44,7 @@ struct Policy
     std::optional<QString> updateUrl; // a files directory, ending in '/'
     std::optional<int> minimumHoursBetweenChecks;
     std::optional<CostRules::MeteredPolicy> meteredConnections; // unset: ask
-    std::optional<int> maximumDownloadKBps;                      // unset or 0: no cap
+    std::optional<int> maximumDownloadKBps;                     // unset or 0: no cap
     // One line for each value set and for each value ignored, and why.
     QStringList inEffect;
     QStringList ignored;

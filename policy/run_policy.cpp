@@ -46,7 +46,8 @@ bool Update::followPolicy()
     }
     if (policy.maximumDownloadKBps.value_or(0) > 0) {
         pacer = ReadPacer(qint64(*policy.maximumDownloadKBps) * 1024);
-        qInfo().noquote() << QStringLiteral("Every transfer of this run at most %1 KB/s (the organization's policy)")
+        qInfo().noquote() << QStringLiteral(
+                                 "Every transfer of this run at most %1 KB/s (the organization's policy)")
                                  .arg(*policy.maximumDownloadKBps);
     }
     if (policy.updateUrl) {

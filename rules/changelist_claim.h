@@ -44,7 +44,7 @@ struct ChangelistClaim
     // "size:", the installer's bytes, which its transfer must have; -1: not
     // stated (claims signed before releases wrote it).
     qint64 installerSize = -1;
-    QString firstLine;     // "line:", the changelist's first line without its end
+    QString firstLine; // "line:", the changelist's first line without its end
     // Fields this version does not read, kept in their order so that signing
     // the claim again (refresh) keeps them.
     QList<QPair<QByteArray, QByteArray>> otherFields;

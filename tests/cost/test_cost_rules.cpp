@@ -30,7 +30,8 @@ void CostRulesTest::decide_data()
 
     const int unmetered = int(ConnectionCost::Unmetered), metered = int(ConnectionCost::Metered),
               overLimit = int(ConnectionCost::OverLimit), roaming = int(ConnectionCost::Roaming);
-    const int ask = int(MeteredPolicy::Ask), defer = int(MeteredPolicy::Defer), allow = int(MeteredPolicy::Allow);
+    const int ask = int(MeteredPolicy::Ask), defer = int(MeteredPolicy::Defer),
+              allow = int(MeteredPolicy::Allow);
     // clang-format off
     QTest::newRow("unmetered, ask") << unmetered << ask << int(Kind::Prompt);
     QTest::newRow("unmetered, defer") << unmetered << defer << int(Kind::Prompt);
