@@ -339,8 +339,10 @@ QByteArray TransferEngine::takeReadable()
 void TransferEngine::readPaced()
 {
     readBody();
-    // The reply finished while bytes waited in its buffer: it ends with the last of them.
-    if (reply_ && reply_->isFinished() && reply_->bytesAvailable() == 0)
+    // The reply finished while bytes waited in its buffer: it ends with the
+    // last of them, or as soon as they are refused.
+    if (reply_ && reply_->isFinished()
+        && (reply_->bytesAvailable() == 0 || outcome.abort != ProgramAbort::None))
         replyFinished();
 }
 
