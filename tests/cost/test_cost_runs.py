@@ -82,7 +82,11 @@ class CostlyConnections(policy_runs.PolicyRun):
     def test_guess_yes_counts_as_metered_in_german(self):
         self.prepare()
         self.sign_with_size()
-        log = self.declined_on(self.system_bus(GUESS_YES), language="de_DE")
+        self.start(extra_env=self.system_bus(GUESS_YES), language="de_DE")
+        self.h.press(self.h.find_window("Auf Updates prüfen", self.run_), "Escape")
+        self.assert_ended_cleanly()
+        self.assert_nothing_started()
+        log = self.run_.support_log()
         self.assertIn("Connection cost: NetworkManager says Metered: guess-yes", log)
         self.assertIn("Dieser Computer verwendet eine getaktete Verbindung. Das Update lädt etwa 0,1 MB herunter.",
                       log)
