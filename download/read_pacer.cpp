@@ -12,7 +12,8 @@ constexpr qint64 nsPerSecond = 1000000000;
 
 ReadPacer::ReadPacer(qint64 bytesPerSecond)
     : rate(std::max<qint64>(0, bytesPerSecond)),
-      slice(std::max<qint64>(1, rate * sliceMs / 1000))
+      slice(std::max<qint64>(1, rate * sliceMs / 1000)),
+      saved(4 * slice)
 {
     clock.start();
 }
@@ -20,12 +21,14 @@ ReadPacer::ReadPacer(qint64 bytesPerSecond)
 void ReadPacer::refill()
 {
     const qint64 now = clock.nsecsElapsed();
-    const qint64 earned = (now - refilledAtNs) * rate / nsPerSecond;
+    // No more than what fills the saved credit counts (and the product stays in range).
+    const qint64 elapsed = std::min(now - refilledAtNs, 4 * sliceMs * 1000000);
+    const qint64 earned = elapsed * rate / nsPerSecond;
     if (earned <= 0)
         return;
-    credit = std::min(slice, credit + earned);
+    credit = std::min(saved, credit + earned);
     // Only what was turned into credit moves the time on; the rest of a byte's time is kept.
-    refilledAtNs = credit == slice ? now : refilledAtNs + earned * nsPerSecond / rate;
+    refilledAtNs = credit == saved ? now : refilledAtNs + earned * nsPerSecond / rate;
 }
 
 qint64 ReadPacer::allowance(qint64 available)

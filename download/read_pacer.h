@@ -30,10 +30,13 @@ private:
     void refill();
 
     qint64 rate = 0;
-    // What may be read now, in bytes; up to one slice saved while nothing reads,
-    // so a pause is not made up for with a burst.
+    // What may be read now, in bytes: a read comes once a slice's worth is
+    // there, and up to a few slices are saved, so a read that comes late
+    // (a busy event loop) loses no time, while a long pause is not made up
+    // for with a burst.
     qint64 credit = 0;
     qint64 slice = 0;
+    qint64 saved = 0;
     QElapsedTimer clock;
     qint64 refilledAtNs = 0;
 };

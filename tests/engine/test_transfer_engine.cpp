@@ -379,7 +379,7 @@ void TransferEngineTest::pacedReadsHoldTheRate()
     QVERIFY(finished.wait(20000));
     QVERIFY2(engine.result().done(), qPrintable(engine.result().reason));
     QCOMPARE(body.data(), large);
-    // 200 KB at 100 KB/s, with at most a slice of credit ahead.
+    // 200 KB at 100 KB/s, less the little credit a pacer saves.
     QVERIFY2(clock.elapsed() >= 1800, qPrintable(QString::number(clock.elapsed())));
 }
 
