@@ -50,6 +50,7 @@ Update::Update(QWidget *parent)
     fileNameEdit = new QLineEdit(UpdateNames::listingFileName);
     directoryEdit = new QLineEdit;
 
+    transfers.setPacer(&pacer);
     connect(&transfers, &TransferEngine::requestSent, this, [this](QNetworkReply *sent) {
         reply = sent;
         currentUrl = sent->url();

@@ -5,6 +5,7 @@
 #include "cache/trust_record.h"
 #include "rules/changelist_claim.h"
 #include "download/download_failure.h"
+#include "download/read_pacer.h"
 #include "download/transfer_engine.h"
 #include "policy/policy_rules.h"
 #include "rules/transfer_rules.h"
@@ -83,7 +84,10 @@ class RunDirectory;
 //                                                      without a kept copy refused) or ends as
 //                                                      "no update" (tellOfFreeze)
 //  4 checkVersion       update/version_check.cpp       compares, withinRollout
-//                                                      (update/changelist_trust.cpp), asks the user;
+//                                                      (update/changelist_trust.cpp), the
+//                                                      connection's cost (connectionNote,
+//                                                      cost/run_cost.cpp: over its limit or
+//                                                      roaming, no prompt), asks the user;
 //                                                      Yes: fetchInstaller
 //    fetchInstaller     download/block_update.cpp      from blocks (BlockFetch, download/block_fetch.h)
 //                                                      when the listing names the installer's index
@@ -156,6 +160,7 @@ private:
     void checkChangelistSignature(const QString &signaturePath);
     void tellOfFreeze(TrustRecord::Record record, qint64 now, const QString &reason);
     bool withinRollout(const QString &version);
+    std::optional<QString> connectionNote();
     void checkVersion(const QString &path);
     QStringList seedFiles() const;
     void fetchInstaller();
@@ -198,6 +203,8 @@ private:
     // Where every file of this run lives; removed when the window goes.
     std::unique_ptr<RunDirectory> runDirectory;
     QNetworkAccessManager network;
+    // The administrator's cap on the rate of every transfer of the run (block ranges too).
+    ReadPacer pacer;
     // Every request of the window goes through it, one at a time.
     TransferEngine transfers{network};
     // The engine's running reply; null when none runs.

@@ -2,7 +2,7 @@
 """Runs the built updater beside the tools a user would pick instead, on
 127.0.0.1, and prints medians and ratios.
 
-Usage: side_by_side.py [--loaded | --line=RATE | --blocks] BUILD_DIR REPO_DIR
+Usage: side_by_side.py [--loaded | --line=RATE | --blocks | --cap] BUILD_DIR REPO_DIR
 
 --loaded (or BENCH_LOADED=1): two busy loops run pinned to CPUs 0 and 1 for
 the whole run, and only the download rows are taken (p90 time against curl's
@@ -17,6 +17,10 @@ line. BENCH_RUNS defaults to 3.
 
 --blocks (or BENCH_BLOCKS=1): only the update from blocks against a whole
 update, at loopback speed, with the method of the quiet rows.
+
+--cap (or BENCH_CAP=1): only the administrator's cap on the rate, a 20 MiB
+update by updater-bench-capped (its policy file MaximumDownloadKBps=1024)
+against the same update by updater-bench, with the method of the quiet rows.
 
 The update from blocks: a 1 GiB zip of 100 entries and its next release with 2
 entries changed, each with its block index; the program holds the first as its
@@ -62,12 +66,16 @@ from updater_harness import Harness, sign_changelist
 LOADED = "--loaded" in sys.argv[1:] or os.environ.get("BENCH_LOADED", "") not in ("", "0")
 LINE = next((a.split("=", 1)[1] for a in sys.argv[1:] if a.startswith("--line=")), os.environ.get("BENCH_LINE", ""))
 BLOCKS_ONLY = not LOADED and ("--blocks" in sys.argv[1:] or os.environ.get("BENCH_BLOCKS", "") not in ("", "0"))
+CAP_ONLY = not LOADED and ("--cap" in sys.argv[1:] or os.environ.get("BENCH_CAP", "") not in ("", "0"))
 RUNS = int(os.environ.get("BENCH_RUNS", "10" if LOADED else "3" if LINE else "7"))
 MIB = 1024 * 1024
 
 SMALL = ("9.10", 10 * MIB)
 LARGE = ("9.1024", 1024 * MIB)
 MANY = ("9.200", 200 * MIB)
+# The capped update: at CAP_KBPS KB/s its archive takes CAPPED[1] / 1024 / CAP_KBPS s.
+CAPPED = ("9.20", 20 * MIB)
+CAP_KBPS = 1024
 MANY_FILE_SIZE = 64 * 1024
 # The release a seed holds, and the next one with BLOCK_CHANGED of its BLOCK_ENTRIES entries changed.
 BLOCK_OLD = ("9.1100", 1024 * MIB)
@@ -237,18 +245,32 @@ class Bench:
         os.makedirs(self.app)
         os.makedirs(self.scratch)
         log("generating archives in", self.files)
-        if not BLOCKS_ONLY:
+        if CAP_ONLY or not (BLOCKS_ONLY or LOADED or LINE):
+            self.make_archive(CAPPED[0], 1, CAPPED[1])
+            self.write_cap_policy()
+        if not (BLOCKS_ONLY or CAP_ONLY):
             self.make_archive(SMALL[0], 1, SMALL[1])
             self.make_archive(LARGE[0], 1, LARGE[1])
             self.make_archive(MANY[0], MANY[1] // MANY_FILE_SIZE, MANY[1])
-        if not LOADED:
+        if not (LOADED or CAP_ONLY):
             self.make_block_releases()
         # The app directory: the program (copied, its directory is where it
         # looks), the product it updates and the installed version.
-        shutil.copy2(os.path.join(self.build, "bench", "updater-bench"), self.app)
+        for program in ("updater-bench", "updater-bench-capped"):
+            shutil.copy2(os.path.join(self.build, "bench", program), self.app)
         write_product_exe(os.path.join(self.app, "KELVANTIR.exe"))
         with open(os.path.join(self.app, "changelist.txt"), "w") as f:
             f.write("9.0 [installed]\nfirst release\n")
+
+    def write_cap_policy(self):
+        """updater-bench-capped's policy file (bench/CMakeLists.txt), as an administrator's:
+        no one else may write it or its directory."""
+        path = os.path.join(self.build, "bench", "cap-policy", "policy.ini")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        os.chmod(os.path.dirname(path), 0o755)
+        with open(path, "w") as f:
+            f.write("MaximumDownloadKBps=%d\n" % CAP_KBPS)
+        os.chmod(path, 0o644)
 
     def bench_key(self):
         return os.path.join(self.build, "bench", "signing", "bench.key")
@@ -287,12 +309,13 @@ class Bench:
         if delay > 0:
             time.sleep(delay)
 
-    def run_updater(self, version, settle=True, kill_at=None, fresh=True):
+    def run_updater(self, version, settle=True, kill_at=None, fresh=True, program="updater-bench"):
         """One update from start to end. Returns the phase times (s) and peak RSS (KiB).
         The program starts at once (the prompt is timed from there); with settle,
         Yes waits as the other side's work on the archive does. With kill_at, the
         program is killed once that share of the archive is saved (returns None);
-        without fresh, it starts where the last run left its temporary directory."""
+        without fresh, it starts where the last run left its temporary directory;
+        program: the build in the app directory that runs."""
         self.offer(version)
         tmp = os.path.join(self.scratch, "tmp")
         if fresh:
@@ -309,7 +332,7 @@ class Bench:
         self.maps.drain()
         start = time.monotonic()
         proc = subprocess.Popen(["/usr/bin/time", "-v", "-o", time_file,
-                                 os.path.join(self.app, "updater-bench")],
+                                 os.path.join(self.app, program)],
                                 cwd=self.scratch, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                 text=True)
         stderr_lines = []
@@ -534,8 +557,8 @@ class Bench:
         other = self.settled(theirs)
         return self.settled(mine), other
 
-    def updater(self, version, settle=True):
-        result = self.run_updater(version, settle)
+    def updater(self, version, settle=True, program="updater-bench"):
+        result = self.run_updater(version, settle, program=program)
         self.cleanup_run()
         return result
 
@@ -544,7 +567,9 @@ class Bench:
             return ("line", "blocks")
         if BLOCKS_ONLY:
             return ("blocks",)
-        return ("large", "small") if LOADED else ("prompt", "large", "unpack", "resume", "blocks")
+        if CAP_ONLY:
+            return ("cap",)
+        return ("large", "small") if LOADED else ("prompt", "large", "unpack", "resume", "blocks", "cap")
 
     def run_group(self, group, index, keep):
         """One round's pairs of a group, the order alternating with index.
@@ -606,6 +631,16 @@ class Bench:
                     "whole: started %.3f s (installer saved %.3f s, unpack %.3f s)"
                     % (blocks["started"], blocks["download"], blocks["unpack"], 100 * blocks["fetched"],
                        whole["started"], whole["download"], whole["unpack"]))
+        if group == "cap":
+            capped, free = self.pair(first, lambda: self.updater(CAPPED[0], program="updater-bench-capped"),
+                                     lambda: self.updater(CAPPED[0]))
+            if keep:
+                self.record("cap_download", capped["download"])
+                self.record("cap_free", free["download"])
+                self.record("cap_rss", capped["rss"])
+                self.record("cap_free_rss", free["rss"])
+            return "capped: download %.3f s, rss %d KiB  |  uncapped: download %.3f s, rss %d KiB" % (
+                capped["download"], capped["rss"], free["download"], free["rss"])
         if group == "resume":
             resumed = self.resumed_update()
             if keep:
@@ -692,6 +727,12 @@ class Bench:
         med = {k: statistics.median(v) for k, v in res.items()}
         if LINE:
             return self.line_table(res, med)
+        if CAP_ONLY:
+            rows = self.cap_rows(res, med)
+            lines = table_lines(rows, "updater median")
+            lines.append("Only the cap: medians of %d round(s) after one warm-up round, each round one capped and one "
+                         "uncapped update in alternating order." % len(res["cap_download"]))
+            return "\n".join(lines), all(r[-1] for r in rows)
         if BLOCKS_ONLY:
             rows = self.block_rows(res, med, 1.0)
             extra = self.extra.get("blocks", 0)
@@ -764,7 +805,7 @@ class Bench:
                 ("the same run: share of the archive fetched (%)", 100 * med["fetched"],
                  spread(res["fetched"], 0.01, fmt="%.1f"), "the whole archive", 100.0, "-",
                  "%.1f %%" % (100 * med["fetched"]), "<= 12 %", med["fetched"] <= 0.12),
-            ] + self.block_rows(res, med, 1.0)
+            ] + self.block_rows(res, med, 1.0) + self.cap_rows(res, med)
         lines = table_lines(rows, "updater figure" if LOADED else "updater median")
         overran = sum(1 for t in self.lead_ins if t > SETTLE)
         settle = ("Each side's work on an archive started %.1f s after the previous side ended; the program's start "
@@ -798,6 +839,23 @@ class Bench:
             ("the same run: share of the archive fetched, index included (%)", 100 * med["blocks_fetched"],
              spread(res["blocks_fetched"], 0.01, fmt="%.2f"), "the whole archive", 100.0, "-",
              "%.2f %%" % (100 * med["blocks_fetched"]), "<= 5 %", med["blocks_fetched"] <= 0.05),
+        ]
+
+    def cap_rows(self, res, med):
+        """The administrator's cap: the 20 MiB download at CAP_KBPS KB/s within 10 % of the
+        time the rate sets, against the uncapped one, at the uncapped run's memory."""
+        due = CAPPED[1] / 1024 / CAP_KBPS
+        off = med["cap_download"] / due - 1
+        growth = (statistics.median(res["cap_rss"]) - statistics.median(res["cap_free_rss"])) / 1024
+        return [
+            ("installer download under MaximumDownloadKBps=%d, %d MiB archive (s)" % (CAP_KBPS, CAPPED[1] // MIB),
+             med["cap_download"], spread(res["cap_download"]), "the same update uncapped", med["cap_free"],
+             spread(res["cap_free"]), "%+.1f %% of %.0f s" % (100 * off, due), "%.0f s within 10 %%" % due,
+             abs(off) <= 0.10),
+            ("the same run: peak RSS of the whole program (MiB)", statistics.median(res["cap_rss"]) / 1024,
+             spread(res["cap_rss"], 1024), "the same update uncapped", statistics.median(res["cap_free_rss"]) / 1024,
+             spread(res["cap_free_rss"], 1024), "difference %.1f MiB" % growth, "difference <= 8 MiB",
+             growth <= 8),
         ]
 
     def line_table(self, res, med):
@@ -896,7 +954,7 @@ def write_product_exe(path):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if a not in ("--loaded", "--blocks") and not a.startswith("--line=")]
+    args = [a for a in sys.argv[1:] if a not in ("--loaded", "--blocks", "--cap") and not a.startswith("--line=")]
     if len(args) != 2:
         sys.exit(__doc__)
     table, met = Bench(args[0], args[1]).run()

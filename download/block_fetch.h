@@ -42,6 +42,8 @@ public:
     void start();
     // While the user answers a prompt the fetch waits for them, not the server.
     void holdLimits(bool hold) { transfers.holdLimits(hold); }
+    // Its requests read at the run's rate (download/read_pacer.h).
+    void setPacer(ReadPacer *pacer) { transfers.setPacer(pacer); }
 
     // The archive's BLAKE2b-512, once finished without failure.
     QByteArray digest() const { return index.archiveHash; }

@@ -61,6 +61,7 @@ void Update::fetchInstaller()
         + QStringLiteral(".assembling");
     blockFetch = std::make_unique<BlockFetch>(network, QUrl(baseUrl + indexName), QUrl(baseUrl + serverName),
                                               seeds, assembled);
+    blockFetch->setPacer(&pacer);
     // Queued: a failure may come from inside start or a reply's signal, and
     // the whole download starts another transfer.
     connect(blockFetch.get(), &BlockFetch::finished, this, &Update::blockFetchFinished, Qt::QueuedConnection);

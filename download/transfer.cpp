@@ -70,6 +70,7 @@ void Update::beginRequest(const QUrl &url)
         request.wholeAnswersRange = true;
         request.hash = &archiveHash;
         request.hashedBytes = &hashedBytes;
+        request.fileLength = acceptedClaim ? acceptedClaim->installerSize : -1;
         recordedBytes = resumeOffset;
         recordClock.start();
     }

@@ -1,5 +1,6 @@
 #include "download/transfer_engine.h"
 #include "download/network_thread_hold.h"
+#include "download/read_pacer.h"
 #include "rules/archive_hash.h"
 #include "rules/hash_worker.h"
 
@@ -50,6 +51,8 @@ TransferEngine::TransferEngine(QNetworkAccessManager &network, QObject *parent)
                   .arg(req.totalLimitMs / 1000.0),
               ProgramAbort::Other);
     });
+    paceTimer.setSingleShot(true);
+    connect(&paceTimer, &QTimer::timeout, this, &TransferEngine::readPaced);
 }
 
 TransferEngine::~TransferEngine()
@@ -102,7 +105,7 @@ void TransferEngine::request(const QUrl &url)
         // loopback speed. The hold makes the bound apply from the first byte.
         const NetworkThreadHold hold;
         reply_ = network.get(request);
-        reply_->setReadBufferSize(1024 * 1024);
+        reply_->setReadBufferSize(pacer ? pacer->readBuffer(1024 * 1024) : 1024 * 1024);
     }
     connect(reply_, &QNetworkReply::metaDataChanged, this, &TransferEngine::takeHead);
     connect(reply_, &QIODevice::readyRead, this, &TransferEngine::readBody);
@@ -185,6 +188,13 @@ bool TransferEngine::takeHead()
                     ProgramAbort::Other, DownloadFailure::ServerError, true);
             }
             announced = range.size();
+            if (req.fileLength >= 0 && range.total >= 0 && range.total != req.fileLength)
+                return failHead(
+                    QCoreApplication::translate(
+                        "Update", "The server names a file of %1 bytes, not the %2 bytes signed for")
+                        .arg(range.total)
+                        .arg(req.fileLength),
+                    ProgramAbort::Other, DownloadFailure::ServerError, true);
         } else if (status == 200 && req.wholeAnswersRange) {
             // The file changed on the server: this is the whole new one.
             auto *file = qobject_cast<QFileDevice *>(req.body);
@@ -207,6 +217,9 @@ bool TransferEngine::takeHead()
                 ProgramAbort::Other, DownloadFailure::ServerError, true);
         }
     }
+    const QString vouched = lengthFault(announced, true);
+    if (!vouched.isEmpty())
+        return failHead(vouched, ProgramAbort::Other, DownloadFailure::ServerError, true);
     if (announced >= 0 && req.bodyCap >= 0 && announced > req.bodyCap)
         return failHead(QCoreApplication::translate("Update", "%1 is larger than %2 bytes")
                             .arg(bodyName())
@@ -275,9 +288,16 @@ void TransferEngine::readBody()
     // Straight to the device, so memory stays flat whatever the size. A
     // failed or short write (disk full, size limit) must not leave a
     // truncated file to be used.
-    const QByteArray data = reply_->readAll();
+    const QByteArray data = takeReadable();
     if (!writesBody || data.isEmpty())
         return;
+    const QString vouched = lengthFault(written + data.size(), false);
+    if (!vouched.isEmpty()) {
+        outcome.hasFailure = true;
+        outcome.failure = DownloadFailure::ServerError;
+        abort(vouched, ProgramAbort::Other);
+        return;
+    }
     if (req.bodyCap >= 0 && written + data.size() > req.bodyCap) {
         abort(QCoreApplication::translate("Update", "%1 is larger than %2 bytes")
                   .arg(bodyName())
@@ -330,6 +350,47 @@ void TransferEngine::hashBody(const QByteArray &data, qint64 at)
     *req.hashedBytes += data.size();
 }
 
+// Unpaced, all the reply holds; paced, what the pacer allows now, and the
+// timer comes back for the rest.
+QByteArray TransferEngine::takeReadable()
+{
+    if (!pacer || !pacer->paces())
+        return reply_->readAll();
+    const QByteArray data = reply_->read(pacer->allowance(reply_->bytesAvailable()));
+    pacer->took(data.size());
+    if (reply_->bytesAvailable() > 0 && !paceTimer.isActive())
+        paceTimer.start(pacer->waitMs());
+    return data;
+}
+
+void TransferEngine::readPaced()
+{
+    readBody();
+    // The reply finished while bytes waited in its buffer: it ends with the
+    // last of them, or as soon as they are refused.
+    if (reply_ && reply_->isFinished()
+        && (reply_->bytesAvailable() == 0 || outcome.abort != ProgramAbort::None))
+        replyFinished();
+}
+
+// Why a body of bodyBytes cannot be the file of the length vouched for: it
+// runs past that length, or, whole (as announced, or finished) and asked to
+// the file's end, it ends elsewhere. An empty string otherwise.
+QString TransferEngine::lengthFault(qint64 bodyBytes, bool whole) const
+{
+    if (req.fileLength < 0 || bodyBytes < 0)
+        return QString();
+    const qint64 fileEnd = (outcome.tookWhole ? 0 : req.rangeFirst) + bodyBytes;
+    if (fileEnd > req.fileLength)
+        return QCoreApplication::translate("Update", "The server sent more than the %1 bytes signed for")
+            .arg(req.fileLength);
+    if (whole && req.rangeLast < 0 && fileEnd != req.fileLength)
+        return QCoreApplication::translate("Update", "The file has %1 bytes, not the %2 bytes signed for")
+            .arg(fileEnd)
+            .arg(req.fileLength);
+    return QString();
+}
+
 void TransferEngine::replyFinished()
 {
     if (!reply_)
@@ -338,8 +399,12 @@ void TransferEngine::replyFinished()
     // What is left in the reply's buffer is part of the body, also when the
     // connection broke after it (the hash's queue may have left it there).
     if (outcome.abort == ProgramAbort::None
-        && (finishedReply->error() == QNetworkReply::NoError || writesBody))
+        && (finishedReply->error() == QNetworkReply::NoError || writesBody)) {
         readBody();
+        // Paced: the rest is read at the rate, which then ends it here.
+        if (reply_ && outcome.abort == ProgramAbort::None && reply_->bytesAvailable() > 0)
+            return;
+    }
     if (!reply_)
         return; // cancelled while writing
     const QVariant statusAttribute = finishedReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -385,11 +450,18 @@ void TransferEngine::replyFinished()
         end(Result::End::Failed);
         return;
     }
+    const QString vouched = writesBody ? lengthFault(written, true) : QString();
+    if (!vouched.isEmpty()) {
+        outcome.reason = vouched;
+        end(Result::End::Failed);
+        return;
+    }
     end(Result::End::Done);
 }
 
 void TransferEngine::end(Result::End how)
 {
+    paceTimer.stop();
     idleTimer.stop();
     totalTimer.stop();
     outcome.end = how;
@@ -401,6 +473,7 @@ void TransferEngine::cancel()
     if (!reply_)
         return;
     outcome.end = Result::End::Cancelled;
+    paceTimer.stop();
     idleTimer.stop();
     totalTimer.stop();
     dropReply();

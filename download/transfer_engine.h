@@ -14,8 +14,10 @@
 //   length) and while it is written;
 // - the length rules: a body equal to its Content-Length; a 206 that starts at
 //   the offset asked, whose body is its Content-Range span and that carries
-//   the validator sent in If-Range. Anything else is a broken transfer, for
-//   the caller's continuation rules;
+//   the validator sent in If-Range; a file of the length vouched for, where
+//   one is. Anything else is a broken transfer, for the caller's
+//   continuation rules;
+// - the run's cap on the rate, pacing the reads (download/read_pacer.h);
 // - the hash of the bytes as they are written, on a thread of its own behind a
 //   bounded queue, so the line, the disk and the hash each go at their own
 //   pace; the hash has taken every byte written by the time finished comes;
@@ -39,6 +41,7 @@
 
 class ArchiveHash;
 class HashWorker;
+class ReadPacer;
 QT_BEGIN_NAMESPACE
 class QIODevice;
 class QNetworkAccessManager;
@@ -71,6 +74,10 @@ public:
         // A 200 to a range is the whole file anew, written over what the body
         // device holds; otherwise it is a broken transfer.
         bool wholeAnswersRange = false;
+        // The whole file's length as vouched for (a signed claim); -1: not
+        // known. An answer naming another, or a body running past it or, asked
+        // to the end, ending short of it, is a broken transfer.
+        qint64 fileLength = -1;
         // Further headers for each address asked, redirects' too (the
         // conditional ones of a check); none when empty.
         std::function<QList<QPair<QByteArray, QByteArray>>(const QUrl &)> headersFor;
@@ -129,6 +136,8 @@ public:
     // server: neither limit runs out. Let go, the idle limit starts afresh and
     // the total limit goes on with the time it had left.
     void holdLimits(bool hold);
+    // Every later request reads at the pacer's rate; null: unpaced. Not owned.
+    void setPacer(ReadPacer *runPacer) { pacer = runPacer; }
     const Result &result() const { return outcome; }
 
 signals:
@@ -147,6 +156,9 @@ private:
     bool takeHead();
     void readBody();
     void hashBody(const QByteArray &data, qint64 at);
+    QByteArray takeReadable();
+    void readPaced();
+    QString lengthFault(qint64 bodyBytes, bool whole) const;
     void replyFinished();
     bool failHead(const QString &reason, ProgramAbort kind, DownloadFailure failure, bool hasFailure);
     void end(Result::End how);
@@ -174,6 +186,8 @@ private:
     std::unique_ptr<HashWorker> hashing;
     bool bodyWaits = false;
     bool limitsHeld = false;
+    ReadPacer *pacer = nullptr;
+    QTimer paceTimer;
     // What the total limit leaves the request; 0: no limit.
     int totalLeftMs = 0;
 };

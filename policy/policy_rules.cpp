@@ -69,7 +69,8 @@ void take(const QString &name, std::optional<T> (*read)(const QVariant &, QStrin
 // The known name that name spells in any capitals, or an empty text.
 QString knownName(const QString &name)
 {
-    for (const QString &known : {updatesEnabledName, maximumVersionName, updateUrlName, minimumHoursName}) {
+    for (const QString &known : {updatesEnabledName, maximumVersionName, updateUrlName, minimumHoursName,
+                                 meteredConnectionsName, maximumDownloadName}) {
         if (name.compare(known, Qt::CaseInsensitive) == 0)
             return known;
     }
@@ -178,6 +179,26 @@ std::optional<int> readHours(const QVariant &value, QString *why)
     return static_cast<int>(*hours);
 }
 
+std::optional<CostRules::MeteredPolicy> readMeteredConnections(const QVariant &value, QString *why)
+{
+    const std::optional<QString> word = text(value);
+    const auto read = word ? CostRules::meteredPolicyFromWord(*word) : std::nullopt;
+    if (!read)
+        *why = QStringLiteral("is not ask, defer or allow");
+    return read;
+}
+
+std::optional<int> readDownloadKBps(const QVariant &value, QString *why)
+{
+    const std::optional<qint64> rate = wholeNumber(value);
+    if (!rate || *rate < 0 || *rate > maximumDownloadKBpsLimit) {
+        *why = QStringLiteral("is not a whole number of KB per second from 0 to %1")
+                   .arg(maximumDownloadKBpsLimit);
+        return std::nullopt;
+    }
+    return static_cast<int>(*rate);
+}
+
 Policy resolve(const Scope &machinePlace, const Scope &userPlace)
 {
     Policy policy;
@@ -187,6 +208,8 @@ Policy resolve(const Scope &machinePlace, const Scope &userPlace)
     take(maximumVersionName, &readVersion, machine, user, &policy.maximumVersion, &policy);
     take(updateUrlName, &readUpdateUrl, machine, user, &policy.updateUrl, &policy);
     take(minimumHoursName, &readHours, machine, user, &policy.minimumHoursBetweenChecks, &policy);
+    take(meteredConnectionsName, &readMeteredConnections, machine, user, &policy.meteredConnections, &policy);
+    take(maximumDownloadName, &readDownloadKBps, machine, user, &policy.maximumDownloadKBps, &policy);
     return policy;
 }
 

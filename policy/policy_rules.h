@@ -1,6 +1,8 @@
 #ifndef POLICY_RULES_H
 #define POLICY_RULES_H
 
+#include "cost/cost_rules.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -18,9 +20,13 @@ inline const QString updatesEnabledName = QStringLiteral("UpdatesEnabled");
 inline const QString maximumVersionName = QStringLiteral("MaximumVersion");
 inline const QString updateUrlName = QStringLiteral("UpdateUrl");
 inline const QString minimumHoursName = QStringLiteral("MinimumHoursBetweenChecks");
+inline const QString meteredConnectionsName = QStringLiteral("MeteredConnections");
+inline const QString maximumDownloadName = QStringLiteral("MaximumDownloadKBps");
 
 // A year: a longer wait is a typo, not a plan.
 constexpr int maximumHoursBetweenChecks = 8760;
+// KB (1024 bytes) per second; past 10 GB/s no cap means anything.
+constexpr int maximumDownloadKBpsLimit = 10000000;
 
 // The values of one place (the machine's or the user's), by name as written
 // there, as the platform read them: numbers or text.
@@ -37,6 +43,8 @@ struct Policy
     std::optional<QString> maximumVersion;
     std::optional<QString> updateUrl; // a files directory, ending in '/'
     std::optional<int> minimumHoursBetweenChecks;
+    std::optional<CostRules::MeteredPolicy> meteredConnections; // unset: ask
+    std::optional<int> maximumDownloadKBps;                     // unset or 0: no cap
     // One line for each value set and for each value ignored, and why.
     QStringList inEffect;
     QStringList ignored;
@@ -55,6 +63,10 @@ std::optional<QString> readVersion(const QVariant &value, QString *why);
 std::optional<QString> readUpdateUrl(const QVariant &value, QString *why);
 // Whole hours from 0 to maximumHoursBetweenChecks.
 std::optional<int> readHours(const QVariant &value, QString *why);
+// "ask", "defer" or "allow", in any capitals.
+std::optional<CostRules::MeteredPolicy> readMeteredConnections(const QVariant &value, QString *why);
+// Whole KB per second from 0 to maximumDownloadKBpsLimit.
+std::optional<int> readDownloadKBps(const QVariant &value, QString *why);
 
 // The policy of the two places: for each value the machine's wins when it is
 // well-formed, else the user's when it is; a malformed value is ignored (and

@@ -44,6 +44,12 @@ bool Update::followPolicy()
         if (last > now)
             qInfo().noquote() << "The last check is recorded after now (the clock was set back): checking";
     }
+    if (policy.maximumDownloadKBps.value_or(0) > 0) {
+        pacer = ReadPacer(qint64(*policy.maximumDownloadKBps) * 1024);
+        qInfo().noquote() << QStringLiteral(
+                                 "Every transfer of this run at most %1 KB/s (the organization's policy)")
+                                 .arg(*policy.maximumDownloadKBps);
+    }
     if (policy.updateUrl) {
         baseUrl = *policy.updateUrl;
         urlEdit->setText(baseUrl);

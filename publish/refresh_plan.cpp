@@ -86,6 +86,8 @@ QString carriedFieldsRefusal(const ProductFiles &files, const RefreshState &stat
                  files.product, utcText(record->signedAt), rolloutWords(*record, claim->signedAt));
 
     claim->otherFields = vouched ? served.otherFields : decltype(claim->otherFields)();
+    // The signature covers the changelist, so a vouched size is still this release's installer's.
+    claim->installerSize = vouched ? served.installerSize : -1;
     if (options.rollout) {
         claim->otherFields = withRollout(claim->otherFields, *options.rollout);
         return QString();

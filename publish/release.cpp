@@ -157,6 +157,8 @@ int publishLocked(const ReleaseRequest &request, const ReleasePaths &paths, cons
     if (failure.isEmpty()) {
         QFile archive;
         failure = openRegularFile(paths.archive, &archive);
+        // The copy is checked against the digest, so it has this size too.
+        plan.changelistClaim.installerSize = request.signing ? archive.size() : -1;
     }
     if (failure.isEmpty())
         failure = asContinuation(fileDigest(paths.archive, &archiveDigest));

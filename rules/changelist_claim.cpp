@@ -11,6 +11,7 @@ const QByteArray timestampField("timestamp");
 const QByteArray fileField("file");
 const QByteArray productField("product");
 const QByteArray expiresField("expires");
+const QByteArray sizeField("size");
 const QByteArray lineField("line");
 const QByteArray hashedMark("hashed");
 
@@ -42,6 +43,8 @@ QByteArray changelistTrustedComment(const ChangelistClaim &claim)
     QByteArray comment = timestampField + ':' + QByteArray::number(claim.signedAt) + '\t' + fileField + ':'
         + file + '\t' + productField + ':' + product + '\t' + expiresField + ':'
         + QByteArray::number(claim.expiresAt);
+    if (claim.installerSize >= 0)
+        comment += '\t' + sizeField + ':' + QByteArray::number(claim.installerSize);
     for (const auto &field : claim.otherFields) {
         if (field.first.isEmpty() || field.first.contains(':') || hasControlCharacter(field.first)
             || hasControlCharacter(field.second))
@@ -75,6 +78,10 @@ QString parseChangelistClaim(const QByteArray &trustedComment, ChangelistClaim *
                 return QStringLiteral("the signature's trusted comment has a malformed %1")
                     .arg(QString::fromUtf8(name));
             (name == timestampField ? parsed.signedAt : parsed.expiresAt) = seconds;
+        } else if (name == sizeField) {
+            parsed.installerSize = canonicalNumber(value);
+            if (parsed.installerSize < 0)
+                return QStringLiteral("the signature's trusted comment has a malformed size");
         } else if (name == fileField) {
             parsed.file = QString::fromUtf8(value);
         } else if (name == productField) {

@@ -11,7 +11,7 @@
 // vendor vouches for, tab-separated as minisign writes its own fields:
 //
 //   timestamp:1765700000  file:KELVANTIR_Changelist.txt  product:KELVANTIR
-//   expires:1765872800  line:3.2.1 [Faster start]  hashed
+//   expires:1765872800  size:5312840  line:3.2.1 [Faster start]  hashed
 //
 // A signed build shows the prompt only for a changelist whose signature
 // verifies with a trusted key and whose claim names this file, this product
@@ -41,7 +41,10 @@ struct ChangelistClaim
     QString file;          // "file:", the changelist's served name
     QString product;       // "product:"
     qint64 expiresAt = -1; // "expires:", seconds since 1970 (UTC)
-    QString firstLine;     // "line:", the changelist's first line without its end
+    // "size:", the installer's bytes, which its transfer must have; -1: not
+    // stated (claims signed before releases wrote it).
+    qint64 installerSize = -1;
+    QString firstLine; // "line:", the changelist's first line without its end
     // Fields this version does not read, kept in their order so that signing
     // the claim again (refresh) keeps them.
     QList<QPair<QByteArray, QByteArray>> otherFields;

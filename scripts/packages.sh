@@ -6,7 +6,7 @@ UPDATER_PACKAGES=(
     p7zip-full
     nginx-light openssl squid varnish
     xvfb xdotool x11-utils imagemagick
-    python3
+    python3 python3-dbusmock dbus-daemon libglib2.0-bin
     minisign libsodium-dev libssl-dev clang libclang-rt-dev clang-format
     fonts-dejavu-core fonts-noto-core fonts-noto-cjk xfonts-base xauth
     at-spi2-core python3-pyatspi dbus-daemon xclip

@@ -381,6 +381,26 @@ Ausgabe des Packprogramms:
             <numerusform>Das Aktualisierungsprogramm konnte nicht sicherstellen, dass %1 auf dem neuesten Stand ist: Seit %n Tagen bietet der Aktualisierungsserver keine aktuelle Aktualisierungsliste an. Die installierte Version funktioniert weiterhin. Wenn dies anhält, wenden Sie sich an den Hersteller.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>The server names a file of %1 bytes, not the %2 bytes signed for</source>
+        <translation>Der Server nennt eine Datei von %1 Bytes, nicht die signierten %2 Bytes</translation>
+    </message>
+    <message>
+        <source>The server sent more than the %1 bytes signed for</source>
+        <translation>Der Server hat mehr als die signierten %1 Bytes gesendet</translation>
+    </message>
+    <message>
+        <source>The file has %1 bytes, not the %2 bytes signed for</source>
+        <translation>Die Datei hat %1 Bytes, nicht die signierten %2 Bytes</translation>
+    </message>
+    <message>
+        <source>This computer is on a metered connection.</source>
+        <translation>Dieser Computer verwendet eine getaktete Verbindung.</translation>
+    </message>
+    <message>
+        <source>The update downloads about %1 MB.</source>
+        <translation>Das Update lädt etwa %1 MB herunter.</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

@@ -381,6 +381,26 @@ Sortie de l&apos;archiveur&#xa0;:
             <numerusform>Le programme de mise à jour n&apos;a pas pu vérifier que %1 est à jour : depuis %n jours, le serveur de mise à jour ne propose aucune liste de mises à jour valide. La version installée continue de fonctionner. Si cela persiste, contactez l&apos;éditeur.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>The server names a file of %1 bytes, not the %2 bytes signed for</source>
+        <translation>Le serveur annonce un fichier de %1 octets, et non les %2 octets signés</translation>
+    </message>
+    <message>
+        <source>The server sent more than the %1 bytes signed for</source>
+        <translation>Le serveur a envoyé plus que les %1 octets signés</translation>
+    </message>
+    <message>
+        <source>The file has %1 bytes, not the %2 bytes signed for</source>
+        <translation>Le fichier compte %1 octets, et non les %2 octets signés</translation>
+    </message>
+    <message>
+        <source>This computer is on a metered connection.</source>
+        <translation>Cet ordinateur utilise une connexion limitée.</translation>
+    </message>
+    <message>
+        <source>The update downloads about %1 MB.</source>
+        <translation>La mise à jour télécharge environ %1 Mo.</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

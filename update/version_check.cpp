@@ -68,12 +68,18 @@ void Update::checkVersion(const QString &path)
         close();
         return;
     }
+    const std::optional<QString> connection = connectionNote();
+    if (!connection) {
+        close();
+        return;
+    }
 
     QMessageBox prompt(QMessageBox::Information, tr("Check for update"),
                        tr("New software version (%1) detected, would you like to update automatically?")
                            .arg(QDir::toNativeSeparators(version)),
                        QMessageBox::NoButton, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     prompt.setTextFormat(Qt::PlainText);
+    prompt.setInformativeText(*connection);
     QPushButton *yesButton = prompt.addButton(tr("Yes"), QMessageBox::DestructiveRole);
     prompt.addButton(tr("No"), QMessageBox::NoRole);
     QPushButton *websiteButton = prompt.addButton(tr("Visit website"), QMessageBox::YesRole);

@@ -1,3 +1,4 @@
+#include "download/read_pacer.h"
 #include "download/transfer_engine.h"
 #include "rules/archive_hash.h"
 #include "test_helpers.h"
@@ -29,6 +30,9 @@ private slots:
     void heldLimitsWaitForTheUser();
     void hashHoldsWhatIsOnDisk_data();
     void hashHoldsWhatIsOnDisk();
+    void signedLength_data();
+    void signedLength();
+    void pacedReadsHoldTheRate();
 };
 
 namespace {
@@ -450,6 +454,82 @@ void TransferEngineTest::hashHoldsWhatIsOnDisk()
     QCOMPARE(file, whole.left(file.size()));
     QCOMPARE(hashedBytes, qint64(file.size()));
     QCOMPARE(hash.finish(), blake2b(file));
+}
+
+// A file of a length vouched for (a signed claim's size): an answer that names
+// or brings another length is broken, like any length fault, before the
+// caller's continuation rules.
+void TransferEngineTest::signedLength_data()
+{
+    QTest::addColumn<QByteArray>("how");
+    QTest::addColumn<qint64>("rangeFirst");
+    QTest::addColumn<qint64>("fileLength");
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<int>("bodyAtMost"); // what reached the body
+
+    // clang-format off
+    QTest::newRow("as signed") << QByteArray("whole") << qint64(0) << qint64(1000) << true << 1000;
+    QTest::newRow("announced shorter than signed") << QByteArray("whole") << qint64(0) << qint64(1200) << false << 0;
+    QTest::newRow("announced longer than signed") << QByteArray("whole") << qint64(0) << qint64(900) << false << 0;
+    QTest::newRow("no length, runs past the signed size") << QByteArray("no length") << qint64(0) << qint64(900) << false << 900;
+    QTest::newRow("no length, ends short of it") << QByteArray("no length") << qint64(0) << qint64(1200) << false << 1000;
+    QTest::newRow("continued, as signed") << QByteArray("206") << qint64(400) << qint64(1000) << true << 600;
+    QTest::newRow("continued, another length named") << QByteArray("206") << qint64(400) << qint64(1200) << false << 0;
+    // clang-format on
+}
+
+void TransferEngineTest::signedLength()
+{
+    QFETCH(QByteArray, how);
+    QFETCH(qint64, rangeFirst);
+    QFETCH(qint64, fileLength);
+    QFETCH(bool, done);
+    QFETCH(int, bodyAtMost);
+
+    ScriptedHttpServer server([&](QTcpSocket *socket, const QByteArray &head) { answer(socket, head, how); });
+    QVERIFY(server.listenOn());
+    QBuffer body;
+    const auto result = fetchToBuffer(server.url(QStringLiteral("/a")), &body,
+                                      [&](TransferEngine::Request &request) {
+                                          request.rangeFirst = rangeFirst;
+                                          request.ifRange = rangeFirst > 0 ? etag : QByteArray();
+                                          request.fileLength = fileLength;
+                                      });
+    QVERIFY(result);
+    QVERIFY2(result->done() == done, qPrintable(result->reason));
+    QVERIFY2(body.data().size() <= bodyAtMost, qPrintable(QString::number(body.data().size())));
+    if (!done)
+        QVERIFY2(result->reason.contains(QStringLiteral("signed for")), qPrintable(result->reason));
+}
+
+// Under a cap the body comes whole, no faster than the rate: the reads are
+// paced, and what the reply holds when the server is done is read at the rate too.
+void TransferEngineTest::pacedReadsHoldTheRate()
+{
+    const QByteArray large = QByteArray("0123456789abcdef").repeated(200 * 1024 / 16);
+    ScriptedHttpServer server([&](QTcpSocket *socket, const QByteArray &) {
+        writeResponse(socket, "200 OK", large);
+        socket->disconnectFromHost();
+    });
+    QVERIFY(server.listenOn());
+    QBuffer body;
+    QVERIFY(body.open(QIODevice::WriteOnly));
+    QNetworkAccessManager network;
+    TransferEngine engine(network);
+    ReadPacer pacer(100 * 1024);
+    engine.setPacer(&pacer);
+    QSignalSpy finished(&engine, &TransferEngine::finished);
+    TransferEngine::Request request;
+    request.url = server.url(QStringLiteral("/a"));
+    request.body = &body;
+    QElapsedTimer clock;
+    clock.start();
+    engine.start(request);
+    QVERIFY(finished.wait(20000));
+    QVERIFY2(engine.result().done(), qPrintable(engine.result().reason));
+    QCOMPARE(body.data(), large);
+    // 200 KB at 100 KB/s, less the little credit a pacer saves.
+    QVERIFY2(clock.elapsed() >= 1800, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TransferEngineTest)

@@ -18,6 +18,8 @@ class PolicyRulesTest : public QObject
 private slots:
     void resolve_data();
     void resolve();
+    void costValues_data();
+    void costValues();
     void checkDue_data();
     void checkDue();
     void withinMaximum_data();
@@ -149,6 +151,59 @@ void PolicyRulesTest::resolve()
                  qPrintable(line));
     const bool anySet = updatesEnabled || maximumVersion || updateUrl || minimumHours;
     QCOMPARE(policy.managed(), anySet);
+}
+
+// The costly connections' values, read like the others: what the run does on
+// a metered connection, and the cap on its transfers.
+void PolicyRulesTest::costValues_data()
+{
+    QTest::addColumn<QVariantMap>("machine");
+    QTest::addColumn<QVariantMap>("user");
+    QTest::addColumn<std::optional<int>>("metered"); // a CostRules::MeteredPolicy
+    QTest::addColumn<std::optional<int>>("kbps");
+    QTest::addColumn<int>("ignored");
+
+    const QString metered = meteredConnectionsName;
+    const QString cap = maximumDownloadName;
+    const std::optional<int> unset;
+    const std::optional<int> ask = int(CostRules::MeteredPolicy::Ask);
+    const std::optional<int> defer = int(CostRules::MeteredPolicy::Defer);
+    const std::optional<int> allow = int(CostRules::MeteredPolicy::Allow);
+    const QVariantMap empty;
+    // clang-format off
+    QTest::newRow("none") << empty << empty << unset << unset << 0;
+    QTest::newRow("ask") << one(metered, "ask") << empty << ask << unset << 0;
+    QTest::newRow("Defer, other capitals and spaces") << one(metered, " Defer ") << empty << defer << unset << 0;
+    QTest::newRow("allow, the user's") << empty << one(metered, "allow") << allow << unset << 0;
+    QTest::newRow("machine defers over the user's allow") << one(metered, "defer") << one(metered, "allow") << defer << unset << 0;
+    QTest::newRow("a word not known") << one(metered, "never") << empty << unset << unset << 1;
+    QTest::newRow("a number") << one(metered, 1) << empty << unset << unset << 1;
+    QTest::newRow("a cap, a DWORD") << one(cap, 1024) << empty << unset << std::optional<int>(1024) << 0;
+    QTest::newRow("a cap, text") << one(cap, "512") << empty << unset << std::optional<int>(512) << 0;
+    QTest::newRow("no cap: 0") << one(cap, 0) << empty << unset << std::optional<int>(0) << 0;
+    QTest::newRow("the largest cap") << one(cap, 10000000) << empty << unset << std::optional<int>(10000000) << 0;
+    QTest::newRow("past the largest") << one(cap, 10000001) << empty << unset << unset << 1;
+    QTest::newRow("negative cap") << one(cap, -5) << empty << unset << unset << 1;
+    QTest::newRow("a cap with a unit") << one(cap, "1 MB") << empty << unset << unset << 1;
+    QTest::newRow("both, lower-case names") << QVariantMap{{"meteredconnections", "defer"}, {"maximumdownloadkbps", 64}} << empty << defer << std::optional<int>(64) << 0;
+    // clang-format on
+}
+
+void PolicyRulesTest::costValues()
+{
+    QFETCH(QVariantMap, machine);
+    QFETCH(QVariantMap, user);
+    QFETCH(std::optional<int>, metered);
+    QFETCH(std::optional<int>, kbps);
+    QFETCH(int, ignored);
+
+    const Policy policy = PolicyRules::resolve({QStringLiteral("machine"), machine},
+                                               {QStringLiteral("user"), user});
+    QCOMPARE(policy.meteredConnections ? std::optional<int>(int(*policy.meteredConnections)) : std::nullopt,
+             metered);
+    QCOMPARE(policy.maximumDownloadKBps, kbps);
+    QVERIFY2(policy.ignored.size() == ignored, qPrintable(policy.ignored.join(QLatin1Char('\n'))));
+    QCOMPARE(policy.managed(), metered || kbps);
 }
 
 void PolicyRulesTest::checkDue_data()

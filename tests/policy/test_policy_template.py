@@ -26,10 +26,11 @@ class PolicyTemplate(unittest.TestCase):
             rules = f.read()
         cls.names = dict(re.findall(r'inline const QString (\w+)Name = QStringLiteral\("(\w+)"\);', rules))
         cls.max_hours = re.search(r"maximumHoursBetweenChecks = (\d+);", rules).group(1)
+        cls.max_kbps = re.search(r"maximumDownloadKBpsLimit = (\d+);", rules).group(1)
         cls.policies = {p.get("name"): p for p in cls.admx.iterfind("p:policies/p:policy", NS)}
 
     def test_every_value_the_program_reads_and_no_other(self):
-        self.assertEqual(len(self.names), 4, self.names)
+        self.assertEqual(len(self.names), 6, self.names)
         written = set()
         for policy in self.policies.values():
             self.assertEqual(policy.get("key"), KEY.replace("/", "\\"))
@@ -44,6 +45,12 @@ class PolicyTemplate(unittest.TestCase):
         self.assertEqual(switch.find("p:disabledValue/p:decimal", NS).get("value"), "0")
         hours = self.policies[self.names["minimumHours"]].find("p:elements/p:decimal", NS)
         self.assertEqual((hours.get("minValue"), hours.get("maxValue")), ("0", self.max_hours))
+        rate = self.policies[self.names["maximumDownload"]].find("p:elements/p:decimal", NS)
+        self.assertEqual((rate.get("minValue"), rate.get("maxValue")), ("0", self.max_kbps))
+        # The words the program reads, and no other.
+        words = [s.text for s in self.policies[self.names["meteredConnections"]].iterfind(
+            "p:elements/p:enum/p:item/p:value/p:string", NS)]
+        self.assertEqual(words, ["ask", "defer", "allow"])
         for name in ("maximumVersion", "updateUrl"):
             self.assertIsNotNone(self.policies[self.names[name]].find("p:elements/p:text", NS), name)
 

@@ -1071,6 +1071,9 @@ class Trust(PublishCase):
                          ("KELVANTIR_Changelist.txt", "KELVANTIR", "%s [notes]" % OLD))
         self.assertEqual(int(claim["expires"]) - int(claim["timestamp"]), self.DAY)
         self.assertLess(abs(int(claim["timestamp"]) - time.time()), 600)
+        # The installer's size, told on a metered connection and held to by the download.
+        self.assertEqual(int(claim["size"]),
+                         os.path.getsize(os.path.join(files, e2e.KELVANTIR.installer_base(OLD) + ".exe")))
 
         # The everyday key lost: the next release is signed with the backup.
         self.release(files, e2e.KELVANTIR, NEW, key=backup)
@@ -1165,9 +1168,11 @@ class Trust(PublishCase):
         now = int(time.time())
         signed_at, expires_at = now - 40 * self.DAY, now - 10 * self.DAY
         first = "%s [notes]" % NEW
-        # What the claim vouches for beyond the changelist (here its rollout) stays when the key is the same.
+        size = str(os.path.getsize(os.path.join(files, e2e.KELVANTIR.installer_base(NEW) + ".exe")))
+        # What the claim vouches for beyond the changelist (its rollout, the installer's size) stays when the
+        # key is the same.
         e2e.sign_changelist(files, e2e.KELVANTIR, comment=e2e.changelist_claim(
-            "KELVANTIR_Changelist.txt", "KELVANTIR", first, signed_at, expires_at, extra=["rollout:100"]))
+            "KELVANTIR_Changelist.txt", "KELVANTIR", first, signed_at, expires_at, extra=["rollout:100", "size:" + size]))
         # As released then: no newer signature recorded beside the key.
         shutil.rmtree(test_key() + ".claims")
         self.assertEqual(self.check(files, test_public_key()).returncode, REFUSED)
@@ -1183,7 +1188,7 @@ class Trust(PublishCase):
         self.assertEqual({name for name in after if after[name] != before[name]}, {"KELVANTIR_Changelist.txt.minisig"})
         self.assertEqual(set(after), set(before))
         claim = trusted_comment(changelist + ".minisig")
-        self.assertEqual((claim["rollout"], claim["line"]), ("100", first))
+        self.assertEqual((claim["rollout"], claim["size"], claim["line"]), ("100", size, first))
         self.assertGreaterEqual(int(claim["timestamp"]), now)
         self.assertEqual(int(claim["expires"]) - int(claim["timestamp"]), 2 * self.DAY)
         self.assertIn("holds until %s" % time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(int(claim["expires"]))),

@@ -892,6 +892,7 @@ void PublishRulesTest::refresh()
     before.expiresAt = before.signedAt + 30 * day;
     before.firstLine = QString::fromUtf8(covered.left(covered.indexOf('\n')));
     before.otherFields = {{"rollout", "25"}};
+    before.installerSize = 5312840;
     if (signer == QLatin1String("garbage"))
         state.signature = "<html>not found</html>\n";
     else if (!signer.isEmpty())
@@ -914,6 +915,7 @@ void PublishRulesTest::refresh()
     QCOMPARE(claim.product, kelvantir.product);
     QCOMPARE(claim.firstLine, QStringLiteral("3.2.1 [Faster start]"));
     QCOMPARE(claim.otherFields, kept ? before.otherFields : decltype(claim.otherFields)());
+    QCOMPARE(claim.installerSize, kept ? before.installerSize : qint64(-1));
 }
 
 void PublishRulesTest::rolloutRecord_data()

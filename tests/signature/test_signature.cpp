@@ -323,6 +323,9 @@ void SignatureTest::claimComment_data()
     // clang-format off
     QTest::newRow("as written") << base + "\tline:3.2 [a:b]\thashed" << QString();
     QTest::newRow("fields in another order, no mark") << QByteArray("line:3.2\tproduct:K\texpires:200\tfile:K_Changelist.txt\ttimestamp:100") << QString();
+    QTest::newRow("with the installer's size") << base + "\tsize:5312840\tline:3.2\thashed" << QString();
+    QTest::newRow("a size in words") << base + "\tsize:5 MB\tline:3.2" << QStringLiteral("the signature's trusted comment has a malformed size");
+    QTest::newRow("a negative size") << base + "\tsize:-1\tline:3.2" << QStringLiteral("the signature's trusted comment has a malformed size");
     QTest::newRow("a field this version does not know") << base + "\trollout:50\tline:3.2\thashed" << QString();
     QTest::newRow("no expiry") << QByteArray("timestamp:100\tfile:K_Changelist.txt\tproduct:K\tline:3.2") << QStringLiteral("the signature's trusted comment has no expires");
     QTest::newRow("no first line") << base << QStringLiteral("the signature's trusted comment has no line");
@@ -348,12 +351,14 @@ void SignatureTest::claimComment()
     QCOMPARE(reason, QString());
     QCOMPARE(claim.signedAt, qint64(100));
     QCOMPARE(claim.expiresAt, qint64(200));
+    QCOMPARE(claim.installerSize, comment.contains("size:") ? qint64(5312840) : qint64(-1));
     // Written again, it reads the same: a refresh keeps what it does not know.
     ChangelistClaim again;
     QCOMPARE(parseChangelistClaim(changelistTrustedComment(claim), &again), QString());
     QCOMPARE(again.firstLine, claim.firstLine);
     QCOMPARE(again.otherFields, claim.otherFields);
     QCOMPARE(again.product, claim.product);
+    QCOMPARE(again.installerSize, claim.installerSize);
 }
 
 void SignatureTest::claimCheck_data()

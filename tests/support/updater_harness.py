@@ -202,10 +202,12 @@ def changelist_claim(name, product, first_line, signed_at, expires_at, extra=())
     return "\t".join(fields)
 
 
-def sign_changelist(files, product, signed_at=None, expires_at=None, comment=None, name=None, key=None):
+def sign_changelist(files, product, signed_at=None, expires_at=None, comment=None, name=None, key=None,
+                    extra=()):
     """Signs files/<product's changelist> with the real minisign and a trusted
     comment that claims it for product (a Product or a name), its first line, the
-    time it was signed (default now) and its expiry (default 2 days on); comment
+    time it was signed (default now) and its expiry (default 2 days on), with
+    the further fields extra (e.g. "size:5312840"); comment
     replaces the whole claim; key: a secret key file other than the test key.
     The signature is the changelist's name + ".minisig"."""
     product_name = product if isinstance(product, str) else product.name
@@ -216,7 +218,7 @@ def sign_changelist(files, product, signed_at=None, expires_at=None, comment=Non
     signed_at = int(time.time()) if signed_at is None else signed_at
     expires_at = signed_at + CHANGELIST_VALIDITY_S if expires_at is None else expires_at
     if comment is None:
-        comment = changelist_claim(name, product_name, first, signed_at, expires_at)
+        comment = changelist_claim(name, product_name, first, signed_at, expires_at, extra)
     sign(path, comment, key)
     return path + ".minisig"
 
@@ -389,9 +391,10 @@ class Harness:
         self._processes.append(process)
         return process
 
-    def start_process(self, argv, name):
-        """A helper process of the caller's, its output in name.log, stopped with the rest."""
-        return self._spawn(argv, self.path(name + ".log"))
+    def start_process(self, argv, name, env=None):
+        """A helper process of the caller's, its output in name.log, stopped with the rest;
+        env: its whole environment (else this process's)."""
+        return self._spawn(argv, self.path(name + ".log"), env=env)
 
     def stop_all(self):
         for process in reversed(self._processes):
@@ -688,6 +691,9 @@ class Harness:
             env["LANG"] = "C.UTF-8"
         if proxy:
             env["http_proxy"] = proxy
+        # No run meets the machine's own NetworkManager: its cost comes from a
+        # stand-in on a bus of the test's (extra_env), else from no bus at all.
+        env["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + self.path("no-system-bus")
         env.update(extra_env or {})
         if home:
             env["HOME"] = home

@@ -21,7 +21,7 @@ import unittest
 import xml.etree.ElementTree as ET
 
 LUPDATE = SOURCE_DIR = LANGUAGES = None
-SOURCE_FOLDERS = ("app", "download", "update", "installer", "rules")
+SOURCE_FOLDERS = ("app", "download", "update", "installer", "rules", "cost")
 # The number of plural forms of each language in the toolkit's rules, which
 # lrelease applies by the catalogue's language attribute.
 PLURAL_FORMS = {"de_DE": 2, "fr_FR": 2, "es_ES": 2, "it_IT": 2, "pt_BR": 2, "nl_NL": 2,

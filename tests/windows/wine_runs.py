@@ -25,7 +25,7 @@ import wine_lanes
 from wine_harness import WineRun
 
 MODULES = ("wine_signing", "wine_pictures", "wine_runs", "wine_transfer", "wine_publish", "wine_hardening",
-           "wine_faults", "wine_trust", "wine_policy", "wine_languages")
+           "wine_faults", "wine_trust", "wine_policy", "wine_languages", "wine_cost")
 # The HTTPS server of the redirect run listens on the port after the test port.
 TLS_PORT = e2e.TEST_PORT + 1
 
