@@ -381,6 +381,26 @@ Salida del compresor:
             <numerusform>El actualizador no pudo asegurarse de que %1 esté al día: desde hace %n días el servidor de actualizaciones no ofrece una lista de actualizaciones vigente. La versión instalada sigue funcionando. Si esto continúa, póngase en contacto con el fabricante.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>The server names a file of %1 bytes, not the %2 bytes signed for</source>
+        <translation>El servidor indica un archivo de %1 bytes, no los %2 bytes firmados</translation>
+    </message>
+    <message>
+        <source>The server sent more than the %1 bytes signed for</source>
+        <translation>El servidor envió más de los %1 bytes firmados</translation>
+    </message>
+    <message>
+        <source>The file has %1 bytes, not the %2 bytes signed for</source>
+        <translation>El archivo tiene %1 bytes, no los %2 bytes firmados</translation>
+    </message>
+    <message>
+        <source>This computer is on a metered connection.</source>
+        <translation>Este equipo está en una conexión de uso medido.</translation>
+    </message>
+    <message>
+        <source>The update downloads about %1 MB.</source>
+        <translation>La actualización descarga unos %1 MB.</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

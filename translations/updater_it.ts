@@ -381,6 +381,26 @@ Output dell&apos;archiviatore:
             <numerusform>Il programma di aggiornamento non ha potuto verificare che %1 sia aggiornato: da %n giorni il server degli aggiornamenti non offre un elenco aggiornato. La versione installata continua a funzionare. Se la situazione persiste, contattare il produttore.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>The server names a file of %1 bytes, not the %2 bytes signed for</source>
+        <translation>Il server indica un file di %1 byte, non i %2 byte firmati</translation>
+    </message>
+    <message>
+        <source>The server sent more than the %1 bytes signed for</source>
+        <translation>Il server ha inviato più dei %1 byte firmati</translation>
+    </message>
+    <message>
+        <source>The file has %1 bytes, not the %2 bytes signed for</source>
+        <translation>Il file ha %1 byte, non i %2 byte firmati</translation>
+    </message>
+    <message>
+        <source>This computer is on a metered connection.</source>
+        <translation>Questo computer usa una connessione a consumo.</translation>
+    </message>
+    <message>
+        <source>The update downloads about %1 MB.</source>
+        <translation>L&apos;aggiornamento scarica circa %1 MB.</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

@@ -380,6 +380,26 @@ Archiver output:
             <numerusform>アップデーターは %1 が最新であることを確認できませんでした: アップデートサーバーは %n 日間、最新のアップデート一覧を提供していません。インストール済みのバージョンは引き続き動作します。この状態が続く場合は、提供元にお問い合わせください。</numerusform>
         </translation>
     </message>
+    <message>
+        <source>The server names a file of %1 bytes, not the %2 bytes signed for</source>
+        <translation>サーバーが示すファイルは %1 バイトで、署名された %2 バイトではありません</translation>
+    </message>
+    <message>
+        <source>The server sent more than the %1 bytes signed for</source>
+        <translation>サーバーが署名された %1 バイトを超えて送信しました</translation>
+    </message>
+    <message>
+        <source>The file has %1 bytes, not the %2 bytes signed for</source>
+        <translation>ファイルは %1 バイトで、署名された %2 バイトではありません</translation>
+    </message>
+    <message>
+        <source>This computer is on a metered connection.</source>
+        <translation>このコンピューターは従量制課金接続を使用しています。</translation>
+    </message>
+    <message>
+        <source>The update downloads about %1 MB.</source>
+        <translation>更新プログラムは約 %1 MB をダウンロードします。</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

@@ -381,6 +381,26 @@ Uitvoer van het archiefprogramma:
             <numerusform>Het updateprogramma kon niet nagaan of %1 up-to-date is: al %n dagen biedt de updateserver geen actuele updatelijst. De geïnstalleerde versie blijft werken. Neem contact op met de leverancier als dit zo blijft.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>The server names a file of %1 bytes, not the %2 bytes signed for</source>
+        <translation>De server noemt een bestand van %1 bytes, niet de ondertekende %2 bytes</translation>
+    </message>
+    <message>
+        <source>The server sent more than the %1 bytes signed for</source>
+        <translation>De server stuurde meer dan de ondertekende %1 bytes</translation>
+    </message>
+    <message>
+        <source>The file has %1 bytes, not the %2 bytes signed for</source>
+        <translation>Het bestand heeft %1 bytes, niet de ondertekende %2 bytes</translation>
+    </message>
+    <message>
+        <source>This computer is on a metered connection.</source>
+        <translation>Deze computer gebruikt een verbinding met datalimiet.</translation>
+    </message>
+    <message>
+        <source>The update downloads about %1 MB.</source>
+        <translation>De update downloadt ongeveer %1 MB.</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

@@ -382,6 +382,26 @@ Komunikaty programu archiwizującego:
             <numerusform>Program aktualizujący nie mógł upewnić się, że %1 jest aktualny: od %n dni serwer aktualizacji nie udostępnia aktualnej listy aktualizacji. Zainstalowana wersja nadal działa. Jeśli to się utrzyma, skontaktuj się z producentem.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>The server names a file of %1 bytes, not the %2 bytes signed for</source>
+        <translation>Serwer podaje plik o rozmiarze %1 bajtów, a nie podpisane %2 bajtów</translation>
+    </message>
+    <message>
+        <source>The server sent more than the %1 bytes signed for</source>
+        <translation>Serwer wysłał więcej niż podpisane %1 bajtów</translation>
+    </message>
+    <message>
+        <source>The file has %1 bytes, not the %2 bytes signed for</source>
+        <translation>Plik ma %1 bajtów, a nie podpisane %2 bajtów</translation>
+    </message>
+    <message>
+        <source>This computer is on a metered connection.</source>
+        <translation>Ten komputer korzysta z połączenia taryfowego.</translation>
+    </message>
+    <message>
+        <source>The update downloads about %1 MB.</source>
+        <translation>Aktualizacja pobierze około %1 MB.</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

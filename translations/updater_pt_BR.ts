@@ -381,6 +381,26 @@ Saída do compactador:
             <numerusform>O atualizador não conseguiu confirmar que %1 está atualizado: há %n dias o servidor de atualizações não oferece uma lista de atualizações vigente. A versão instalada continua funcionando. Se isso continuar, entre em contato com o fornecedor.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>The server names a file of %1 bytes, not the %2 bytes signed for</source>
+        <translation>O servidor indica um arquivo de %1 bytes, não os %2 bytes assinados</translation>
+    </message>
+    <message>
+        <source>The server sent more than the %1 bytes signed for</source>
+        <translation>O servidor enviou mais que os %1 bytes assinados</translation>
+    </message>
+    <message>
+        <source>The file has %1 bytes, not the %2 bytes signed for</source>
+        <translation>O arquivo tem %1 bytes, não os %2 bytes assinados</translation>
+    </message>
+    <message>
+        <source>This computer is on a metered connection.</source>
+        <translation>Este computador está em uma conexão limitada.</translation>
+    </message>
+    <message>
+        <source>The update downloads about %1 MB.</source>
+        <translation>A atualização baixa cerca de %1 MB.</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

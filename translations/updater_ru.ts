@@ -382,6 +382,26 @@ Archiver output:
             <numerusform>Программе обновления не удалось убедиться, что %1 обновлён: сервер обновлений уже %n дней не предлагает актуальный список обновлений. Установленная версия продолжает работать. Если это продолжится, обратитесь к поставщику.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>The server names a file of %1 bytes, not the %2 bytes signed for</source>
+        <translation>Сервер указывает файл размером %1 байт, а не подписанные %2 байт</translation>
+    </message>
+    <message>
+        <source>The server sent more than the %1 bytes signed for</source>
+        <translation>Сервер отправил больше подписанного числа байт (%1)</translation>
+    </message>
+    <message>
+        <source>The file has %1 bytes, not the %2 bytes signed for</source>
+        <translation>Размер файла %1 байт, а не подписанные %2 байт</translation>
+    </message>
+    <message>
+        <source>This computer is on a metered connection.</source>
+        <translation>Этот компьютер использует лимитное подключение.</translation>
+    </message>
+    <message>
+        <source>The update downloads about %1 MB.</source>
+        <translation>Обновление загрузит около %1 МБ.</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>

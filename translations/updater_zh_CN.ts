@@ -380,6 +380,26 @@ Archiver output:
             <numerusform>更新程序无法确认 %1 是否为最新版本：更新服务器已有 %n 天未提供当前的更新列表。已安装的版本仍可继续使用。如果这种情况持续，请联系供应商。</numerusform>
         </translation>
     </message>
+    <message>
+        <source>The server names a file of %1 bytes, not the %2 bytes signed for</source>
+        <translation>服务器给出的文件为 %1 字节，而不是签名的 %2 字节</translation>
+    </message>
+    <message>
+        <source>The server sent more than the %1 bytes signed for</source>
+        <translation>服务器发送的数据超过了签名的 %1 字节</translation>
+    </message>
+    <message>
+        <source>The file has %1 bytes, not the %2 bytes signed for</source>
+        <translation>文件有 %1 字节，而不是签名的 %2 字节</translation>
+    </message>
+    <message>
+        <source>This computer is on a metered connection.</source>
+        <translation>此计算机正在使用按流量计费的连接。</translation>
+    </message>
+    <message>
+        <source>The update downloads about %1 MB.</source>
+        <translation>此更新将下载约 %1 MB。</translation>
+    </message>
 </context>
 <context>
     <name>Zip7z</name>
