@@ -156,7 +156,7 @@ private:
     void checkChangelistSignature(const QString &signaturePath);
     void tellOfFreeze(TrustRecord::Record record, qint64 now, const QString &reason);
     bool withinRollout(const QString &version);
-    void checkVersion(const QString &path);
+    void checkVersion(const QByteArray &downloadedChangelist);
     QStringList seedFiles() const;
     void fetchInstaller();
     void blockFetchFinished(const QString &failure);
@@ -188,9 +188,10 @@ private:
 
     QUrl currentUrl;
     QString listingPath;
-    // The changelist while its signature is fetched and checked (a signed build),
-    // and what its signature vouches for once it passed.
-    QString changelistPath;
+    // The downloaded changelist, read once on arrival: what its signature is
+    // checked against (a signed build) and what the version check reads; and
+    // what its signature vouches for once it passed.
+    QByteArray changelist;
     std::optional<ChangelistClaim> acceptedClaim;
     QString installerBaseName;
     // This is the product's only run (app/single_run.h); let go after the run directory went.

@@ -1,8 +1,7 @@
 #include "cache/last_check.h"
 #include "cache/user_cache.h"
-#include "rules/transfer_rules.h"
+#include "rules/small_record.h"
 
-#include <QList>
 #include <optional>
 
 namespace LastCheck {
@@ -17,30 +16,25 @@ QString fileName(const QString &product)
     return QStringLiteral("checked-") + product;
 }
 
+} // namespace
+
 QByteArray format(qint64 at)
 {
-    return magicLine + "\nat " + QByteArray::number(at) + '\n';
+    return SmallRecord::format(magicLine, {{"at", SmallRecord::numberText(at)}});
 }
 
-std::optional<qint64> parse(const QByteArray &text)
+qint64 parse(const QByteArray &text)
 {
-    const QList<QByteArray> lines = text.split('\n');
-    if (lines.size() != 3 || lines[0] != magicLine || !lines[2].isEmpty() || !lines[1].startsWith("at "))
-        return std::nullopt;
-    const qint64 at = plainNumber(lines[1].mid(3));
-    if (at < 0)
-        return std::nullopt;
-    return at;
+    const std::optional<SmallRecord::Fields> fields = SmallRecord::parse(text, magicLine);
+    if (!fields || fields->size() != 1 || fields->first().first != "at")
+        return -1;
+    return SmallRecord::numberValue(fields->first().second);
 }
-
-} // namespace
 
 qint64 load(const QString &product)
 {
     const std::optional<QByteArray> text = UserCache::read(fileName(product), recordCap);
-    if (!text)
-        return -1;
-    return parse(*text).value_or(-1);
+    return text ? parse(*text) : -1;
 }
 
 bool store(const QString &product, qint64 at)

@@ -26,8 +26,9 @@ void Update::handOverInstaller(const QString &path, const QByteArray &digest)
     unverifiedDigest = digest.isEmpty() ? archiveHash.finish() : digest;
     // A signature left from an earlier run proves nothing about this archive.
     QFile::remove(path + UpdateNames::signatureSuffix);
-    fetchServerFile(installerBaseName + UpdateNames::exeSuffix + UpdateNames::signatureSuffix,
-                    installerBaseName + UpdateNames::savedInstallerSuffix + UpdateNames::signatureSuffix);
+    fetchServerFile(
+        UpdateNames::installerFileName(installerBaseName, UpdateNames::InstallerFile::ServedSignature),
+        UpdateNames::installerFileName(installerBaseName, UpdateNames::InstallerFile::SavedSignature));
     // Without a running request downloadFile has told the user why and ended the run.
     if (!reply)
         discardUnverifiedArchive();
@@ -44,8 +45,9 @@ void Update::checkSignature(const QString &path)
     }
     const QString archive = unverifiedArchive;
     const QByteArray digest = unverifiedDigest;
-    const QString refusal = verifyDigestSignature(unverifiedDigest, path, QByteArray(updatePublicKeys),
-                                                  installerBaseName + UpdateNames::exeSuffix);
+    const QString refusal = verifyDigestSignature(
+        unverifiedDigest, path, QByteArray(updatePublicKeys),
+        UpdateNames::installerFileName(installerBaseName, UpdateNames::InstallerFile::Served));
     if (!refusal.isEmpty()) {
         refuseInstaller(refusal, true);
         close();

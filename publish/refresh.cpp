@@ -11,6 +11,7 @@
 #include "publish/server_view.h"
 #include "publish/signing.h"
 #include "publish/staged_writes.h"
+#include "rules/utc_text.h"
 
 #include <QDateTime>
 #include <QDir>

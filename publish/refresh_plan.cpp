@@ -3,6 +3,7 @@
 #include "publish/changelist_signing.h"
 #include "publish/release_plan.h"
 #include "rules/version_rules.h"
+#include "rules/utc_text.h"
 
 namespace {
 

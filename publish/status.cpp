@@ -10,6 +10,7 @@
 #include "publish/status_plan.h"
 #include "rules/signature.h"
 #include "rules/version_rules.h"
+#include "rules/utc_text.h"
 
 #include <QDateTime>
 #include <QDir>

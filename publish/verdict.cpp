@@ -6,7 +6,6 @@
 #include "rules/changelist_claim.h"
 #include "rules/signature.h"
 #include "publish/archive_check.h"
-#include "publish/first_line.h"
 #include "publish/server_view.h"
 #include "rules/listing_match.h"
 #include "rules/update_names.h"
@@ -148,7 +147,7 @@ Verdict offerVerdict(ServerView &server, const ProductFiles &files, const CheckS
                      const QStringList &lines, const QByteArray &changelist)
 {
     const QString firstLine = changelistFirstLine(changelist);
-    if (!beginsLikeAVersion(firstLine))
+    if (!beginsWithDigit(firstLine))
         return notOffered(
             QStringLiteral("the first line of %1 does not begin with a digit").arg(files.changelist));
     const QString version = versionText(firstLine);

@@ -1,7 +1,6 @@
 #include "rules/changelist_claim.h"
 #include "rules/transfer_rules.h"
-
-#include <QDateTime>
+#include "rules/utc_text.h"
 
 #include <algorithm>
 
@@ -21,11 +20,6 @@ bool hasControlCharacter(const QByteArray &text)
             return true;
     }
     return false;
-}
-
-QString dateText(qint64 seconds)
-{
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
 }
 
 } // namespace
@@ -122,12 +116,12 @@ ClaimCheck checkChangelistClaim(const ChangelistClaim &claim, const ClaimExpecta
     if (honouredUntil <= expected.now)
         return {Kind::Expired,
                 QStringLiteral("the changelist's signature expired on %1 (signed on %2)")
-                    .arg(dateText(honouredUntil), dateText(claim.signedAt))};
+                    .arg(utcText(honouredUntil), utcText(claim.signedAt))};
     const qint64 newestSeen = expected.newestSeen < 0 ? -1
                                                       : newestSeenBound(expected.newestSeen, expected.now);
     if (newestSeen >= 0 && claim.signedAt < newestSeen)
         return {Kind::OlderThanSeen,
                 QStringLiteral("the changelist was signed on %1, before the one already seen (signed on %2)")
-                    .arg(dateText(claim.signedAt), dateText(newestSeen))};
+                    .arg(utcText(claim.signedAt), utcText(newestSeen))};
     return {Kind::Accepted, QString()};
 }

@@ -1,8 +1,8 @@
 #include "rules/rollout_rules.h"
 #include "rules/transfer_rules.h"
+#include "rules/utc_text.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QtEndian>
 
 namespace {
@@ -105,7 +105,7 @@ QString rolloutText(const Rollout &rollout, qint64 now)
                                          : QStringLiteral("%1 %").arg(rollout.sharePercent);
     case Rollout::Kind::Ramp:
         return QStringLiteral("ramp from %1 over %2 days: %3 % now")
-            .arg(QDateTime::fromSecsSinceEpoch(rollout.rampStart, Qt::UTC).toString(Qt::ISODate))
+            .arg(utcText(rollout.rampStart))
             .arg(rollout.rampDays)
             .arg(rolloutShare(rollout, now), 0, 'f', 1);
     case Rollout::Kind::Everyone:
