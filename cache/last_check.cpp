@@ -9,12 +9,7 @@ namespace LastCheck {
 namespace {
 
 const QByteArray magicLine = "updater checked 1";
-constexpr qint64 recordCap = 256;
-
-QString fileName(const QString &product)
-{
-    return QStringLiteral("checked-") + product;
-}
+const UserCache::ProductFile file{QStringLiteral("checked-"), 256};
 
 } // namespace
 
@@ -33,13 +28,13 @@ qint64 parse(const QByteArray &text)
 
 qint64 load(const QString &product)
 {
-    const std::optional<QByteArray> text = UserCache::read(fileName(product), recordCap);
+    const std::optional<QByteArray> text = file.read(product);
     return text ? parse(*text) : -1;
 }
 
 bool store(const QString &product, qint64 at)
 {
-    return UserCache::write(fileName(product), format(at), recordCap);
+    return file.write(product, format(at));
 }
 
 } // namespace LastCheck

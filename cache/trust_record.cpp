@@ -11,12 +11,7 @@ namespace TrustRecord {
 namespace {
 
 const QByteArray magicLine = "updater trust 1";
-constexpr qint64 recordCap = 1024;
-
-QString fileName(const QString &product)
-{
-    return QStringLiteral("trust-") + product;
-}
+const UserCache::ProductFile file{QStringLiteral("trust-"), 1024};
 
 } // namespace
 
@@ -92,7 +87,7 @@ Record afterTold(const Record &record, qint64 now)
 
 Record load(const QString &product)
 {
-    const std::optional<QByteArray> text = UserCache::read(fileName(product), recordCap);
+    const std::optional<QByteArray> text = file.read(product);
     if (!text)
         return Record();
     const std::optional<Record> record = parse(*text);
@@ -104,7 +99,7 @@ Record load(const QString &product)
 
 bool store(const QString &product, const Record &record)
 {
-    return UserCache::write(fileName(product), format(record), recordCap);
+    return file.write(product, format(record));
 }
 
 } // namespace TrustRecord

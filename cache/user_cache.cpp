@@ -115,6 +115,16 @@ bool write(const QString &name, const QByteArray &bytes, qint64 cap)
     return true;
 }
 
+std::optional<QByteArray> ProductFile::read(const QString &product) const
+{
+    return UserCache::read(prefix + product, cap);
+}
+
+bool ProductFile::write(const QString &product, const QByteArray &bytes) const
+{
+    return UserCache::write(prefix + product, bytes, cap);
+}
+
 void remove(const QString &name)
 {
     const QString dir = directory();

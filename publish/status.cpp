@@ -203,9 +203,9 @@ ProductReport productReport(const QString &dir, const ProductFiles &files, const
     report.json.insert(QStringLiteral("changelist_signature"), signatureJson);
 
     // As the claim states it, verified or not; none without one.
-    Rollout rollout;
+    const Rollout &rollout = claim.rollout;
     QJsonValue rolloutValue;
-    if (claim.signedAt >= 0 && parseRollout(claim.otherFields, &rollout).isEmpty()) {
+    if (claim.signedAt >= 0 && claim.rolloutRefusal.isEmpty()) {
         rolloutValue = rolloutJson(rollout, settings.now);
         report.lines << QStringLiteral("%1: rollout%2: %3")
                             .arg(product,

@@ -119,10 +119,8 @@ QString changelistTrustFailure(ServerView &server, const ProductFiles &files, co
     if (!check.accepted())
         return check.reason;
     // The updater offers nothing under a rollout it cannot read.
-    Rollout rollout;
-    failure = parseRollout(claim.otherFields, &rollout);
-    if (!failure.isEmpty())
-        return failure;
+    if (!claim.rolloutRefusal.isEmpty())
+        return claim.rolloutRefusal;
     *taken = claim;
     return QString();
 }
@@ -253,7 +251,7 @@ Verdict checkProduct(ServerView &server, const ProductFiles &files, const CheckS
     Verdict verdict = offerVerdict(server, files, settings, lines, changelist);
     verdict.claim = claim;
     verdict.signaturesChecked = !settings.publicKey.isEmpty();
-    parseRollout(claim.otherFields, &verdict.rollout);
+    verdict.rollout = claim.rollout;
     return verdict;
 }
 

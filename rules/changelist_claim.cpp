@@ -36,10 +36,15 @@ QByteArray changelistTrustedComment(const ChangelistClaim &claim)
     QByteArray comment = timestampField + ':' + QByteArray::number(claim.signedAt) + '\t' + fileField + ':'
         + file + '\t' + productField + ':' + product + '\t' + expiresField + ':'
         + QByteArray::number(claim.expiresAt);
-    for (const auto &field : claim.otherFields) {
+    QList<QPair<QByteArray, QByteArray>> fields = claim.otherFields;
+    if (claim.rollout.kind != Rollout::Kind::Everyone)
+        fields.append({rolloutFieldName, rolloutValue(claim.rollout)});
+    QList<QByteArray> names;
+    for (const auto &field : fields) {
         if (field.first.isEmpty() || field.first.contains(':') || hasControlCharacter(field.first)
-            || hasControlCharacter(field.second))
+            || hasControlCharacter(field.second) || names.contains(field.first))
             return QByteArray();
+        names << field.first;
         comment += '\t' + field.first + ':' + field.second;
     }
     // Last but for minisign's mark: the line is the one field whose text is the vendor's.
@@ -75,6 +80,10 @@ QString parseChangelistClaim(const QByteArray &trustedComment, ChangelistClaim *
             parsed.product = QString::fromUtf8(value);
         } else if (name == lineField) {
             parsed.firstLine = QString::fromUtf8(value);
+        } else if (name == rolloutFieldName) {
+            parsed.rolloutRefusal = parseRollout(value, &parsed.rollout);
+            if (!parsed.rolloutRefusal.isEmpty())
+                parsed.otherFields.append({name, value});
         } else {
             parsed.otherFields.append({name, value});
         }
@@ -86,6 +95,16 @@ QString parseChangelistClaim(const QByteArray &trustedComment, ChangelistClaim *
     }
     *claim = parsed;
     return QString();
+}
+
+void setClaimRollout(ChangelistClaim *claim, const Rollout &rollout)
+{
+    for (int i = claim->otherFields.size() - 1; i >= 0; --i) {
+        if (claim->otherFields[i].first == rolloutFieldName)
+            claim->otherFields.removeAt(i);
+    }
+    claim->rollout = rollout;
+    claim->rolloutRefusal.clear();
 }
 
 qint64 claimHonouredUntil(const ChangelistClaim &claim)

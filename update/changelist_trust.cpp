@@ -130,12 +130,11 @@ bool Update::withinRollout(const QString &version)
 {
     if (!acceptedClaim)
         return true;
-    Rollout rollout;
-    const QString malformed = parseRollout(acceptedClaim->otherFields, &rollout);
-    if (!malformed.isEmpty()) {
-        qInfo().noquote() << "Not offering" << version << ":" << malformed;
+    if (!acceptedClaim->rolloutRefusal.isEmpty()) {
+        qInfo().noquote() << "Not offering" << version << ":" << acceptedClaim->rolloutRefusal;
         return false;
     }
+    const Rollout &rollout = acceptedClaim->rollout;
     if (rollout.kind == Rollout::Kind::Everyone)
         return true;
     const qint64 now = QDateTime::currentSecsSinceEpoch();

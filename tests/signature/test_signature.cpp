@@ -323,7 +323,10 @@ void SignatureTest::claimComment_data()
     // clang-format off
     QTest::newRow("as written") << base + "\tline:3.2 [a:b]\thashed" << QString();
     QTest::newRow("fields in another order, no mark") << QByteArray("line:3.2\tproduct:K\texpires:200\tfile:K_Changelist.txt\ttimestamp:100") << QString();
-    QTest::newRow("a field this version does not know") << base + "\trollout:50\tline:3.2\thashed" << QString();
+    QTest::newRow("a field this version does not know") << base + "\tnote:50\tline:3.2\thashed" << QString();
+    QTest::newRow("a rollout") << base + "\trollout:50\tline:3.2\thashed" << QString();
+    QTest::newRow("a malformed rollout, kept as written") << base + "\trollout:5O\tline:3.2\thashed" << QString();
+    QTest::newRow("a rollout twice") << base + "\trollout:50\trollout:60\tline:3.2" << QStringLiteral("the signature's trusted comment gives \"rollout\" twice");
     QTest::newRow("no expiry") << QByteArray("timestamp:100\tfile:K_Changelist.txt\tproduct:K\tline:3.2") << QStringLiteral("the signature's trusted comment has no expires");
     QTest::newRow("no first line") << base << QStringLiteral("the signature's trusted comment has no line");
     QTest::newRow("expiry given twice") << base + "\texpires:900\tline:3.2" << QStringLiteral("the signature's trusted comment gives \"expires\" twice");
@@ -353,6 +356,8 @@ void SignatureTest::claimComment()
     QCOMPARE(parseChangelistClaim(changelistTrustedComment(claim), &again), QString());
     QCOMPARE(again.firstLine, claim.firstLine);
     QCOMPARE(again.otherFields, claim.otherFields);
+    QCOMPARE(rolloutValue(again.rollout), rolloutValue(claim.rollout));
+    QCOMPARE(again.rolloutRefusal, claim.rolloutRefusal);
     QCOMPARE(again.product, claim.product);
 }
 
