@@ -58,9 +58,9 @@ Update::Update(QWidget *parent)
     connect(&transfers, &TransferEngine::answered, this, &Update::takeAnswer);
     connect(&transfers, &TransferEngine::bodyWritten, this, &Update::httpReadyRead);
     connect(&transfers, &TransferEngine::finished, this, &Update::httpFinished);
-    continuationTimer.setSingleShot(true);
-    connect(&continuationTimer, &QTimer::timeout, this, &Update::continueInstaller);
-    connect(&hashCatchUpTimer, &QTimer::timeout, this, &Update::hashCatchUp);
+    installerTransfer.continuationTimer.setSingleShot(true);
+    connect(&installerTransfer.continuationTimer, &QTimer::timeout, this, &Update::continueInstaller);
+    connect(&installerTransfer.hashCatchUpTimer, &QTimer::timeout, this, &Update::hashCatchUp);
 
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(tr("HTTP"));

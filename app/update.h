@@ -6,18 +6,16 @@
 #include "rules/changelist_claim.h"
 #include "download/download_failure.h"
 #include "download/read_pacer.h"
+#include "download/installer_transfer.h"
 #include "download/transfer_engine.h"
 #include "policy/policy_rules.h"
 #include "rules/transfer_rules.h"
-#include "rules/archive_hash.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QUrl>
 #include <memory>
 #include <optional>
@@ -132,7 +130,6 @@ private slots:
     void sslErrors(QNetworkReply *errorsMet, const QList<QSslError> &errors);
 
 private:
-    bool isInstallerFile(const QString &fileName) const;
     void beginRequest(const QUrl &url);
     void showProgress();
     void takeAnswer();
@@ -161,7 +158,7 @@ private:
     void tellOfFreeze(TrustRecord::Record record, qint64 now, const QString &reason);
     bool withinRollout(const QString &version);
     std::optional<QString> connectionNote();
-    void checkVersion(const QString &path);
+    void checkVersion(const QByteArray &downloadedChangelist);
     QStringList seedFiles() const;
     void fetchInstaller();
     void blockFetchFinished(const QString &failure);
@@ -193,9 +190,10 @@ private:
 
     QUrl currentUrl;
     QString listingPath;
-    // The changelist while its signature is fetched and checked (a signed build),
-    // and what its signature vouches for once it passed.
-    QString changelistPath;
+    // The downloaded changelist, read once on arrival: what its signature is
+    // checked against (a signed build) and what the version check reads; and
+    // what its signature vouches for once it passed.
+    QByteArray changelist;
     std::optional<ChangelistClaim> acceptedClaim;
     QString installerBaseName;
     // This is the product's only run (app/single_run.h); let go after the run directory went.
@@ -216,22 +214,8 @@ private:
     // The user cancelled the transfer (cancelDownload).
     bool requestAborted = false;
 
-    // The installer's transfer across its tries (download/continuation.cpp):
-    // the saved file, the URL asked for before redirects and the one that gave the bytes, where
-    // the current request continues the file from (0: its start), the
-    // validator of the bytes in it, the tries spent, whether the one
-    // start-over after an unusable range answer was spent, and how far the
-    // record on disk is behind the file.
-    QString installerPath;
-    QUrl requestedUrl;
-    QUrl bodyUrl;
-    qint64 resumeOffset = 0;
-    RangeValidator fileValidator;
-    int continuationsSpent = 0;
-    bool restartSpent = false;
-    QTimer continuationTimer;
-    qint64 recordedBytes = 0;
-    QElapsedTimer recordClock;
+    // The installer's own state across its tries and until its signature is checked.
+    InstallerTransfer installerTransfer;
     // One dialog through all tries; its bar counts the whole file.
     QPointer<ProgressDialog> progressDialog;
 
@@ -240,16 +224,6 @@ private:
     // changelist was already asked for again without the copy kept before.
     CheckRound checkRound;
     bool checkAskedAgain = false;
-
-    // The installer archive while its signature downloads, and its digest
-    // taken as it was written; empty otherwise.
-    QString unverifiedArchive;
-    QByteArray unverifiedDigest;
-    ArchiveHash archiveHash;
-    // How many bytes of the file the hash has taken: behind its end while the
-    // bytes of an earlier try or run are taken in slices between events.
-    qint64 hashedBytes = 0;
-    QTimer hashCatchUpTimer;
 
     friend class UpdateTestAccess;
 };

@@ -1,15 +1,10 @@
 #ifndef UPDATER_APPLICATION_H
 #define UPDATER_APPLICATION_H
 
+#include "download/network_thread_hold.h"
+
 #include <QApplication>
 
-// The application object. Every event of every thread passes its notify(),
-// which is where the network thread waits for a NetworkThreadHold.
-class UpdaterApplication : public QApplication
-{
-public:
-    UpdaterApplication(int &argc, char **argv);
-    bool notify(QObject *receiver, QEvent *event) override;
-};
+using UpdaterApplication = NetworkHoldingApplication<QApplication>;
 
 #endif

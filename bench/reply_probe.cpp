@@ -27,24 +27,9 @@
 #include <memory>
 #include <sys/resource.h>
 
-namespace {
-
-class ProbeApplication : public QCoreApplication
-{
-public:
-    using QCoreApplication::QCoreApplication;
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        return NetworkThreadHold::notify(receiver, event,
-                                         [&] { return QCoreApplication::notify(receiver, event); });
-    }
-};
-
-} // namespace
-
 int main(int argc, char **argv)
 {
-    ProbeApplication app(argc, argv);
+    NetworkHoldingApplication<QCoreApplication> app(argc, argv);
     if (argc < 3) {
         QTextStream(stderr) << "usage: reply-probe URL FILE [READ_BUFFER_BYTES]\n";
         return 2;

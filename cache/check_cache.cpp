@@ -1,5 +1,6 @@
 #include "cache/check_cache.h"
 #include "cache/user_cache.h"
+#include "rules/small_record.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -93,12 +94,13 @@ QByteArray formatEntry(const Entry &entry)
     if (conditionalHeaders(v).isEmpty() || !entry.url.isValid() || !entry.url.password().isEmpty()
         || !isSaneLine(url) || url.size() > headRoom / 2)
         return QByteArray();
-    QByteArray text = magicLine + '\n' + "url " + url + '\n';
+    SmallRecord::Fields head{{"url", url}};
     if (isSaneValidator(v.etag))
-        text += "etag " + v.etag + '\n';
+        head.append({"etag", v.etag});
     if (isSaneValidator(v.lastModified))
-        text += "last-modified " + v.lastModified + '\n';
-    return text + '\n' + entry.body;
+        head.append({"last-modified", v.lastModified});
+    // The body follows the head after an empty line.
+    return SmallRecord::format(magicLine, head) + '\n' + entry.body;
 }
 
 std::optional<Entry> parseEntry(const QByteArray &text)
@@ -106,19 +108,18 @@ std::optional<Entry> parseEntry(const QByteArray &text)
     const int headEnd = text.indexOf("\n\n");
     if (headEnd < 0)
         return std::nullopt;
-    const QList<QByteArray> lines = text.left(headEnd).split('\n');
-    if (lines.size() < 3 || lines.size() > 4 || lines[0] != magicLine || !lines[1].startsWith("url "))
+    const std::optional<SmallRecord::Fields> head = SmallRecord::parse(text.left(headEnd + 1), magicLine);
+    if (!head || head->size() < 2 || head->size() > 3 || head->first().first != "url")
         return std::nullopt;
     Entry entry;
-    entry.url = QUrl::fromEncoded(lines[1].mid(4), QUrl::StrictMode);
+    entry.url = QUrl::fromEncoded(head->first().second, QUrl::StrictMode);
     if (!entry.url.isValid())
         return std::nullopt;
-    for (int i = 2; i < lines.size(); ++i) {
-        const QByteArray &line = lines[i];
-        if (line.startsWith("etag ") && entry.validators.etag.isEmpty())
-            entry.validators.etag = line.mid(5);
-        else if (line.startsWith("last-modified ") && entry.validators.lastModified.isEmpty())
-            entry.validators.lastModified = line.mid(14);
+    for (const auto &field : head->mid(1)) {
+        if (field.first == "etag" && entry.validators.etag.isEmpty())
+            entry.validators.etag = field.second;
+        else if (field.first == "last-modified" && entry.validators.lastModified.isEmpty())
+            entry.validators.lastModified = field.second;
         else
             return std::nullopt;
     }

@@ -4,6 +4,7 @@
 #include "download/disk_reserve.h"
 #include "rules/transfer_rules.h"
 #include "rules/archive_hash.h"
+#include "rules/small_record.h"
 
 #include <QDebug>
 #include <QDir>
@@ -41,19 +42,18 @@ QByteArray fileDigest(const QString &path)
 
 QByteArray serializeSeedFacts(const SeedFacts &facts)
 {
-    return "length " + QByteArray::number(facts.length) + "\nblake2b " + facts.hash.toHex() + '\n';
+    return SmallRecord::format(
+        QByteArray(), {{"length", SmallRecord::numberText(facts.length)}, {"blake2b", facts.hash.toHex()}});
 }
 
 std::optional<SeedFacts> parseSeedFacts(const QByteArray &bytes)
 {
-    const QList<QByteArray> lines = bytes.split('\n');
-    if (lines.size() != 3 || !lines[2].isEmpty() || !lines[0].startsWith("length ")
-        || !lines[1].startsWith("blake2b "))
+    const std::optional<SmallRecord::Fields> fields = SmallRecord::parse(bytes, QByteArray());
+    if (!fields || fields->size() != 2 || fields->at(0).first != "length" || fields->at(1).first != "blake2b")
         return std::nullopt;
-    const QByteArray number = lines[0].mid(7);
-    const QByteArray hex = lines[1].mid(8);
+    const QByteArray &hex = fields->at(1).second;
     SeedFacts facts;
-    facts.length = plainNumber(number);
+    facts.length = SmallRecord::numberValue(fields->at(0).second);
     bool ok = facts.length >= 0;
     for (const char c : hex)
         ok = ok && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));

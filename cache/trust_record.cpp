@@ -1,7 +1,7 @@
 #include "cache/trust_record.h"
 #include "cache/user_cache.h"
 #include "rules/changelist_claim.h"
-#include "rules/transfer_rules.h"
+#include "rules/small_record.h"
 
 #include <QDebug>
 #include <QList>
@@ -11,49 +11,38 @@ namespace TrustRecord {
 namespace {
 
 const QByteArray magicLine = "updater trust 1";
-constexpr qint64 recordCap = 1024;
-
-QString fileName(const QString &product)
-{
-    return QStringLiteral("trust-") + product;
-}
+const UserCache::ProductFile file{QStringLiteral("trust-"), 1024};
 
 } // namespace
 
 QByteArray format(const Record &record)
 {
-    QByteArray text = magicLine + '\n';
-    const QList<QPair<QByteArray, qint64>> fields{{"accepted", record.accepted},
-                                                  {"accepted-at", record.acceptedAt},
-                                                  {"stale-since", record.staleSince},
-                                                  {"told", record.told}};
-    for (const auto &field : fields) {
+    SmallRecord::Fields fields;
+    for (const auto &field : QList<QPair<QByteArray, qint64>>{{"accepted", record.accepted},
+                                                              {"accepted-at", record.acceptedAt},
+                                                              {"stale-since", record.staleSince},
+                                                              {"told", record.told}}) {
         if (field.second >= 0)
-            text += field.first + ' ' + QByteArray::number(field.second) + '\n';
+            fields.append({field.first, SmallRecord::numberText(field.second)});
     }
-    return text;
+    return SmallRecord::format(magicLine, fields);
 }
 
 std::optional<Record> parse(const QByteArray &text)
 {
-    QList<QByteArray> lines = text.split('\n');
-    // The magic line, then lines each ending in a line feed: the text ends in one.
-    if (lines.size() < 2 || lines.takeFirst() != magicLine || !lines.last().isEmpty())
+    const std::optional<SmallRecord::Fields> fields = SmallRecord::parse(text, magicLine);
+    if (!fields)
         return std::nullopt;
-    lines.removeLast();
     Record record;
-    for (const QByteArray &line : lines) {
-        const int space = line.indexOf(' ');
-        const QByteArray name = line.left(space);
-        const qint64 value = plainNumber(line.mid(space + 1));
-        if (space <= 0 || value < 0)
-            return std::nullopt;
+    for (const auto &field : *fields) {
+        const QByteArray &name = field.first;
+        const qint64 value = SmallRecord::numberValue(field.second);
         qint64 *slot = name == "accepted" ? &record.accepted
             : name == "accepted-at"       ? &record.acceptedAt
             : name == "stale-since"       ? &record.staleSince
             : name == "told"              ? &record.told
                                           : nullptr;
-        if (!slot || *slot >= 0)
+        if (!slot || *slot >= 0 || value < 0)
             return std::nullopt;
         *slot = value;
     }
@@ -98,7 +87,7 @@ Record afterTold(const Record &record, qint64 now)
 
 Record load(const QString &product)
 {
-    const std::optional<QByteArray> text = UserCache::read(fileName(product), recordCap);
+    const std::optional<QByteArray> text = file.read(product);
     if (!text)
         return Record();
     const std::optional<Record> record = parse(*text);
@@ -110,7 +99,7 @@ Record load(const QString &product)
 
 bool store(const QString &product, const Record &record)
 {
-    return UserCache::write(fileName(product), format(record), recordCap);
+    return file.write(product, format(record));
 }
 
 } // namespace TrustRecord

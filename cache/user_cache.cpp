@@ -1,5 +1,6 @@
 #include "cache/user_cache.h"
 #include "app/user_ownership.h"
+#include "rules/small_record.h"
 
 #include <QDebug>
 #include <QDir>
@@ -52,15 +53,10 @@ bool isUsableFile(const QFileInfo &file, qint64 cap)
 
 QString refusal(const QFileInfo &file, qint64 cap)
 {
-    if (file.isSymLink())
-        return QStringLiteral("it is a link");
-    if (!file.isFile())
-        return QStringLiteral("it is not a regular file");
-    if (!ownedByCurrentUser(file))
+    const QString refused = SmallRecord::fileRefusal(file, cap);
+    if (refused.isEmpty() && !ownedByCurrentUser(file))
         return QStringLiteral("it is not this user's");
-    if (cap >= 0 && file.size() > cap)
-        return QStringLiteral("it is larger than %1 bytes").arg(cap);
-    return QString();
+    return refused;
 }
 
 bool isPlainName(const QString &name)
@@ -91,14 +87,8 @@ std::optional<QByteArray> read(const QString &name, qint64 cap)
                              << refused;
         return std::nullopt;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
     // The size may have changed since it was looked at.
-    const QByteArray bytes = file.read(cap + 1);
-    if (bytes.size() > cap || file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
+    return SmallRecord::readFile(path, cap);
 }
 
 bool write(const QString &name, const QByteArray &bytes, qint64 cap)
@@ -123,6 +113,16 @@ bool write(const QString &name, const QByteArray &bytes, qint64 cap)
         return false;
     }
     return true;
+}
+
+std::optional<QByteArray> ProductFile::read(const QString &product) const
+{
+    return UserCache::read(prefix + product, cap);
+}
+
+bool ProductFile::write(const QString &product, const QByteArray &bytes) const
+{
+    return UserCache::write(prefix + product, bytes, cap);
 }
 
 void remove(const QString &name)

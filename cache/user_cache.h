@@ -46,6 +46,17 @@ std::optional<QByteArray> read(const QString &name, qint64 cap);
 // file: a planted link must not steer the write to its target.
 bool write(const QString &name, const QByteArray &bytes, qint64 cap);
 
+// A record kept per product: the file "<prefix><product>", at most cap bytes,
+// read and written by the rules above.
+struct ProductFile
+{
+    QString prefix;
+    qint64 cap;
+
+    std::optional<QByteArray> read(const QString &product) const;
+    bool write(const QString &product, const QByteArray &bytes) const;
+};
+
 // Removes the file name (a link itself, never its target).
 void remove(const QString &name);
 

@@ -47,18 +47,21 @@ QStringList Update::seedFiles() const
 // there are seeds, else (and after any failure on the way) the whole archive.
 void Update::fetchInstaller()
 {
-    const QString serverName = installerBaseName + UpdateNames::exeSuffix;
-    const QString indexName = serverName + UpdateNames::blockIndexSuffix;
+    const QString serverName = UpdateNames::installerFileName(installerBaseName,
+                                                              UpdateNames::InstallerFile::Served);
+    const QString indexName = UpdateNames::installerFileName(installerBaseName,
+                                                             UpdateNames::InstallerFile::ServedBlocks);
     const QStringList seeds = seedFiles();
     const bool indexListed = listingHasLine(
         listingPath, [&indexName](const QString &line) { return isBlockIndexLine(line, indexName); });
     if (!runDirectory || !useBlockIndex(indexListed, seeds.size())) {
         qDebug().noquote() << "The whole installer:" << (indexListed ? "no seed" : "no block index listed");
-        fetchServerFile(serverName, installerBaseName + UpdateNames::savedInstallerSuffix);
+        fetchServerFile(serverName,
+                        UpdateNames::installerFileName(installerBaseName, UpdateNames::InstallerFile::Saved));
         return;
     }
-    const QString assembled = runDirectory->path() + QLatin1Char('/') + installerBaseName
-        + QStringLiteral(".assembling");
+    const QString assembled = runDirectory->path() + QLatin1Char('/')
+        + UpdateNames::installerFileName(installerBaseName, UpdateNames::InstallerFile::Assembling);
     blockFetch = std::make_unique<BlockFetch>(network, QUrl(baseUrl + indexName), QUrl(baseUrl + serverName),
                                               seeds, assembled);
     blockFetch->setPacer(&pacer);
@@ -77,11 +80,13 @@ void Update::blockFetchFinished(const QString &failure)
 {
     if (!blockFetch)
         return; // cancelled meanwhile
-    const QString savedName = installerBaseName + UpdateNames::savedInstallerSuffix;
+    const QString savedName = UpdateNames::installerFileName(installerBaseName,
+                                                             UpdateNames::InstallerFile::Saved);
     if (!failure.isEmpty()) {
         qInfo().noquote() << "Fetching the whole installer instead of its blocks:" << failure;
         blockFetch.reset();
-        fetchServerFile(installerBaseName + UpdateNames::exeSuffix, savedName);
+        fetchServerFile(UpdateNames::installerFileName(installerBaseName, UpdateNames::InstallerFile::Served),
+                        savedName);
         return;
     }
     qInfo().noquote() << QStringLiteral("Installer from blocks: %1 bytes reused from seeds, %2 bytes of it "
@@ -90,8 +95,8 @@ void Update::blockFetchFinished(const QString &failure)
                              .arg(blockFetch->fetchedBytes() - blockFetch->indexBytes())
                              .arg(blockFetch->indexBytes());
     const QByteArray digest = blockFetch->digest();
-    const QString assembled = runDirectory->path() + QLatin1Char('/') + installerBaseName
-        + QStringLiteral(".assembling");
+    const QString assembled = runDirectory->path() + QLatin1Char('/')
+        + UpdateNames::installerFileName(installerBaseName, UpdateNames::InstallerFile::Assembling);
     blockFetch.reset();
     endProgress();
     // A cut transfer of this version is not needed any more.
@@ -102,7 +107,8 @@ void Update::blockFetchFinished(const QString &failure)
         qInfo().noquote() << "Fetching the whole installer instead of its blocks: could not rename"
                           << QDir::toNativeSeparators(assembled);
         QFile::remove(assembled);
-        fetchServerFile(installerBaseName + UpdateNames::exeSuffix, savedName);
+        fetchServerFile(UpdateNames::installerFileName(installerBaseName, UpdateNames::InstallerFile::Served),
+                        savedName);
         return;
     }
     logStep(Step::InstallerSaved, path);

@@ -28,16 +28,16 @@ qint64 Update::partialToContinue(const QString &savedFile, const QUrl &url)
     const QString recordPath = partialRecordPath(savedFile);
     const std::optional<PartialRecord> record = readPartialRecord(recordPath);
     const QFileInfo file(savedFile);
-    fileValidator = RangeValidator();
+    installerTransfer.validator = RangeValidator();
     // A run killed in the middle wrote on after its last record: those bytes
     // are dropped, the recorded ones are known to be the validator's.
     if (record && record->url == recordedUrl(url) && file.isFile() && !file.isSymLink()
         && file.size() >= record->bytes
         && (file.size() == record->bytes || QFile::resize(savedFile, record->bytes))) {
-        fileValidator.kind = record->validatorKind == PartialRecord::Validator::ETag
+        installerTransfer.validator.kind = record->validatorKind == PartialRecord::Validator::ETag
             ? RangeValidator::Kind::ETag
             : RangeValidator::Kind::LastModified;
-        fileValidator.value = record->validator;
+        installerTransfer.validator.value = record->validator;
         qInfo().noquote() << "Continuing" << file.fileName() << "from byte" << record->bytes;
         return record->bytes;
     }
@@ -56,14 +56,14 @@ qint64 Update::partialToContinue(const QString &savedFile, const QUrl &url)
 void Update::hashFileStart(qint64 bytes)
 {
     // Kept while it has taken no more than the bytes this request continues.
-    if (bytes <= 0 || !archiveHash.active() || hashedBytes > bytes) {
-        archiveHash.start();
-        hashedBytes = 0;
+    if (bytes <= 0 || !installerTransfer.hash.active() || installerTransfer.hashedBytes > bytes) {
+        installerTransfer.hash.start();
+        installerTransfer.hashedBytes = 0;
     }
-    if (hashedBytes < bytes)
-        hashCatchUpTimer.start(0);
+    if (installerTransfer.hashedBytes < bytes)
+        installerTransfer.hashCatchUpTimer.start(0);
     else
-        hashCatchUpTimer.stop();
+        installerTransfer.hashCatchUpTimer.stop();
 }
 
 // Takes up to limit more bytes of the installer file into the hash. False
@@ -71,87 +71,88 @@ void Update::hashFileStart(qint64 bytes)
 // stops, and with no digest the signature check refuses.
 bool Update::hashFileSlice(qint64 limit)
 {
-    QFile file(installerPath);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(hashedBytes)) {
-        archiveHash.stop();
+    QFile file(installerTransfer.path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(installerTransfer.hashedBytes)) {
+        installerTransfer.hash.stop();
         return false;
     }
     const QByteArray chunk = file.read(limit);
     if (chunk.isEmpty()) {
         if (file.error() != QFileDevice::NoError)
-            archiveHash.stop();
+            installerTransfer.hash.stop();
         return false;
     }
-    archiveHash.add(chunk);
-    hashedBytes += chunk.size();
+    installerTransfer.hash.add(chunk);
+    installerTransfer.hashedBytes += chunk.size();
     return true;
 }
 
 void Update::hashCatchUp()
 {
     // A few milliseconds of work a slice: the dialog and the transfer go on between them.
-    if (!archiveHash.active() || !hashFileSlice(4 * 1024 * 1024))
-        hashCatchUpTimer.stop();
+    if (!installerTransfer.hash.active() || !hashFileSlice(4 * 1024 * 1024))
+        installerTransfer.hashCatchUpTimer.stop();
 }
 
 // After a broken installer transfer: the next try is set for later while the
 // dialog stays up. False when no try is left or the failure is not one to try again.
 bool Update::scheduleContinuation(int httpStatus, ProgramAbort abort)
 {
-    const qint64 bytes = QFileInfo(installerPath).size();
-    const int delay = continuationDelayMs(httpStatus, abort, bytes, continuationsSpent);
+    const qint64 bytes = QFileInfo(installerTransfer.path).size();
+    const int delay = continuationDelayMs(httpStatus, abort, bytes, installerTransfer.continuationsSpent);
     if (delay < 0)
         return false;
     // True at every moment of the wait, so whatever ends the run finds a record that fits.
     writeInstallerRecord();
     qInfo() << "Trying the installer again in" << delay / 1000 << "s, from byte"
-            << (fileValidator.kind == RangeValidator::Kind::None ? 0 : bytes);
-    continuationTimer.start(delay);
+            << (installerTransfer.validator.kind == RangeValidator::Kind::None ? 0 : bytes);
+    installerTransfer.continuationTimer.start(delay);
     return true;
 }
 
 void Update::continueInstaller()
 {
-    ++continuationsSpent;
+    ++installerTransfer.continuationsSpent;
     // Without a validator the bytes there cannot be matched to the server's: start over.
-    const qint64 bytes = QFileInfo(installerPath).size();
-    resumeOffset = fileValidator.kind == RangeValidator::Kind::None ? 0 : bytes;
-    outputFile = openOutputFile(installerPath, resumeOffset > 0);
+    const qint64 bytes = QFileInfo(installerTransfer.path).size();
+    installerTransfer.resumeOffset = installerTransfer.validator.kind == RangeValidator::Kind::None ? 0
+                                                                                                    : bytes;
+    outputFile = openOutputFile(installerTransfer.path, installerTransfer.resumeOffset > 0);
     if (!outputFile) {
         endProgress();
         close();
         return;
     }
-    // To where the redirects led the last time: the bytes came from there.
-    beginRequest(bodyUrl.isValid() ? bodyUrl : requestedUrl);
+    beginRequest(installerTransfer.nextTryUrl());
 }
 
 // After a 416 or a range that does not fit: the whole file once more, at once.
 void Update::startInstallerOver()
 {
-    restartSpent = true;
-    resumeOffset = 0;
+    installerTransfer.restartSpent = true;
+    installerTransfer.resumeOffset = 0;
     qInfo() << "Downloading the installer again from its start";
-    outputFile = openOutputFile(installerPath);
+    outputFile = openOutputFile(installerTransfer.path);
     if (!outputFile) {
         endProgress();
         close();
         return;
     }
-    beginRequest(bodyUrl.isValid() ? bodyUrl : requestedUrl);
+    beginRequest(installerTransfer.nextTryUrl());
 }
 
 bool Update::writeInstallerRecord()
 {
-    const QString recordPath = partialRecordPath(installerPath);
+    const QString recordPath = partialRecordPath(installerTransfer.path);
     PartialRecord record;
-    record.url = recordedUrl(requestedUrl);
-    record.validatorKind = fileValidator.kind == RangeValidator::Kind::ETag
+    record.url = recordedUrl(installerTransfer.requestedUrl);
+    record.validatorKind = installerTransfer.validator.kind == RangeValidator::Kind::ETag
         ? PartialRecord::Validator::ETag
         : PartialRecord::Validator::LastModified;
-    record.validator = fileValidator.value;
-    record.bytes = QFileInfo(installerPath).size();
-    if (fileValidator.kind != RangeValidator::Kind::None && writePartialRecord(recordPath, record))
+    record.validator = installerTransfer.validator.value;
+    record.bytes = QFileInfo(installerTransfer.path).size();
+    if (installerTransfer.validator.kind != RangeValidator::Kind::None
+        && writePartialRecord(recordPath, record))
         return true;
     QFile::remove(recordPath);
     return false;
@@ -164,13 +165,13 @@ bool Update::writeInstallerRecord()
 void Update::keepOrRemovePartialInstaller(ProgramAbort abort)
 {
     const bool broken = abort == ProgramAbort::None || abort == ProgramAbort::Stalled;
-    if (broken && runDirectory && QFileInfo(installerPath).size() > 0 && writeInstallerRecord()) {
-        runDirectory->keep(installerPath);
-        runDirectory->keep(partialRecordPath(installerPath));
-        qInfo().noquote() << "Kept" << QFileInfo(installerPath).size() << "bytes of"
-                          << QFileInfo(installerPath).fileName() << "for the next run";
+    if (broken && runDirectory && QFileInfo(installerTransfer.path).size() > 0 && writeInstallerRecord()) {
+        runDirectory->keep(installerTransfer.path);
+        runDirectory->keep(partialRecordPath(installerTransfer.path));
+        qInfo().noquote() << "Kept" << QFileInfo(installerTransfer.path).size() << "bytes of"
+                          << QFileInfo(installerTransfer.path).fileName() << "for the next run";
         return;
     }
-    QFile::remove(installerPath);
-    QFile::remove(partialRecordPath(installerPath));
+    QFile::remove(installerTransfer.path);
+    QFile::remove(partialRecordPath(installerTransfer.path));
 }

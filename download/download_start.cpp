@@ -34,18 +34,14 @@ void Update::downloadFile()
     const OutputPath path = outputPathFor(directoryEdit->text(), fileNameEdit->text());
     const SavedFileKind kind = savedFileKind(QFileInfo(path.fileName).fileName(),
                                              UpdateNames::changelistName);
-    requestedUrl = url;
-    bodyUrl = QUrl();
-    continuationsSpent = 0;
-    restartSpent = false;
-    resumeOffset = 0;
-    installerPath.clear();
+    installerTransfer.begin(url);
     if (isInstallerRequest(kind, installerBaseName)) {
-        installerPath = QFileInfo(path.fileName).absoluteFilePath();
+        installerTransfer.path = QFileInfo(path.fileName).absoluteFilePath();
         // An earlier run's bytes, left with their record, are continued; anything else there goes.
-        resumeOffset = partialToContinue(installerPath, url);
+        installerTransfer.resumeOffset = partialToContinue(installerTransfer.path, url);
     }
-    if (needsOverwriteQuestion(path.fileName, QFile::exists(path.fileName)) && resumeOffset == 0) {
+    if (needsOverwriteQuestion(path.fileName, QFile::exists(path.fileName))
+        && installerTransfer.resumeOffset == 0) {
         const QString where = path.inDirectory ? QString() : QStringLiteral(" in the current directory");
         if (QMessageBox::question(
                 this, tr("Overwrite Existing File"),
@@ -58,7 +54,7 @@ void Update::downloadFile()
         QFile::remove(path.fileName);
     }
 
-    outputFile = openOutputFile(path.fileName, resumeOffset > 0);
+    outputFile = openOutputFile(path.fileName, installerTransfer.resumeOffset > 0);
     if (!outputFile) {
         close();
         return;

@@ -54,4 +54,17 @@ private:
     static void takeQueuedEvents(QObject *receiver);
 };
 
+// The application object (Base: QCoreApplication or QApplication) of a
+// program that keeps its replies bounded: every event of every thread passes
+// its notify(), which is where the network thread waits for a hold.
+template <typename Base> class NetworkHoldingApplication : public Base
+{
+public:
+    using Base::Base;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        return NetworkThreadHold::notify(receiver, event, [&] { return Base::notify(receiver, event); });
+    }
+};
+
 #endif

@@ -1,20 +1,17 @@
 // The partial installer's record: format, reading and writing.
 #include "download/partial_record.h"
-#include "rules/transfer_rules.h"
+#include "rules/small_record.h"
 #include "rules/update_names.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QList>
 #include <QSaveFile>
 
 namespace {
 
 const QByteArray header("updater partial 1");
-const QByteArray urlKey("url ");
-const QByteArray etagKey("etag ");
-const QByteArray lastModifiedKey("last-modified ");
-const QByteArray bytesKey("bytes ");
+const QByteArray urlKey("url");
+const QByteArray etagKey("etag");
+const QByteArray lastModifiedKey("last-modified");
+const QByteArray bytesKey("bytes");
 // Room for the URL within the record's cap; more is no update URL.
 constexpr int maxValueLength = 2048;
 
@@ -64,21 +61,21 @@ QByteArray formatPartialRecord(const PartialRecord &record)
         return QByteArray();
     const QByteArray &validatorKey = record.validatorKind == PartialRecord::Validator::ETag ? etagKey
                                                                                             : lastModifiedKey;
-    return header + '\n' + urlKey + url + '\n' + validatorKey + record.validator + '\n' + bytesKey
-        + QByteArray::number(record.bytes) + '\n';
+    return SmallRecord::format(
+        header,
+        {{urlKey, url}, {validatorKey, record.validator}, {bytesKey, SmallRecord::numberText(record.bytes)}});
 }
 
 std::optional<PartialRecord> parsePartialRecord(const QByteArray &text)
 {
-    if (text.size() > partialRecordMaxSize || !text.endsWith('\n'))
+    if (text.size() > partialRecordMaxSize)
         return std::nullopt;
-    const QList<QByteArray> lines = text.left(text.size() - 1).split('\n');
-    if (lines.size() != 4 || lines[0] != header || !lines[1].startsWith(urlKey)
-        || !lines[3].startsWith(bytesKey))
+    const std::optional<SmallRecord::Fields> fields = SmallRecord::parse(text, header);
+    if (!fields || fields->size() != 3 || fields->at(0).first != urlKey || fields->at(2).first != bytesKey)
         return std::nullopt;
 
     PartialRecord record;
-    const QByteArray url = lines[1].mid(urlKey.size());
+    const QByteArray &url = fields->at(0).second;
     if (!plainValue(url, false))
         return std::nullopt;
     record.url = QUrl::fromEncoded(url, QUrl::StrictMode);
@@ -86,23 +83,17 @@ std::optional<PartialRecord> parsePartialRecord(const QByteArray &text)
     if (record.url.toEncoded() != url)
         return std::nullopt;
 
-    if (lines[2].startsWith(etagKey)) {
+    const QByteArray &validatorKey = fields->at(1).first;
+    if (validatorKey == etagKey)
         record.validatorKind = PartialRecord::Validator::ETag;
-        record.validator = lines[2].mid(etagKey.size());
-    } else if (lines[2].startsWith(lastModifiedKey)) {
+    else if (validatorKey == lastModifiedKey)
         record.validatorKind = PartialRecord::Validator::LastModified;
-        record.validator = lines[2].mid(lastModifiedKey.size());
-    } else {
+    else
         return std::nullopt;
-    }
+    record.validator = fields->at(1).second;
 
-    const QByteArray bytes = lines[3].mid(bytesKey.size());
-    // No leading zero either: one record, one way to write it.
-    record.bytes = bytes.startsWith('0') ? -1 : plainNumber(bytes);
-    if (record.bytes < 0)
-        return std::nullopt;
-
-    if (!validRecord(record))
+    record.bytes = SmallRecord::numberValue(fields->at(2).second);
+    if (record.bytes < 0 || !validRecord(record))
         return std::nullopt;
     return record;
 }
@@ -123,13 +114,6 @@ bool writePartialRecord(const QString &path, const PartialRecord &record)
 
 std::optional<PartialRecord> readPartialRecord(const QString &path)
 {
-    // Opening anything but a plain file (a pipe) could wait for ever.
-    const QFileInfo info(path);
-    if (!info.isFile() || info.isSymLink())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // One byte over the cap tells a long file from one at the cap.
-    return parsePartialRecord(file.read(partialRecordMaxSize + 1));
+    const std::optional<QByteArray> text = SmallRecord::readFile(path, partialRecordMaxSize);
+    return text ? parsePartialRecord(*text) : std::nullopt;
 }

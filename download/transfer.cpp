@@ -22,24 +22,6 @@
 #include <QNetworkReply>
 #include <QPushButton>
 
-namespace {
-
-// The installer's record is brought up to date after this many bytes or this
-// long, whichever comes first, so a run killed in the middle (task manager,
-// logoff, power cut) leaves a partial the next run continues, losing little
-// on a fast line and at most these seconds' worth on a slow one.
-constexpr qint64 recordEveryBytes = 16 * 1024 * 1024;
-constexpr qint64 recordEveryMs = 2000;
-
-} // namespace
-
-// Whether fileName is the installer the user agreed to, which keeps a record
-// and may be continued.
-bool Update::isInstallerFile(const QString &fileName) const
-{
-    return !installerPath.isEmpty() && QFileInfo(fileName).absoluteFilePath() == installerPath;
-}
-
 void Update::beginRequest(const QUrl &url)
 {
     recordCheck();
@@ -47,14 +29,14 @@ void Update::beginRequest(const QUrl &url)
     requestAborted = false;
     const QFileInfo file(outputFile->fileName());
     const SavedFileKind kind = savedFileKind(file.fileName(), UpdateNames::changelistName);
-    const bool installer = isInstallerFile(file.filePath());
+    const bool installer = installerTransfer.isItsFile(file.filePath());
     // A signed build hashes the archive from the bytes it writes, so the
     // signature check needs no second pass over the file; a continuation goes
     // on with the hash of the bytes already there.
     if (kind == SavedFileKind::Installer && isSignedBuild())
-        hashFileStart(resumeOffset);
+        hashFileStart(installerTransfer.resumeOffset);
     else
-        archiveHash.stop();
+        installerTransfer.hash.stop();
 
     TransferEngine::Request request;
     request.url = url;
@@ -64,15 +46,15 @@ void Update::beginRequest(const QUrl &url)
     request.totalLimitMs = hasTotalLimit(kind, installerBaseName) ? transferRequestLimitMs : 0;
     request.headersFor = [this, kind](const QUrl &address) { return conditionalHeaders(kind, address); };
     if (installer) {
-        request.reservePath = installerPath;
-        request.rangeFirst = resumeOffset;
-        request.ifRange = resumeOffset > 0 ? fileValidator.value : QByteArray();
+        request.reservePath = installerTransfer.path;
+        request.rangeFirst = installerTransfer.resumeOffset;
+        request.ifRange = installerTransfer.resumeOffset > 0 ? installerTransfer.validator.value
+                                                             : QByteArray();
         request.wholeAnswersRange = true;
-        request.hash = &archiveHash;
-        request.hashedBytes = &hashedBytes;
+        request.hash = &installerTransfer.hash;
+        request.hashedBytes = &installerTransfer.hashedBytes;
         request.fileLength = acceptedClaim ? acceptedClaim->installerSize : -1;
-        recordedBytes = resumeOffset;
-        recordClock.start();
+        installerTransfer.recorded(installerTransfer.resumeOffset);
     }
     transfers.start(request);
 
@@ -109,30 +91,29 @@ void Update::showProgress()
 // for the installer, where its bytes come from and what names them.
 void Update::takeAnswer()
 {
-    if (!outputFile || !isInstallerFile(outputFile->fileName()))
+    if (!outputFile || !installerTransfer.isItsFile(outputFile->fileName()))
         return;
     const TransferEngine::Result &answer = transfers.result();
-    bodyUrl = answer.url;
+    installerTransfer.bodyUrl = answer.url;
     if (answer.tookWhole) {
         qInfo() << "The installer changed on the server: downloading it again from its start";
-        resumeOffset = 0;
+        installerTransfer.resumeOffset = 0;
     }
-    if (resumeOffset == 0)
-        fileValidator = rangeValidator(answer.etag, answer.lastModified);
+    if (installerTransfer.resumeOffset == 0)
+        installerTransfer.validator = rangeValidator(answer.etag, answer.lastModified);
 }
 
 // Body bytes are on disk. The installer's record keeps up with them.
 void Update::httpReadyRead()
 {
-    if (!outputFile || !isInstallerFile(outputFile->fileName()))
+    if (!outputFile || !installerTransfer.isItsFile(outputFile->fileName()))
         return;
     // The body goes on from the offset asked (0 once the whole file came anew).
-    const qint64 bytes = resumeOffset + transfers.result().bodyBytes;
-    if (bytes - recordedBytes < recordEveryBytes && !recordClock.hasExpired(recordEveryMs))
+    const qint64 bytes = installerTransfer.resumeOffset + transfers.result().bodyBytes;
+    if (!installerTransfer.recordDue(bytes))
         return;
     writeInstallerRecord();
-    recordedBytes = bytes;
-    recordClock.start();
+    installerTransfer.recorded(bytes);
 }
 
 void Update::httpFinished()
@@ -149,9 +130,9 @@ void Update::httpFinished()
     if (requestAborted || result.end == TransferEngine::Result::End::Cancelled)
         return;
 
-    const bool installer = isInstallerFile(fi.filePath());
+    const bool installer = installerTransfer.isItsFile(fi.filePath());
     if (!result.done()) {
-        if (installer && result.rangeRefused && !restartSpent) {
+        if (installer && result.rangeRefused && !installerTransfer.restartSpent) {
             startInstallerOver();
             return;
         }
@@ -177,7 +158,7 @@ void Update::httpFinished()
 
     if (installer) {
         endProgress();
-        QFile::remove(partialRecordPath(installerPath));
+        QFile::remove(partialRecordPath(installerTransfer.path));
     }
     fi.refresh();
     statusLabel->setText(tr("Downloaded %1 bytes to %2\nin\n%3")
@@ -221,7 +202,7 @@ void Update::failTransfer(const QString &reason, DownloadFailure failure, const 
     statusLabel->setText(tr("Download failed:\n%1.").arg(reason));
     qWarning().noquote() << "Download failed:" << currentUrl.toString(QUrl::RemovePassword) << reason;
     downloadButton->setEnabled(true);
-    if (!unverifiedArchive.isEmpty()) {
+    if (!installerTransfer.unverifiedArchive.isEmpty()) {
         refuseInstaller(tr("The signature could not be downloaded: %1").arg(reason), false);
     } else if (!installerBaseName.isEmpty()) {
         showErrorBox(this, downloadFailureText(failure, answer),
@@ -235,7 +216,7 @@ void Update::cancelDownload()
     statusLabel->setText(tr("Download canceled."));
     qInfo() << "Download canceled";
     requestAborted = true;
-    continuationTimer.stop();
+    installerTransfer.continuationTimer.stop();
     blockFetch.reset();
     // The cancelled branch of httpFinished lets go of the reply and the file.
     if (transfers.running()) {

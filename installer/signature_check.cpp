@@ -19,15 +19,16 @@ void Update::handOverInstaller(const QString &path, const QByteArray &digest)
         return;
     }
 
-    unverifiedArchive = path;
+    installerTransfer.unverifiedArchive = path;
     // Whatever of the file the hash has not caught up with yet is taken now.
-    hashCatchUpTimer.stop();
-    while (archiveHash.active() && hashFileSlice(4 * 1024 * 1024)) { }
-    unverifiedDigest = digest.isEmpty() ? archiveHash.finish() : digest;
+    installerTransfer.hashCatchUpTimer.stop();
+    while (installerTransfer.hash.active() && hashFileSlice(4 * 1024 * 1024)) { }
+    installerTransfer.unverifiedDigest = digest.isEmpty() ? installerTransfer.hash.finish() : digest;
     // A signature left from an earlier run proves nothing about this archive.
     QFile::remove(path + UpdateNames::signatureSuffix);
-    fetchServerFile(installerBaseName + UpdateNames::exeSuffix + UpdateNames::signatureSuffix,
-                    installerBaseName + UpdateNames::savedInstallerSuffix + UpdateNames::signatureSuffix);
+    fetchServerFile(
+        UpdateNames::installerFileName(installerBaseName, UpdateNames::InstallerFile::ServedSignature),
+        UpdateNames::installerFileName(installerBaseName, UpdateNames::InstallerFile::SavedSignature));
     // Without a running request downloadFile has told the user why and ended the run.
     if (!reply)
         discardUnverifiedArchive();
@@ -36,36 +37,37 @@ void Update::handOverInstaller(const QString &path, const QByteArray &digest)
 // The signature of the archive that handOverInstaller keeps waiting.
 void Update::checkSignature(const QString &path)
 {
-    if (unverifiedArchive.isEmpty()) {
+    if (installerTransfer.unverifiedArchive.isEmpty()) {
         // No archive of this run waits for it: there is nothing to install.
         QFile::remove(path);
         close();
         return;
     }
-    const QString archive = unverifiedArchive;
-    const QByteArray digest = unverifiedDigest;
-    const QString refusal = verifyDigestSignature(unverifiedDigest, path, QByteArray(updatePublicKeys),
-                                                  installerBaseName + UpdateNames::exeSuffix);
+    const QString archive = installerTransfer.unverifiedArchive;
+    const QByteArray digest = installerTransfer.unverifiedDigest;
+    const QString refusal = verifyDigestSignature(
+        installerTransfer.unverifiedDigest, path, QByteArray(updatePublicKeys),
+        UpdateNames::installerFileName(installerBaseName, UpdateNames::InstallerFile::Served));
     if (!refusal.isEmpty()) {
         refuseInstaller(refusal, true);
         close();
         return;
     }
     logStep(Step::SignatureVerified);
-    unverifiedArchive.clear();
-    unverifiedDigest.clear();
+    installerTransfer.unverifiedArchive.clear();
+    installerTransfer.unverifiedDigest.clear();
     installUpdate(archive, digest);
 }
 
 // An archive that was never verified is not kept, whatever ended its check.
 void Update::discardUnverifiedArchive()
 {
-    if (unverifiedArchive.isEmpty())
+    if (installerTransfer.unverifiedArchive.isEmpty())
         return;
-    QFile::remove(unverifiedArchive);
-    QFile::remove(unverifiedArchive + UpdateNames::signatureSuffix);
-    unverifiedArchive.clear();
-    unverifiedDigest.clear();
+    QFile::remove(installerTransfer.unverifiedArchive);
+    QFile::remove(installerTransfer.unverifiedArchive + UpdateNames::signatureSuffix);
+    installerTransfer.unverifiedArchive.clear();
+    installerTransfer.unverifiedDigest.clear();
 }
 
 // Nothing of an archive that failed its check, or could not be checked, is

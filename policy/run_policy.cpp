@@ -5,6 +5,7 @@
 #include "cache/last_check.h"
 #include "policy/policy_source.h"
 #include "rules/update_names.h"
+#include "rules/utc_text.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -35,8 +36,7 @@ bool Update::followPolicy()
             qInfo().noquote() << QStringLiteral(
                                      "The last check for %1 was at %2, less than %3 hours ago (the "
                                      "organization's policy): the run ends before any request")
-                                     .arg(UpdateNames::productName,
-                                          QDateTime::fromSecsSinceEpoch(last, Qt::UTC).toString(Qt::ISODate))
+                                     .arg(UpdateNames::productName, utcText(last))
                                      .arg(hours);
             close();
             return false;

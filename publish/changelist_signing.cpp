@@ -1,9 +1,11 @@
 #include "publish/changelist_signing.h"
 
+#include "publish/command_line.h"
 #include "rules/version_rules.h"
 #include "rules/signature.h"
+#include "rules/utc_text.h"
 
-#include <QDateTime>
+#include <limits>
 
 namespace {
 
@@ -13,9 +15,8 @@ constexpr qint64 secondsPerDay = 24 * 3600;
 
 QString expiresInRefusal(const QString &value, int *days)
 {
-    bool ok = false;
-    const int count = value.toInt(&ok);
-    if (!ok || count < 1)
+    int count = 0;
+    if (!optionNumber(value, 1, std::numeric_limits<int>::max(), &count))
         return QStringLiteral("--expires-in must be a whole number of days, at least 1, not \"%1\"")
             .arg(value);
     if (count > maxChangelistValidityDays)
@@ -72,11 +73,6 @@ QString clockRefusal(const ProductFiles &files, const QByteArray &signatureText,
                           "signature refuse an older one; set the clock right (or remove %2 if it is not "
                           "the vendor's)")
         .arg(utcText(now), files.changelistSignature(), utcText(current.signedAt));
-}
-
-QString utcText(qint64 seconds)
-{
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
 }
 
 QString expiryWarning(const ChangelistClaim &claim, qint64 now)

@@ -30,9 +30,6 @@ QString changelistClaimRefusal(const ProductFiles &files, const QByteArray &chan
 QString clockRefusal(const ProductFiles &files, const QByteArray &signatureText, qint64 now,
                      bool replaceFuture);
 
-// A time in UTC as the vendor reads it: "2027-01-13T17:00:00Z".
-QString utcText(qint64 seconds);
-
 // "the changelist's signature expires in ...; run updater-publish refresh"
 // when installs honour claim for less than expiryWarningSeconds more, else an
 // empty string.

@@ -12,6 +12,7 @@
 #include "rules/listing_match.h"
 #include "rules/signature.h"
 #include "rules/version_rules.h"
+#include "rules/utc_text.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -79,3 +79,19 @@ int parseSubcommand(QCommandLineParser &parser, const QStringList &arguments, co
     }
     return -1;
 }
+
+bool optionNumber(const QString &text, int min, int max, int *value)
+{
+    // Nine digits never overflow an int.
+    if (text.isEmpty() || text.size() > 9)
+        return false;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    const int number = text.toInt();
+    if (number < min || number > max)
+        return false;
+    *value = number;
+    return true;
+}

@@ -20,6 +20,10 @@ void printError(const QString &text);
 int parseSubcommand(QCommandLineParser &parser, const QStringList &arguments, const QString &usage,
                     const QStringList &requiredOptions);
 
+// An option's whole number from min to max, written in decimal digits alone
+// (no sign, no blank); false for anything else.
+bool optionNumber(const QString &text, int min, int max, int *value);
+
 // A refusal: the reason, that nothing was changed, then ExitRefused.
 int refused(const QString &reason);
 

@@ -1,6 +1,7 @@
 #include "publish/json_report.h"
 
 #include "publish/changelist_signing.h"
+#include "rules/utc_text.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>

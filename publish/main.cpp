@@ -39,16 +39,7 @@ const char *const overview
 
 // Holds the network thread at the start of each request as the updater does,
 // so a live server's bodies stay bounded in memory here too.
-class PublishApplication : public QCoreApplication
-{
-public:
-    using QCoreApplication::QCoreApplication;
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        return NetworkThreadHold::notify(receiver, event,
-                                         [&] { return QCoreApplication::notify(receiver, event); });
-    }
-};
+using PublishApplication = NetworkHoldingApplication<QCoreApplication>;
 
 } // namespace
 

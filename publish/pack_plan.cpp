@@ -1,5 +1,7 @@
 #include "publish/pack_plan.h"
 
+#include "publish/command_line.h"
+
 #include <algorithm>
 
 namespace {
@@ -64,12 +66,9 @@ QFileDevice::Permissions packedFilePermissions(bool ownerExecutable)
 
 QString blockSizeRefusal(const QString &text, int *blockMiB)
 {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value < 1 || value > maxPackBlockMiB || text != QString::number(value))
+    if (!optionNumber(text, 1, maxPackBlockMiB, blockMiB))
         return QStringLiteral("--block-size must be a whole number of MiB from 1 to %1, not \"%2\"")
             .arg(maxPackBlockMiB)
             .arg(text);
-    *blockMiB = value;
     return QString();
 }

@@ -1,5 +1,6 @@
 #include "publish/password.h"
 
+#include "publish/command_line.h"
 #include "publish/regular_file.h"
 #include "publish/secret_key.h"
 #include "publish/staged_writes.h"
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -209,19 +211,6 @@ QString passwordOnLine(QByteArray &line, const QString &source, QByteArray *pass
     return failure;
 }
 
-// A whole number of at least 0, written in digits alone.
-bool descriptorNumber(const QString &text, int *descriptor)
-{
-    bool ok = false;
-    const int number = text.toInt(&ok);
-    for (const QChar c : text)
-        ok = ok && c.isDigit();
-    if (!ok || text.isEmpty())
-        return false;
-    *descriptor = number;
-    return true;
-}
-
 } // namespace
 
 QString passwordSourceRefusal(const PasswordRequest &request, PasswordSource *source)
@@ -231,7 +220,7 @@ QString passwordSourceRefusal(const PasswordRequest &request, PasswordSource *so
     PasswordSource chosen;
     if (request.descriptor) {
         chosen.kind = PasswordSource::Kind::Descriptor;
-        if (!descriptorNumber(*request.descriptor, &chosen.descriptor))
+        if (!optionNumber(*request.descriptor, 0, std::numeric_limits<int>::max(), &chosen.descriptor))
             return QStringLiteral("--password-fd takes a file descriptor's number, not \"%1\"")
                 .arg(*request.descriptor);
     } else if (request.file) {

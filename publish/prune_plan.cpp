@@ -1,6 +1,9 @@
 #include "publish/prune_plan.h"
 
+#include "publish/command_line.h"
 #include "rules/version_rules.h"
+
+#include <limits>
 
 QString releaseFileVersion(const ProductFiles &files, const QString &name)
 {
@@ -69,10 +72,7 @@ QStringList prunedFileNames(const ProductFiles &files, const QStringList &fileNa
 
 QString keepRefusal(const QString &value, int *keep)
 {
-    bool ok = false;
-    const int count = value.toInt(&ok);
-    if (!ok || count < 1)
+    if (!optionNumber(value, 1, std::numeric_limits<int>::max(), keep))
         return QStringLiteral("--keep must be a whole number of at least 1, not \"%1\"").arg(value);
-    *keep = count;
     return QString();
 }

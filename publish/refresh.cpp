@@ -11,6 +11,7 @@
 #include "publish/server_view.h"
 #include "publish/signing.h"
 #include "publish/staged_writes.h"
+#include "rules/utc_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -79,9 +80,8 @@ int refreshLocked(const ProductFiles &files, int days, const RefreshPaths &paths
     printOut(QStringLiteral("Signed %1 again in %2: %3 holds until %4 (first line \"%5\")")
                  .arg(files.changelist, QDir::toNativeSeparators(paths.filesDir), files.changelistSignature(),
                       utcText(claimHonouredUntil(claim)), claim.firstLine));
-    Rollout signedRollout;
-    if (parseRollout(claim.otherFields, &signedRollout).isEmpty())
-        printOut(QStringLiteral("Rollout: %1").arg(rolloutText(signedRollout, claim.signedAt)));
+    if (claim.rolloutRefusal.isEmpty())
+        printOut(QStringLiteral("Rollout: %1").arg(rolloutText(claim.rollout, claim.signedAt)));
     noteClaimRecord(recordPath, paths.filesDir, claim);
     return ExitDone;
 }

@@ -3,6 +3,7 @@
 #include "publish/changelist_signing.h"
 #include "publish/release_plan.h"
 #include "rules/version_rules.h"
+#include "rules/utc_text.h"
 
 namespace {
 
@@ -19,16 +20,14 @@ QByteArray rolloutField(const ChangelistClaim &claim)
 // nothing to drop.
 bool reachesEveryone(const ChangelistClaim &claim, qint64 now)
 {
-    Rollout rollout;
-    return parseRollout(claim.otherFields, &rollout).isEmpty() && rolloutShare(rollout, now) >= 100;
+    return claim.rolloutRefusal.isEmpty() && rolloutShare(claim.rollout, now) >= 100;
 }
 
 QString rolloutWords(const ChangelistClaim &claim, qint64 now)
 {
-    Rollout rollout;
-    if (!parseRollout(claim.otherFields, &rollout).isEmpty())
+    if (!claim.rolloutRefusal.isEmpty())
         return QStringLiteral("unreadable \"%1\"").arg(QString::fromUtf8(rolloutField(claim)));
-    return rolloutText(rollout, now);
+    return rolloutText(claim.rollout, now);
 }
 
 // The served signature's claim for this product, verified with keys or not.
@@ -88,8 +87,10 @@ QString carriedFieldsRefusal(const ProductFiles &files, const RefreshState &stat
     claim->otherFields = vouched ? served.otherFields : decltype(claim->otherFields)();
     // The signature covers the changelist, so a vouched size is still this release's installer's.
     claim->installerSize = vouched ? served.installerSize : -1;
+    claim->rollout = vouched ? served.rollout : Rollout();
+    claim->rolloutRefusal = vouched ? served.rolloutRefusal : QString();
     if (options.rollout) {
-        claim->otherFields = withRollout(claim->otherFields, *options.rollout);
+        setClaimRollout(claim, *options.rollout);
         return QString();
     }
     if (vouched || options.acceptRolloutChange)

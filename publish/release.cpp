@@ -19,6 +19,7 @@
 #include "publish/signing.h"
 #include "publish/staged_writes.h"
 #include "publish/verdict.h"
+#include "rules/utc_text.h"
 
 #include <QDateTime>
 #include <QDir>

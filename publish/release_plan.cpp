@@ -1,7 +1,6 @@
 #include "publish/release_plan.h"
 
 #include "publish/changelist_signing.h"
-#include "publish/first_line.h"
 #include "publish/index_page.h"
 #include "publish/prune_plan.h"
 #include "rules/release_notes.h"
@@ -56,7 +55,7 @@ QByteArray changelistWithEntry(const QByteArray &changelist, const QString &vers
 QString offeredVersion(const QByteArray &changelist)
 {
     const QString line = changelistFirstLine(changelist);
-    if (!beginsLikeAVersion(line))
+    if (!beginsWithDigit(line))
         return QString();
     return versionText(line);
 }
@@ -152,7 +151,7 @@ QString releaseRefusal(const ReleaseRequest &request, const DirectoryState &stat
 
     const QByteArray changelist = changelistWithEntry(state.changelist, version, request.notes);
     const QString newFirstLine = changelistFirstLine(changelist);
-    if (!beginsLikeAVersion(newFirstLine))
+    if (!beginsWithDigit(newFirstLine))
         return QStringLiteral("the updater offers only versions that begin with a digit, not %1")
             .arg(version);
     if (versionText(newFirstLine) != version)

@@ -7,20 +7,6 @@
 
 #include <QDateTime>
 
-namespace {
-
-bool wholeNumber(const QString &text, int min, int max, int *value)
-{
-    bool ok = false;
-    const int parsed = text.toInt(&ok);
-    if (!ok || text.isEmpty() || !text.front().isDigit() || parsed < min || parsed > max)
-        return false;
-    *value = parsed;
-    return true;
-}
-
-} // namespace
-
 QString rolloutOptionsRefusal(const RolloutOptions &options, qint64 now, Rollout *rollout)
 {
     const int given = int(!options.share.isEmpty()) + int(!options.rampDays.isEmpty()) + int(options.halt)
@@ -35,12 +21,12 @@ QString rolloutOptionsRefusal(const RolloutOptions &options, qint64 now, Rollout
         asked.sharePercent = 0;
     } else if (!options.share.isEmpty()) {
         asked.kind = Rollout::Kind::Share;
-        if (!wholeNumber(options.share, 0, 100, &asked.sharePercent))
+        if (!optionNumber(options.share, 0, 100, &asked.sharePercent))
             return QStringLiteral("--share takes a whole percentage from 0 to 100, not \"%1\"")
                 .arg(options.share);
     } else if (!options.rampDays.isEmpty()) {
         asked.kind = Rollout::Kind::Ramp;
-        if (!wholeNumber(options.rampDays, 1, maxRampDays, &asked.rampDays))
+        if (!optionNumber(options.rampDays, 1, maxRampDays, &asked.rampDays))
             return QStringLiteral("--ramp takes whole days from 1 to %1, not \"%2\"")
                 .arg(maxRampDays)
                 .arg(options.rampDays);

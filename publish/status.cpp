@@ -10,6 +10,7 @@
 #include "publish/status_plan.h"
 #include "rules/signature.h"
 #include "rules/version_rules.h"
+#include "rules/utc_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -202,9 +203,9 @@ ProductReport productReport(const QString &dir, const ProductFiles &files, const
     report.json.insert(QStringLiteral("changelist_signature"), signatureJson);
 
     // As the claim states it, verified or not; none without one.
-    Rollout rollout;
+    const Rollout &rollout = claim.rollout;
     QJsonValue rolloutValue;
-    if (claim.signedAt >= 0 && parseRollout(claim.otherFields, &rollout).isEmpty()) {
+    if (claim.signedAt >= 0 && claim.rolloutRefusal.isEmpty()) {
         rolloutValue = rolloutJson(rollout, settings.now);
         report.lines << QStringLiteral("%1: rollout%2: %3")
                             .arg(product,

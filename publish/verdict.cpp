@@ -6,7 +6,6 @@
 #include "rules/changelist_claim.h"
 #include "rules/signature.h"
 #include "publish/archive_check.h"
-#include "publish/first_line.h"
 #include "publish/server_view.h"
 #include "rules/listing_match.h"
 #include "rules/update_names.h"
@@ -120,10 +119,8 @@ QString changelistTrustFailure(ServerView &server, const ProductFiles &files, co
     if (!check.accepted())
         return check.reason;
     // The updater offers nothing under a rollout it cannot read.
-    Rollout rollout;
-    failure = parseRollout(claim.otherFields, &rollout);
-    if (!failure.isEmpty())
-        return failure;
+    if (!claim.rolloutRefusal.isEmpty())
+        return claim.rolloutRefusal;
     *taken = claim;
     return QString();
 }
@@ -148,7 +145,7 @@ Verdict offerVerdict(ServerView &server, const ProductFiles &files, const CheckS
                      const QStringList &lines, const QByteArray &changelist)
 {
     const QString firstLine = changelistFirstLine(changelist);
-    if (!beginsLikeAVersion(firstLine))
+    if (!beginsWithDigit(firstLine))
         return notOffered(
             QStringLiteral("the first line of %1 does not begin with a digit").arg(files.changelist));
     const QString version = versionText(firstLine);
@@ -254,7 +251,7 @@ Verdict checkProduct(ServerView &server, const ProductFiles &files, const CheckS
     Verdict verdict = offerVerdict(server, files, settings, lines, changelist);
     verdict.claim = claim;
     verdict.signaturesChecked = !settings.publicKey.isEmpty();
-    parseRollout(claim.otherFields, &verdict.rollout);
+    verdict.rollout = claim.rollout;
     return verdict;
 }
 

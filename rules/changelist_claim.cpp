@@ -1,7 +1,6 @@
 #include "rules/changelist_claim.h"
 #include "rules/transfer_rules.h"
-
-#include <QDateTime>
+#include "rules/utc_text.h"
 
 #include <algorithm>
 
@@ -24,11 +23,6 @@ bool hasControlCharacter(const QByteArray &text)
     return false;
 }
 
-QString dateText(qint64 seconds)
-{
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
-}
-
 } // namespace
 
 QByteArray changelistTrustedComment(const ChangelistClaim &claim)
@@ -45,10 +39,15 @@ QByteArray changelistTrustedComment(const ChangelistClaim &claim)
         + QByteArray::number(claim.expiresAt);
     if (claim.installerSize >= 0)
         comment += '\t' + sizeField + ':' + QByteArray::number(claim.installerSize);
-    for (const auto &field : claim.otherFields) {
+    QList<QPair<QByteArray, QByteArray>> fields = claim.otherFields;
+    if (claim.rollout.kind != Rollout::Kind::Everyone)
+        fields.append({rolloutFieldName, rolloutValue(claim.rollout)});
+    QList<QByteArray> names;
+    for (const auto &field : fields) {
         if (field.first.isEmpty() || field.first.contains(':') || hasControlCharacter(field.first)
-            || hasControlCharacter(field.second))
+            || hasControlCharacter(field.second) || names.contains(field.first))
             return QByteArray();
+        names << field.first;
         comment += '\t' + field.first + ':' + field.second;
     }
     // Last but for minisign's mark: the line is the one field whose text is the vendor's.
@@ -88,6 +87,10 @@ QString parseChangelistClaim(const QByteArray &trustedComment, ChangelistClaim *
             parsed.product = QString::fromUtf8(value);
         } else if (name == lineField) {
             parsed.firstLine = QString::fromUtf8(value);
+        } else if (name == rolloutFieldName) {
+            parsed.rolloutRefusal = parseRollout(value, &parsed.rollout);
+            if (!parsed.rolloutRefusal.isEmpty())
+                parsed.otherFields.append({name, value});
         } else {
             parsed.otherFields.append({name, value});
         }
@@ -99,6 +102,16 @@ QString parseChangelistClaim(const QByteArray &trustedComment, ChangelistClaim *
     }
     *claim = parsed;
     return QString();
+}
+
+void setClaimRollout(ChangelistClaim *claim, const Rollout &rollout)
+{
+    for (int i = claim->otherFields.size() - 1; i >= 0; --i) {
+        if (claim->otherFields[i].first == rolloutFieldName)
+            claim->otherFields.removeAt(i);
+    }
+    claim->rollout = rollout;
+    claim->rolloutRefusal.clear();
 }
 
 qint64 claimHonouredUntil(const ChangelistClaim &claim)
@@ -129,12 +142,12 @@ ClaimCheck checkChangelistClaim(const ChangelistClaim &claim, const ClaimExpecta
     if (honouredUntil <= expected.now)
         return {Kind::Expired,
                 QStringLiteral("the changelist's signature expired on %1 (signed on %2)")
-                    .arg(dateText(honouredUntil), dateText(claim.signedAt))};
+                    .arg(utcText(honouredUntil), utcText(claim.signedAt))};
     const qint64 newestSeen = expected.newestSeen < 0 ? -1
                                                       : newestSeenBound(expected.newestSeen, expected.now);
     if (newestSeen >= 0 && claim.signedAt < newestSeen)
         return {Kind::OlderThanSeen,
                 QStringLiteral("the changelist was signed on %1, before the one already seen (signed on %2)")
-                    .arg(dateText(claim.signedAt), dateText(newestSeen))};
+                    .arg(utcText(claim.signedAt), utcText(newestSeen))};
     return {Kind::Accepted, QString()};
 }

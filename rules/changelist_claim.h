@@ -1,6 +1,8 @@
 #ifndef CHANGELIST_CLAIM_H
 #define CHANGELIST_CLAIM_H
 
+#include "rules/rollout_rules.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -44,15 +46,24 @@ struct ChangelistClaim
     // "size:", the installer's bytes, which its transfer must have; -1: not
     // stated (claims signed before releases wrote it).
     qint64 installerSize = -1;
-    QString firstLine; // "line:", the changelist's first line without its end
+    QString firstLine;     // "line:", the changelist's first line without its end
+    // "rollout:", Everyone without one. One that is malformed stays among
+    // otherFields as written, and rolloutRefusal says why: nothing is offered
+    // under it, and signing the claim again keeps it as it was.
+    Rollout rollout;
+    QString rolloutRefusal;
     // Fields this version does not read, kept in their order so that signing
     // the claim again (refresh) keeps them.
     QList<QPair<QByteArray, QByteArray>> otherFields;
 };
 
+// Sets the claim's rollout, replacing the one it had, readable or not.
+void setClaimRollout(ChangelistClaim *claim, const Rollout &rollout);
+
 // The trusted comment for claim, or empty when a field cannot be written in
 // it: a tab, line break or other control character in a text, a first line
-// of more than maxClaimLineBytes, or times that are not after 1970 and in order.
+// of more than maxClaimLineBytes, times that are not after 1970 and in order,
+// or a rollout beside a malformed one.
 constexpr int maxClaimLineBytes = 2048;
 QByteArray changelistTrustedComment(const ChangelistClaim &claim);
 

@@ -88,8 +88,7 @@ bool beginsVersionEntry(const QString &line)
            && line.at(end) != QLatin1Char('['))
         ++end;
     const QString word = line.left(end);
-    return !word.isEmpty() && word.at(0) >= QLatin1Char('0') && word.at(0) <= QLatin1Char('9')
-        && unsafeVersionReason(word).isEmpty();
+    return isUsableVersion(word);
 }
 
 QString bracketedNotes(const QString &firstLine)

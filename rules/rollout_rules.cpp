@@ -1,8 +1,8 @@
 #include "rules/rollout_rules.h"
 #include "rules/transfer_rules.h"
+#include "rules/utc_text.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QtEndian>
 
 namespace {
@@ -18,29 +18,24 @@ bool parseWhole(const QByteArray &text, qint64 max, qint64 *value)
 
 } // namespace
 
-QString parseRollout(const QList<QPair<QByteArray, QByteArray>> &fields, Rollout *rollout)
+QString parseRollout(const QByteArray &value, Rollout *rollout)
 {
+    const QList<QByteArray> parts = value.split(':');
+    qint64 share = 0;
+    qint64 start = 0;
+    qint64 days = 0;
     Rollout parsed;
-    for (const auto &field : fields) {
-        if (field.first != rolloutFieldName)
-            continue;
-        const QList<QByteArray> parts = field.second.split(':');
-        qint64 share = 0;
-        qint64 start = 0;
-        qint64 days = 0;
-        if (parts.size() == 1 && parseWhole(parts[0], 100, &share)) {
-            parsed.kind = Rollout::Kind::Share;
-            parsed.sharePercent = int(share);
-        } else if (parts.size() == 3 && parts[0] == "ramp"
-                   && parseWhole(parts[1], Q_INT64_C(999999999999), &start)
-                   && parseWhole(parts[2], maxRampDays, &days) && days > 0) {
-            parsed.kind = Rollout::Kind::Ramp;
-            parsed.rampStart = start;
-            parsed.rampDays = int(days);
-        } else {
-            return QStringLiteral("the changelist's rollout \"%1\" is malformed")
-                .arg(QString::fromUtf8(field.second));
-        }
+    if (parts.size() == 1 && parseWhole(parts[0], 100, &share)) {
+        parsed.kind = Rollout::Kind::Share;
+        parsed.sharePercent = int(share);
+    } else if (parts.size() == 3 && parts[0] == "ramp"
+               && parseWhole(parts[1], Q_INT64_C(999999999999), &start)
+               && parseWhole(parts[2], maxRampDays, &days) && days > 0) {
+        parsed.kind = Rollout::Kind::Ramp;
+        parsed.rampStart = start;
+        parsed.rampDays = int(days);
+    } else {
+        return QStringLiteral("the changelist's rollout \"%1\" is malformed").arg(QString::fromUtf8(value));
     }
     *rollout = parsed;
     return QString();
@@ -57,18 +52,6 @@ QByteArray rolloutValue(const Rollout &rollout)
         break;
     }
     return QByteArray();
-}
-
-QList<QPair<QByteArray, QByteArray>> withRollout(QList<QPair<QByteArray, QByteArray>> fields,
-                                                 const Rollout &rollout)
-{
-    for (int i = fields.size() - 1; i >= 0; --i) {
-        if (fields[i].first == rolloutFieldName)
-            fields.removeAt(i);
-    }
-    if (rollout.kind != Rollout::Kind::Everyone)
-        fields.append({rolloutFieldName, rolloutValue(rollout)});
-    return fields;
 }
 
 double rolloutShare(const Rollout &rollout, qint64 now)
@@ -105,7 +88,7 @@ QString rolloutText(const Rollout &rollout, qint64 now)
                                          : QStringLiteral("%1 %").arg(rollout.sharePercent);
     case Rollout::Kind::Ramp:
         return QStringLiteral("ramp from %1 over %2 days: %3 % now")
-            .arg(QDateTime::fromSecsSinceEpoch(rollout.rampStart, Qt::UTC).toString(Qt::ISODate))
+            .arg(utcText(rollout.rampStart))
             .arg(rollout.rampDays)
             .arg(rolloutShare(rollout, now), 0, 'f', 1);
     case Rollout::Kind::Everyone:

@@ -2,8 +2,6 @@
 #define ROLLOUT_RULES_H
 
 #include <QByteArray>
-#include <QList>
-#include <QPair>
 #include <QString>
 
 // A staged rollout, carried in a signed changelist's claim as the field
@@ -32,17 +30,13 @@ constexpr int maxRampDays = 3650;
 
 inline const QByteArray rolloutFieldName("rollout");
 
-// The rollout a claim's other fields give; empty string on success, else why
-// the field is malformed (then nothing is offered: the vendor's limit is not
-// known, and no limit is read wider than it was written).
-QString parseRollout(const QList<QPair<QByteArray, QByteArray>> &fields, Rollout *rollout);
+// The rollout the field's value gives; empty string on success, else why it
+// is malformed (then nothing is offered: the vendor's limit is not known, and
+// no limit is read wider than it was written).
+QString parseRollout(const QByteArray &value, Rollout *rollout);
 
 // The field's value for rollout; empty for Everyone (no field).
 QByteArray rolloutValue(const Rollout &rollout);
-
-// The fields with the rollout set (the old one replaced, none for Everyone).
-QList<QPair<QByteArray, QByteArray>> withRollout(QList<QPair<QByteArray, QByteArray>> fields,
-                                                 const Rollout &rollout);
 
 // The share of installs, 0 to 100, the rollout reaches at now.
 double rolloutShare(const Rollout &rollout, qint64 now);

@@ -11,6 +11,25 @@ QString installerStem = installerStemBase;
 QString productExe = QStringLiteral("");
 QString productName;
 
+QString installerFileName(const QString &baseName, InstallerFile file)
+{
+    switch (file) {
+    case InstallerFile::Served:
+        return baseName + exeSuffix;
+    case InstallerFile::ServedSignature:
+        return baseName + exeSuffix + signatureSuffix;
+    case InstallerFile::ServedBlocks:
+        return baseName + exeSuffix + blockIndexSuffix;
+    case InstallerFile::Saved:
+        return baseName + savedInstallerSuffix;
+    case InstallerFile::SavedSignature:
+        return baseName + savedInstallerSuffix + signatureSuffix;
+    case InstallerFile::Assembling:
+        break;
+    }
+    return baseName + QStringLiteral(".assembling");
+}
+
 void set(Product product)
 {
     const QString prefix = product == Product::Kelvantir ? primaryPrefix

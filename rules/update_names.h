@@ -31,6 +31,17 @@ inline const QString blockIndexSuffix = QStringLiteral(".blocks"); // after the 
 // After a saved installer's name: the record of a cut transfer, kept for the next run.
 inline const QString partialRecordSuffix = QStringLiteral(".record");
 
+// One installer's files, for its base name (installerStem + version).
+enum class InstallerFile {
+    Served,          // on the server: "<base>.exe"
+    ServedSignature, // "<base>.exe.minisig"
+    ServedBlocks,    // its block index, "<base>.exe.blocks"
+    Saved,           // in the run directory: "<base>.zip"
+    SavedSignature,  // "<base>.zip.minisig"
+    Assembling,      // made from blocks before it is the saved one: "<base>.assembling"
+};
+QString installerFileName(const QString &baseName, InstallerFile file);
+
 // Writes the table for product (None: the start values). Derived from the
 // constant bases, so writing it again gives the same names.
 void set(Product product);

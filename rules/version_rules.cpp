@@ -5,12 +5,6 @@
 
 namespace {
 
-bool beginsWithDigit(const QString &line)
-{
-    QRegExp digits(QStringLiteral("^\\d+$"), Qt::CaseSensitive, QRegExp::RegExp);
-    return line.mid(0, 1).indexOf(digits, 0) != -1;
-}
-
 bool isVersionCharacter(QChar c)
 {
     const ushort u = c.unicode();
@@ -61,6 +55,17 @@ QString withoutLineEnd(const QString &line)
     return line.left(end);
 }
 
+bool beginsWithDigit(const QString &text)
+{
+    QRegExp digits(QStringLiteral("^\\d+$"), Qt::CaseSensitive, QRegExp::RegExp);
+    return text.mid(0, 1).indexOf(digits, 0) != -1;
+}
+
+bool isUsableVersion(const QString &version)
+{
+    return beginsWithDigit(version) && unsafeVersionReason(version).isEmpty();
+}
+
 bool offersUpdate(const QString &downloadedFirstLine, const QString &localFirstLine)
 {
     return beginsWithDigit(downloadedFirstLine) && beginsWithDigit(localFirstLine)
@@ -76,8 +81,7 @@ QString versionText(const QString &downloadedFirstLine)
 
 bool isChangelistFirstLine(const QString &downloadedFirstLine)
 {
-    return beginsWithDigit(downloadedFirstLine)
-        && unsafeVersionReason(versionText(downloadedFirstLine)).isEmpty();
+    return beginsWithDigit(downloadedFirstLine) && isUsableVersion(versionText(downloadedFirstLine));
 }
 
 QString unsafeVersionReason(const QString &version)

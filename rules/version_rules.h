@@ -11,6 +11,14 @@ QString withoutLineEnd(const QString &line);
 // feed, decoded as UTF-8, without its line end. What a signed claim names.
 QString changelistFirstLine(const QByteArray &changelist);
 
+// Whether text begins with a decimal digit, as every version and changelist
+// first line the updater takes does.
+bool beginsWithDigit(const QString &text);
+
+// Whether version is one the updater takes: it begins with a decimal digit
+// and is safe (unsafeVersionReason).
+bool isUsableVersion(const QString &version);
+
 // Whether the two changelist first lines offer an update: both begin with a
 // decimal digit and they differ (case included). Takes lines without line end.
 bool offersUpdate(const QString &downloadedFirstLine, const QString &localFirstLine);

@@ -13,6 +13,7 @@
 #include "rules/signature.h"
 #include "rules/update_names.h"
 #include "rules/version_rules.h"
+#include "rules/utc_text.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -28,38 +29,30 @@ QByteArray readCapped(const QString &path, SavedFileKind kind)
     return file.read(sizeCapFor(kind) + 1);
 }
 
-QString dateText(qint64 seconds)
-{
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
-}
-
 } // namespace
 
 void Update::changelistArrived(const QString &path)
 {
+    // Read once: what the signature vouches for is what the version check reads.
+    changelist = readCapped(path, SavedFileKind::Changelist);
     // Staged while the answer's validators are at hand; kept only once the
     // run has accepted it.
-    QFile file(path);
-    const bool usable = file.open(QIODevice::ReadOnly)
-        && isChangelistFirstLine(withoutLineEnd(QString::fromUtf8(file.readLine())));
-    file.close();
+    const bool usable = isChangelistFirstLine(changelistFirstLine(changelist));
     if (usable)
         stageForNextCheck(SavedFileKind::Changelist, path);
     if (!isSignedBuild()) {
         // Nothing vouches for it beyond its own checks.
         if (usable)
             acceptCheck();
-        checkVersion(path);
+        checkVersion(changelist);
         return;
     }
-    changelistPath = path;
     const QString signatureName = UpdateNames::changelistName + UpdateNames::signatureSuffix;
     fetchServerFile(signatureName, signatureName);
 }
 
 void Update::checkChangelistSignature(const QString &signaturePath)
 {
-    const QByteArray changelist = readCapped(changelistPath, SavedFileKind::Changelist);
     const QByteArray signatureText = readCapped(signaturePath, SavedFileKind::ChangelistSignature);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     TrustRecord::Record record = TrustRecord::load(UpdateNames::productName);
@@ -104,9 +97,9 @@ void Update::checkChangelistSignature(const QString &signaturePath)
                             TrustRecord::afterAccepted(record, claim.signedAt, now)))
         qInfo() << "The changelist's signing time could not be kept for the next check";
     qInfo().noquote() << QStringLiteral("The changelist's signature verified: signed on %1, current until %2")
-                             .arg(dateText(claim.signedAt), dateText(claimHonouredUntil(claim)));
+                             .arg(utcText(claim.signedAt), utcText(claimHonouredUntil(claim)));
     acceptedClaim = claim;
-    checkVersion(changelistPath);
+    checkVersion(changelist);
 }
 
 // A server that keeps offering an expired or replayed changelist may be
@@ -138,12 +131,11 @@ bool Update::withinRollout(const QString &version)
 {
     if (!acceptedClaim)
         return true;
-    Rollout rollout;
-    const QString malformed = parseRollout(acceptedClaim->otherFields, &rollout);
-    if (!malformed.isEmpty()) {
-        qInfo().noquote() << "Not offering" << version << ":" << malformed;
+    if (!acceptedClaim->rolloutRefusal.isEmpty()) {
+        qInfo().noquote() << "Not offering" << version << ":" << acceptedClaim->rolloutRefusal;
         return false;
     }
+    const Rollout &rollout = acceptedClaim->rollout;
     if (rollout.kind == Rollout::Kind::Everyone)
         return true;
     const qint64 now = QDateTime::currentSecsSinceEpoch();

@@ -17,21 +17,20 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-void Update::checkVersion(const QString &path)
+void Update::checkVersion(const QByteArray &downloadedChangelist)
 {
     const QString localPath = QCoreApplication::applicationDirPath() + QLatin1Char('/')
         + UpdateNames::localChangelistName;
     QFile localFile(localPath);
-    QFile downloadedFile(path);
     qCDebug(SupportLog::installedChangelist) << localPath;
 
-    if (!localFile.open(QIODevice::ReadOnly) || !downloadedFile.open(QIODevice::ReadOnly)) {
+    if (!localFile.open(QIODevice::ReadOnly)) {
         close();
         return;
     }
     // A changelist is never larger than its download cap.
-    const QByteArray downloaded = downloadedFile.peek(sizeCapFor(SavedFileKind::Changelist));
-    const QString downloadedLine = withoutLineEnd(QString::fromUtf8(downloadedFile.readLine()));
+    const QByteArray downloaded = downloadedChangelist.left(sizeCapFor(SavedFileKind::Changelist));
+    const QString downloadedLine = changelistFirstLine(downloaded);
     const QString localLine = withoutLineEnd(QString::fromUtf8(localFile.readLine()));
     if (!offersUpdate(downloadedLine, localLine)) {
         close();
@@ -106,12 +105,14 @@ void Update::checkVersion(const QString &path)
     if (!listingHasLine(listingPath,
                         [this](const QString &line) { return isInstallerLine(line, installerBaseName); })) {
         // The user has just agreed: tell them why nothing happens.
-        showErrorBox(this,
-                     tr("The update %1 is not available for download yet. Please try again later. "
-                        "If this keeps happening, contact the vendor.")
-                         .arg(version),
-                     tr("The server's listing %1 names no file %2.")
-                         .arg(baseUrl, installerBaseName + UpdateNames::exeSuffix));
+        showErrorBox(
+            this,
+            tr("The update %1 is not available for download yet. Please try again later. "
+               "If this keeps happening, contact the vendor.")
+                .arg(version),
+            tr("The server's listing %1 names no file %2.")
+                .arg(baseUrl,
+                     UpdateNames::installerFileName(installerBaseName, UpdateNames::InstallerFile::Served)));
         close();
         return;
     }

@@ -19,6 +19,9 @@ class NetworkThreadHoldTest : public QObject
 
 private slots:
     void initTestCase();
+    // The hold finds the start by the name of a private class of the toolkit:
+    // a toolkit that renames it, or starts requests elsewhere, fails here.
+    void requestStartIsRecognised();
     void readBufferBoundsTheBodyFromTheFirstByte_data();
     void readBufferBoundsTheBodyFromTheFirstByte();
     // After the held transfers: the report is made once per run.
@@ -50,6 +53,26 @@ void NetworkThreadHoldTest::initTestCase()
     QVERIFY(writeFile(root.filePath(QStringLiteral("small.txt")), "warm\n"));
     server.reset(new NginxServer(root.path(), freePort()));
     QVERIFY(server->start());
+}
+
+void NetworkThreadHoldTest::requestStartIsRecognised()
+{
+    DebugCapture log;
+    QNetworkAccessManager network;
+    QNetworkReply *reply = nullptr;
+    {
+        const NetworkThreadHold hold;
+        reply = network.get(QNetworkRequest(QUrl(server->url(QStringLiteral("/small.txt")))));
+        reply->setReadBufferSize(readBufferSize);
+    }
+    QVERIFY(reply->isFinished() || QSignalSpy(reply, &QNetworkReply::finished).wait(10000));
+    QCOMPARE(reply->readAll(), QByteArray("warm\n"));
+    NetworkThreadHold::reportUnheldStart();
+    delete reply;
+    QVERIFY2(log.messages().filter(QStringLiteral("went unheld")).isEmpty(),
+             qPrintable(QStringLiteral("Qt %1 started an HTTP request where the hold does not see it: its "
+                                       "request class (download/network_thread_hold.cpp) is renamed or gone")
+                            .arg(QLatin1String(qVersion()))));
 }
 
 void NetworkThreadHoldTest::readBufferBoundsTheBodyFromTheFirstByte_data()

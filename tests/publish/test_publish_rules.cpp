@@ -891,7 +891,7 @@ void PublishRulesTest::refresh()
     before.product = claimedProduct;
     before.expiresAt = before.signedAt + 30 * day;
     before.firstLine = QString::fromUtf8(covered.left(covered.indexOf('\n')));
-    before.otherFields = {{"rollout", "25"}};
+    QCOMPARE(parseRollout("25", &before.rollout), QString());
     before.installerSize = 5312840;
     if (signer == QLatin1String("garbage"))
         state.signature = "<html>not found</html>\n";
@@ -914,8 +914,9 @@ void PublishRulesTest::refresh()
     QCOMPARE(claim.expiresAt, claimNow + day);
     QCOMPARE(claim.product, kelvantir.product);
     QCOMPARE(claim.firstLine, QStringLiteral("3.2.1 [Faster start]"));
-    QCOMPARE(claim.otherFields, kept ? before.otherFields : decltype(claim.otherFields)());
-    QCOMPARE(claim.installerSize, kept ? before.installerSize : qint64(-1));
+    QCOMPARE(rolloutValue(claim.rollout), kept ? QByteArray("25") : QByteArray());
+    QCOMPARE(claim.otherFields, decltype(claim.otherFields)());
+    before.installerSize = 5312840;
 }
 
 void PublishRulesTest::rolloutRecord_data()
@@ -984,7 +985,7 @@ void PublishRulesTest::rolloutRecord()
         made.expiresAt = made.signedAt + 2 * day;
         made.firstLine = line.isEmpty() ? QStringLiteral("3.2.1 [Faster start]") : line;
         if (!rollout.isNull())
-            made.otherFields = {{rolloutFieldName, rollout}};
+            made.rolloutRefusal = parseRollout(rollout, &made.rollout);
         return made;
     };
     RefreshState state{true, changelist};
@@ -996,7 +997,7 @@ void PublishRulesTest::rolloutRecord()
     RefreshOptions refreshOptions;
     if (!asked.isNull()) {
         Rollout rollout;
-        QCOMPARE(parseRollout({{rolloutFieldName, asked}}, &rollout), QString());
+        QCOMPARE(parseRollout(asked, &rollout), QString());
         refreshOptions.rollout = rollout;
     }
     refreshOptions.acceptOlder = options == QLatin1String("older");
@@ -1012,9 +1013,8 @@ void PublishRulesTest::rolloutRecord()
         return;
     }
     QVERIFY2(reason.isEmpty(), qPrintable(reason));
-    Rollout signedRollout;
-    QCOMPARE(parseRollout(claim.otherFields, &signedRollout), QString());
-    QCOMPARE(QByteArray("rollout:") + rolloutValue(signedRollout), outcome.toUtf8());
+    QCOMPARE(claim.rolloutRefusal, QString());
+    QCOMPARE(QByteArray("rollout:") + rolloutValue(claim.rollout), outcome.toUtf8());
 }
 
 void PublishRulesTest::clockBeforeTheCurrentSignature_data()

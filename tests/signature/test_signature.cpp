@@ -326,7 +326,10 @@ void SignatureTest::claimComment_data()
     QTest::newRow("with the installer's size") << base + "\tsize:5312840\tline:3.2\thashed" << QString();
     QTest::newRow("a size in words") << base + "\tsize:5 MB\tline:3.2" << QStringLiteral("the signature's trusted comment has a malformed size");
     QTest::newRow("a negative size") << base + "\tsize:-1\tline:3.2" << QStringLiteral("the signature's trusted comment has a malformed size");
-    QTest::newRow("a field this version does not know") << base + "\trollout:50\tline:3.2\thashed" << QString();
+    QTest::newRow("a field this version does not know") << base + "\tnote:50\tline:3.2\thashed" << QString();
+    QTest::newRow("a rollout") << base + "\trollout:50\tline:3.2\thashed" << QString();
+    QTest::newRow("a malformed rollout, kept as written") << base + "\trollout:5O\tline:3.2\thashed" << QString();
+    QTest::newRow("a rollout twice") << base + "\trollout:50\trollout:60\tline:3.2" << QStringLiteral("the signature's trusted comment gives \"rollout\" twice");
     QTest::newRow("no expiry") << QByteArray("timestamp:100\tfile:K_Changelist.txt\tproduct:K\tline:3.2") << QStringLiteral("the signature's trusted comment has no expires");
     QTest::newRow("no first line") << base << QStringLiteral("the signature's trusted comment has no line");
     QTest::newRow("expiry given twice") << base + "\texpires:900\tline:3.2" << QStringLiteral("the signature's trusted comment gives \"expires\" twice");
@@ -357,6 +360,8 @@ void SignatureTest::claimComment()
     QCOMPARE(parseChangelistClaim(changelistTrustedComment(claim), &again), QString());
     QCOMPARE(again.firstLine, claim.firstLine);
     QCOMPARE(again.otherFields, claim.otherFields);
+    QCOMPARE(rolloutValue(again.rollout), rolloutValue(claim.rollout));
+    QCOMPARE(again.rolloutRefusal, claim.rolloutRefusal);
     QCOMPARE(again.product, claim.product);
     QCOMPARE(again.installerSize, claim.installerSize);
 }

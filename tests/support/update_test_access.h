@@ -39,7 +39,12 @@ public:
     void downloadFile() { w.downloadFile(); }
     void cancelDownload() { w.cancelDownload(); }
     void scanListing(const QString &path) { w.scanListing(path); }
-    void checkVersion(const QString &path) { w.checkVersion(path); }
+    // The changelist as downloaded to path.
+    void checkVersion(const QString &path)
+    {
+        QFile file(path);
+        w.checkVersion(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    }
     void installUpdate(const QString &path) { w.installUpdate(path, QByteArray()); }
     void fetchInstaller() { w.fetchInstaller(); }
 

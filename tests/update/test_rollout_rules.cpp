@@ -1,4 +1,5 @@
 #include "cache/install_id.h"
+#include "rules/changelist_claim.h"
 #include "rules/rollout_rules.h"
 
 #include <QRandomGenerator>
@@ -18,50 +19,58 @@ private slots:
     void installIdKeptAcrossRuns();
 };
 
-using Fields = QList<QPair<QByteArray, QByteArray>>;
-Q_DECLARE_METATYPE(Fields)
-
 void RolloutRulesTest::parse_data()
 {
-    QTest::addColumn<Fields>("fields");
+    QTest::addColumn<QByteArray>("value"); // the claim's "rollout:"; null: no field
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QByteArray>("written"); // what the tool writes back; empty: no field
 
     // clang-format off
-    QTest::newRow("no field: every install") << Fields{{"other", "x"}} << true << QByteArray();
-    QTest::newRow("a share") << Fields{{"rollout", "25"}} << true << QByteArray("25");
-    QTest::newRow("halted") << Fields{{"rollout", "0"}} << true << QByteArray("0");
-    QTest::newRow("every install, said") << Fields{{"rollout", "100"}} << true << QByteArray("100");
-    QTest::newRow("a ramp") << Fields{{"rollout", "ramp:1765700000:7"}} << true << QByteArray("ramp:1765700000:7");
-    QTest::newRow("over 100") << Fields{{"rollout", "101"}} << false << QByteArray();
-    QTest::newRow("negative") << Fields{{"rollout", "-5"}} << false << QByteArray();
-    QTest::newRow("a fraction") << Fields{{"rollout", "12.5"}} << false << QByteArray();
-    QTest::newRow("a percent sign") << Fields{{"rollout", "25%"}} << false << QByteArray();
-    QTest::newRow("empty") << Fields{{"rollout", ""}} << false << QByteArray();
-    QTest::newRow("a ramp of no days") << Fields{{"rollout", "ramp:1765700000:0"}} << false << QByteArray();
-    QTest::newRow("a ramp of ten years and a day") << Fields{{"rollout", "ramp:1765700000:3651"}} << false << QByteArray();
-    QTest::newRow("a ramp without a start") << Fields{{"rollout", "ramp::7"}} << false << QByteArray();
-    QTest::newRow("a ramp with a field too many") << Fields{{"rollout", "ramp:1:7:9"}} << false << QByteArray();
+    QTest::newRow("no field: every install") << QByteArray() << true << QByteArray();
+    QTest::newRow("a share") << QByteArray("25") << true << QByteArray("25");
+    QTest::newRow("halted") << QByteArray("0") << true << QByteArray("0");
+    QTest::newRow("every install, said") << QByteArray("100") << true << QByteArray("100");
+    QTest::newRow("a ramp") << QByteArray("ramp:1765700000:7") << true << QByteArray("ramp:1765700000:7");
+    QTest::newRow("over 100") << QByteArray("101") << false << QByteArray();
+    QTest::newRow("negative") << QByteArray("-5") << false << QByteArray();
+    QTest::newRow("a fraction") << QByteArray("12.5") << false << QByteArray();
+    QTest::newRow("a percent sign") << QByteArray("25%") << false << QByteArray();
+    QTest::newRow("empty") << QByteArray("") << false << QByteArray();
+    QTest::newRow("a ramp of no days") << QByteArray("ramp:1765700000:0") << false << QByteArray();
+    QTest::newRow("a ramp of ten years and a day") << QByteArray("ramp:1765700000:3651") << false << QByteArray();
+    QTest::newRow("a ramp without a start") << QByteArray("ramp::7") << false << QByteArray();
+    QTest::newRow("a ramp with a field too many") << QByteArray("ramp:1:7:9") << false << QByteArray();
     // clang-format on
 }
 
+// Read where the claim is read; set again, the field is replaced, never
+// doubled, and a malformed one is kept as written until then.
 void RolloutRulesTest::parse()
 {
-    QFETCH(Fields, fields);
+    QFETCH(QByteArray, value);
     QFETCH(bool, valid);
     QFETCH(QByteArray, written);
 
-    Rollout rollout;
-    QCOMPARE(parseRollout(fields, &rollout).isEmpty(), valid);
-    if (!valid)
-        return;
-    QCOMPARE(rolloutValue(rollout), written);
-    // Set again, the field is replaced, never doubled; other fields stay.
-    const Fields again = withRollout(withRollout(fields, rollout), rollout);
-    QCOMPARE(again.count(qMakePair(QByteArray("rollout"), written)), written.isEmpty() ? 0 : 1);
-    Rollout back;
-    QVERIFY(parseRollout(again, &back).isEmpty());
-    QCOMPARE(rolloutValue(back), written);
+    const QByteArray base = "timestamp:100\tfile:KELVANTIR_Changelist.txt\tproduct:KELVANTIR\texpires:200";
+    const QByteArray field = value.isNull() ? QByteArray() : "\trollout:" + value;
+    ChangelistClaim claim;
+    QCOMPARE(parseChangelistClaim(base + "\tother:x" + field + "\tline:3.2\thashed", &claim), QString());
+    QCOMPARE(claim.rolloutRefusal.isEmpty(), valid);
+    QCOMPARE(rolloutValue(claim.rollout), written);
+    QCOMPARE(claim.otherFields.size(), valid ? 1 : 2);
+    ChangelistClaim again;
+    QCOMPARE(parseChangelistClaim(changelistTrustedComment(claim), &again), QString());
+    QCOMPARE(again.rolloutRefusal, claim.rolloutRefusal);
+    Rollout halted;
+    halted.kind = Rollout::Kind::Share;
+    halted.sharePercent = 0;
+    setClaimRollout(&claim, halted);
+    setClaimRollout(&claim, halted);
+    const QByteArray comment = changelistTrustedComment(claim);
+    QCOMPARE(comment.count("\trollout:"), 1);
+    QVERIFY(parseChangelistClaim(comment, &again).isEmpty());
+    QCOMPARE(rolloutValue(again.rollout), QByteArray("0"));
+    QCOMPARE(again.otherFields, (QList<QPair<QByteArray, QByteArray>>{{"other", "x"}}));
 }
 
 void RolloutRulesTest::shareNow_data()
@@ -89,7 +98,7 @@ void RolloutRulesTest::shareNow()
     QFETCH(double, share);
 
     Rollout rollout;
-    QVERIFY(parseRollout({{"rollout", value}}, &rollout).isEmpty());
+    QVERIFY(parseRollout(value, &rollout).isEmpty());
     QCOMPARE(rolloutShare(rollout, now), share);
 }
 
