@@ -1,5 +1,7 @@
 #include "app/error_box.h"
 
+#include "app/window_made.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMessageBox>
@@ -20,5 +22,6 @@ void showErrorBox(QWidget *parent, const QString &text, const QString &details, 
     // Return answers OK, not the details button.
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
-    box.exec();
+    if (windowMade(box))
+        box.exec();
 }

@@ -2,6 +2,7 @@
 #include "app/error_box.h"
 #include "app/support_log.h"
 #include "app/update.h"
+#include "app/window_made.h"
 #include "rules/transfer_rules.h"
 #include "rules/listing_match.h"
 #include "rules/release_notes.h"
@@ -82,6 +83,10 @@ void Update::checkVersion(const QString &path)
         ? tr("Updates on this computer are managed by your organization.")
         : QString();
     prompt.setDetailedText(PolicyRules::promptDetails(releaseNotes(downloaded), managed));
+    if (!windowMade(prompt)) {
+        close();
+        return;
+    }
     prompt.exec();
 
     if (prompt.clickedButton() == websiteButton) {

@@ -30,6 +30,7 @@ import signal
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -347,7 +348,10 @@ class Harness:
     _processes: list = field(default_factory=list)
     _own_work_dir: bool = False
     display: str = None
+    display_process: subprocess.Popen = None
+    display_log: str = None
     access_log: str = None
+    kept: str = None
 
     def __enter__(self):
         if self.work_dir is None:
@@ -361,6 +365,8 @@ class Harness:
     def __exit__(self, *exc):
         self.stop_all()
         signal.signal(signal.SIGTERM, self._previous_term)
+        if exc[0] is not None:
+            self.keep_logs()
         if self._own_work_dir:
             shutil.rmtree(self.work_dir, ignore_errors=True)
         return False
@@ -393,10 +399,15 @@ class Harness:
     def start_display(self, size="1024x768x24", dpi=None):
         read_end, write_end = os.pipe()
         try:
-            argv = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"]
+            # -noreset: else the server resets each time its last client
+            # leaves (an xdotool search, the run before), and a program that
+            # connects during the reset is refused ("could not connect to
+            # display"; the toolkit then aborts).
+            argv = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp", "-noreset"]
             if dpi:
                 argv += ["-dpi", str(dpi)]
-            self._spawn(argv, self.path("xvfb-%s.log" % (dpi or "default")), pass_fds=(write_end,))
+            self.display_log = self.path("xvfb-%s.log" % (dpi or "default"))
+            self.display_process = self._spawn(argv, self.display_log, pass_fds=(write_end,))
             os.close(write_end)
             write_end = None
             number = b""
@@ -414,6 +425,45 @@ class Harness:
                 os.close(write_end)
         self.display = ":" + number.decode().strip()
         return self.display
+
+    def display_state(self):
+        """Whether the run's X server still runs, or what ended it, and the end
+        of its log."""
+        process = self.display_process
+        if process is None:
+            return "the display %s is not the harness's" % self.display
+        code = process.poll()
+        state = "still runs" if code is None else "ended (%s)" % describe_exit(code)
+        return "the X server of %s (pid %d) %s; its log ends:\n%s" % (self.display, process.pid, state,
+                                                                      _tail(self.display_log))
+
+    def ended(self, run):
+        """Why the updater is no longer running, with the state of its display:
+        for a message of a test that failed."""
+        return "the updater ended (%s); %s" % (describe_exit(run.process.returncode), self.display_state())
+
+    def keep_logs(self):
+        """Copies the logs of the work directory (the updater's, the X
+        server's, the server's, the support log, Wine's) to a folder that
+        stays: UPDATER_KEPT_LOGS/<work directory's name>, by default below
+        the system's temporary directory. Returns that folder."""
+        if self.kept:
+            return self.kept
+        root = os.environ.get("UPDATER_KEPT_LOGS") or os.path.join(tempfile.gettempdir(), "updater-kept-logs")
+        self.kept = os.path.join(root, os.path.basename(self.work_dir.rstrip("/")))
+        for dirpath, _, filenames in os.walk(self.work_dir):
+            for name in filenames:
+                if not name.endswith(".log"):
+                    continue
+                source = os.path.join(dirpath, name)
+                target = os.path.join(self.kept, os.path.relpath(source, self.work_dir))
+                os.makedirs(os.path.dirname(target), exist_ok=True)
+                try:
+                    shutil.copyfile(source, target)
+                except OSError:
+                    pass  # a socket or a file that went meanwhile
+        sys.stderr.write("kept the logs of %s in %s\n" % (self.work_dir, self.kept))
+        return self.kept
 
     def use_display(self, display):
         """Runs on an existing display (a user's desktop) instead of Xvfb."""
@@ -676,7 +726,8 @@ class Harness:
         try:
             return run.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            raise HarnessError("the updater still runs after %ss; its log:\n%s" % (timeout, run.log()))
+            raise HarnessError("the updater still runs after %ss; %s; its log:\n%s"
+                               % (timeout, self.display_state(), run.log()))
 
     # -- dialogs
 
@@ -693,10 +744,10 @@ class Harness:
             except subprocess.TimeoutExpired:
                 pass
             if run.process.poll() is not None:
-                raise HarnessError("the updater ended (exit %s) before a window %r showed; its log:\n%s"
-                                   % (run.process.returncode, title, run.log()))
+                raise HarnessError("%s before a window %r showed; its log:\n%s" % (self.ended(run), title, run.log()))
             if time.monotonic() > deadline:
-                raise HarnessError("no window %r within %ss; the updater's log:\n%s" % (title, timeout, run.log()))
+                raise HarnessError("no window %r within %ss; %s; the updater's log:\n%s"
+                                   % (title, timeout, self.display_state(), run.log()))
 
     def visible_windows(self):
         """(id, title) of every visible window with a title, at this moment."""
@@ -778,10 +829,16 @@ class RunCase(unittest.TestCase):
     def use_harness(self, harness):
         self.h = self.enterContext(harness)
         self.marker = self.h.path("product-started.txt")
+        # Runs before the harness's exit, which removes the work directory.
+        self.addCleanup(self._keep_logs_of_failure)
+
+    def _keep_logs_of_failure(self):
+        if not self._outcome.success:
+            self.h.keep_logs()
 
     def assert_ended_cleanly(self):
         code = self.h.wait_exit(self.run_, self.exit_bound_s)
-        self.assertEqual(code, 0, self.run_.log())
+        self.assertEqual(code, 0, "%s; its log:\n%s" % (self.h.ended(self.run_), self.run_.log()))
 
     def declined_run(self):
         """No at the prompt: the run ends by itself, having fetched only the
@@ -849,6 +906,19 @@ def _title_pattern(title):
     bytes of anything: xdotool matches the title as the X server holds it
     (WM_NAME, in an encoding of its own)."""
     return "^%s$" % "".join(re.escape(c) if c.isascii() else ".{1,8}" for c in title)
+
+
+def describe_exit(code):
+    """A process's return code as words: "exit 3", "killed by SIGABRT"."""
+    if code is None:
+        return "still running"
+    if code < 0:
+        return "killed by %s" % signal.Signals(-code).name
+    return "exit %d" % code
+
+
+def _tail(path, lines=20):
+    return "\n".join(_read(path).splitlines()[-lines:])
 
 
 def _raise_exit(signum, frame):

@@ -168,6 +168,10 @@ class WineHarness(e2e.Harness):
     def start_wine(self):
         WineSession.get()
 
+    def display_state(self):
+        session = WineSession.current
+        return session.session_state() if session else "no Wine session runs"
+
     def wine(self, *argv, timeout=120):
         # No pipes: the Wine services it starts would hold them open.
         return subprocess.run(["wine", *argv], env=wine_env(self.display), check=True, timeout=timeout,
@@ -329,6 +333,14 @@ class WineSession(WineHarness):
         for argv in (["wineserver", "--kill"], ["wineserver", "--wait"]):
             subprocess.run(argv, env=env, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._spawn(["wineserver", "--foreground", "--persistent"], self.path("wineserver.log"), env=env)
+
+    def session_state(self):
+        """The session's X server and Wine server: running, or what ended
+        them; where their logs are."""
+        server = next((p for p in self._processes if p.args[:1] == ["wineserver"]), None)
+        wine = "not started" if server is None else e2e.describe_exit(server.poll())
+        return "%s; the Wine server: %s; the session's logs (X server, window manager, Wine server) are in %s" % (
+            e2e.Harness.display_state(self), wine, self.work_dir)
 
     def stop_all(self):
         # Wine's service processes (services.exe, rpcss.exe, ...) are started
