@@ -308,6 +308,9 @@ def make_update_dir(root, product, new_version, marker, archive=ARCHIVE_GOOD, pa
 
 # ---------------------------------------------------------------- harness
 
+# What the program logs for a window that the display did not make.
+REFUSED_WINDOW = "Could not show the window"
+
 class HarnessError(AssertionError):
     pass
 
@@ -440,7 +443,9 @@ class Harness:
     def ended(self, run):
         """Why the updater is no longer running, with the state of its display:
         for a message of a test that failed."""
-        return "the updater ended (%s); %s" % (describe_exit(run.process.returncode), self.display_state())
+        refused = "; the display refused to make a window" if REFUSED_WINDOW in _read(run.log_path) else ""
+        return "the updater ended (%s)%s; %s" % (describe_exit(run.process.returncode), refused,
+                                                 self.display_state())
 
     def keep_logs(self):
         """Copies the logs of the work directory (the updater's, the X
