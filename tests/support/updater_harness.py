@@ -448,11 +448,16 @@ class Harness:
                                                  self.display_state())
 
     def keep_logs(self):
-        """Copies the logs of the work directory (the updater's, the X
-        server's, the server's, the support log, Wine's) to a folder that
-        stays: UPDATER_KEPT_LOGS/<work directory's name>, by default below
-        the system's temporary directory. Returns that folder."""
+        """Copies the logs of a work directory of the harness's own (the
+        updater's, the X server's, the server's, the support log) to a folder
+        that stays: UPDATER_KEPT_LOGS/<work directory's name>, by default
+        below the system's temporary directory. Returns that folder."""
         if self.kept:
+            return self.kept
+        if not self._own_work_dir:
+            # A work directory of the caller's stays as it is.
+            self.kept = self.work_dir
+            sys.stderr.write("the logs of the run are in %s\n" % self.work_dir)
             return self.kept
         root = os.environ.get("UPDATER_KEPT_LOGS") or os.path.join(tempfile.gettempdir(), "updater-kept-logs")
         self.kept = os.path.join(root, os.path.basename(self.work_dir.rstrip("/")))
