@@ -710,6 +710,10 @@ class Harness:
             env["LANG"] = "C.UTF-8"
         if proxy:
             env["http_proxy"] = proxy
+        # No session bus unless the test gives one: else, with dbus-x11 on the
+        # machine, the toolkit's D-Bus autolaunch starts a bus daemon for the
+        # run and writes its address below HOME.
+        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + self.path("no-session-bus")
         env.update(extra_env or {})
         if home:
             env["HOME"] = home
