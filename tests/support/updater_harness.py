@@ -847,7 +847,8 @@ class RunCase(unittest.TestCase):
         self.addCleanup(self._keep_logs_of_failure)
 
     def _keep_logs_of_failure(self):
-        if not self._outcome.success:
+        result = self._outcome.result
+        if any(test is self for test, _ in result.failures + result.errors):
             self.h.keep_logs()
 
     def assert_ended_cleanly(self):
