@@ -1,6 +1,8 @@
 #include "app/error_box.h"
 #include "app/box_details.h"
 
+#include "app/window_made.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMessageBox>
@@ -22,5 +24,6 @@ void showErrorBox(QWidget *parent, const QString &text, const QString &details, 
     // Return answers OK, not the details button.
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
-    box.exec();
+    if (windowMade(box))
+        box.exec();
 }

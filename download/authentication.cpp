@@ -1,4 +1,5 @@
 #include "app/update.h"
+#include "app/window_made.h"
 #include "download/block_fetch.h"
 #include "download/ssl_error_text.h"
 #include "ui_authenticationdialog.h"
@@ -33,6 +34,8 @@ void Update::askForCredentials(QAuthenticator *authenticator, const QString &hos
     ui.userEdit->setText(user);
     ui.passwordEdit->setText(password);
 
+    if (!windowMade(authenticationDialog))
+        return;
     holdTransfers(true);
     const bool accepted = authenticationDialog.exec() == QDialog::Accepted;
     holdTransfers(false);
@@ -56,6 +59,8 @@ void Update::sslErrors(QNetworkReply *errorsMet, const QList<QSslError> &errors)
                     QMessageBox::Ignore | QMessageBox::Abort, this);
     box.setDefaultButton(QMessageBox::Abort);
     box.setEscapeButton(QMessageBox::Abort);
+    if (!windowMade(box))
+        return;
     const QPointer<QNetworkReply> asking(errorsMet);
     holdTransfers(true);
     box.exec();

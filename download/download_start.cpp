@@ -1,4 +1,5 @@
 #include "app/update.h"
+#include "app/window_made.h"
 #include "download/output_path.h"
 #include "rules/transfer_rules.h"
 #include "rules/update_names.h"
@@ -43,11 +44,12 @@ void Update::downloadFile()
     if (needsOverwriteQuestion(path.fileName, QFile::exists(path.fileName))
         && installerTransfer.resumeOffset == 0) {
         const QString where = path.inDirectory ? QString() : QStringLiteral(" in the current directory");
-        if (QMessageBox::question(
-                this, tr("Overwrite Existing File"),
-                tr("There already exists a file called %1%2.Overwrite?").arg(path.fileName, where),
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            == QMessageBox::No) {
+        QMessageBox question(
+            QMessageBox::Question, tr("Overwrite Existing File"),
+            tr("There already exists a file called %1%2.Overwrite?").arg(path.fileName, where),
+            QMessageBox::Yes | QMessageBox::No, this);
+        question.setDefaultButton(QMessageBox::No);
+        if (!windowMade(question) || question.exec() != QMessageBox::Yes) {
             close();
             return;
         }

@@ -6,6 +6,7 @@
 #include "app/step_log.h"
 #include "app/support_log.h"
 #include "app/update.h"
+#include "app/window_made.h"
 #include "download/block_fetch.h"
 #include "download/partial_record.h"
 #include "download/progress_dialog.h"
@@ -84,6 +85,11 @@ void Update::showProgress()
     progressDialog->setMinimumDuration(500);
     connect(progressDialog, &QProgressDialog::canceled, this, &Update::cancelDownload);
     connect(&transfers, &TransferEngine::progress, progressDialog, &ProgressDialog::networkReplyProgress);
+    // Unmade, it ends the run as Cancel does, once the transfer it was shown for has begun.
+    if (!windowMade(*progressDialog)) {
+        QMetaObject::invokeMethod(progressDialog, &QProgressDialog::cancel, Qt::QueuedConnection);
+        return;
+    }
     progressDialog->show();
 }
 

@@ -3,6 +3,7 @@
 #include "app/error_box.h"
 #include "app/support_log.h"
 #include "app/update.h"
+#include "app/window_made.h"
 #include "rules/transfer_rules.h"
 #include "rules/listing_match.h"
 #include "rules/release_notes.h"
@@ -89,6 +90,10 @@ void Update::checkVersion(const QByteArray &downloadedChangelist)
         : QString();
     prompt.setDetailedText(PolicyRules::promptDetails(releaseNotes(downloaded), managed));
     reachDetails(prompt);
+    if (!windowMade(prompt)) {
+        close();
+        return;
+    }
     prompt.exec();
 
     if (prompt.clickedButton() == websiteButton) {

@@ -495,6 +495,31 @@ class TwoRuns(WholeUpdateCase):
         self.assertEqual(support.count("Run ended"), 2, support)
 
 
+class Displays(WholeUpdateCase):
+    """The display goes while the prompt is up: the run ends within seconds,
+    saying why in the support log, and holds no lock, so the next run checks
+    again. (A window the display refuses to make ends the run too; only
+    Wine's desktop refuses one: tests/windows/.)"""
+
+    def test_display_gone_while_prompting_ends_the_run_and_the_next_checks_again(self):
+        self.prepare()
+        cache = self.h.path("cache")
+        gone = self.start(cache_home=cache)
+        self.h.find_window(e2e.PROMPT_TITLE, gone)
+        self.h.display_process.kill()
+        code = self.h.wait_exit(gone, 10)
+        # The toolkit ends the program itself, with 1, when its display's connection breaks.
+        self.assertEqual(code, 1, self.h.ended(gone))
+        self.assertIn("The X11 connection broke", gone.support_log())
+
+        self.h.start_display()
+        self.start(cache_home=cache, log_name="next")
+        self.h.answer_prompt(self.run_, yes=False)
+        self.assert_ended_cleanly()
+        self.assertNotIn("Another run of the updater", self.run_.log())
+        self.assert_nothing_started()
+
+
 class ChangelistTrust(WholeUpdateCase):
     """A signed build prompts only for a changelist whose signature verifies
     with a trusted key and claims this product, this first line, an unexpired

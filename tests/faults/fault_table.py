@@ -38,7 +38,6 @@ and counts as broken too. Exit status 1 when any row breaks the rule.
 import hashlib
 import os
 import resource
-import signal
 import stat
 import struct
 import subprocess
@@ -405,10 +404,7 @@ def drive(h, run, cancel_after_s=None):
                 pass  # it closed by itself meanwhile
         time.sleep(0.1)
     after_cancel = None if cancelled_at is None else time.monotonic() - cancelled_at
-    code = run.process.returncode
-    if code < 0:
-        return "killed by %s" % signal.Signals(-code).name, shown, after_cancel
-    return "exit %d" % code, shown, after_cancel
+    return e2e.describe_exit(run.process.returncode), shown, after_cancel
 
 
 def short_names(names):
@@ -547,10 +543,14 @@ def run_row(fault):
             if read_only:
                 os.chmod(read_only, 0o755)  # so that the work directory can be removed
 
-    program = record["program"] if record else None
-    return judge(fault, box, ended, shown, seconds, record, program, outside, left, run_dirs,
-                 left_before, [path for path, _ in requests], log, support_log, requests=requests,
-                 after_cancel_s=after_cancel, cache=cache)
+        program = record["program"] if record else None
+        out = judge(fault, box, ended, shown, seconds, record, program, outside, left, run_dirs,
+                    left_before, [path for path, _ in requests], log, support_log, requests=requests,
+                    after_cancel_s=after_cancel, cache=cache)
+        if out.broken:
+            sys.stderr.write("%s\n" % h.display_state())
+            h.keep_logs()
+        return out
 
 
 def seed_names(names):

@@ -30,6 +30,7 @@ import signal
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -319,6 +320,9 @@ def catalogue(language):
 
 # ---------------------------------------------------------------- harness
 
+# What the program logs for a window that the display did not make.
+REFUSED_WINDOW = "Could not show the window"
+
 class HarnessError(AssertionError):
     pass
 
@@ -359,7 +363,10 @@ class Harness:
     _processes: list = field(default_factory=list)
     _own_work_dir: bool = False
     display: str = None
+    display_process: subprocess.Popen = None
+    display_log: str = None
     access_log: str = None
+    kept: str = None
 
     def __enter__(self):
         if self.work_dir is None:
@@ -373,6 +380,8 @@ class Harness:
     def __exit__(self, *exc):
         self.stop_all()
         signal.signal(signal.SIGTERM, self._previous_term)
+        if exc[0] is not None:
+            self.keep_logs()
         if self._own_work_dir:
             shutil.rmtree(self.work_dir, ignore_errors=True)
         return False
@@ -406,12 +415,16 @@ class Harness:
     def start_display(self, size="1024x768x24", dpi=None):
         read_end, write_end = os.pipe()
         try:
-            # -noreset: what is set on the root window (the accessibility bus's
-            # name) stays while no client is connected.
+            # -noreset: else the server resets each time its last client
+            # leaves (an xdotool search, the run before), and a program that
+            # connects during the reset is refused ("could not connect to
+            # display"; the toolkit then aborts); and what is set on the root
+            # window (the accessibility bus's name) would not stay.
             argv = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp", "-noreset"]
             if dpi:
                 argv += ["-dpi", str(dpi)]
-            self._spawn(argv, self.path("xvfb-%s.log" % (dpi or "default")), pass_fds=(write_end,))
+            self.display_log = self.path("xvfb-%s.log" % (dpi or "default"))
+            self.display_process = self._spawn(argv, self.display_log, pass_fds=(write_end,))
             os.close(write_end)
             write_end = None
             number = b""
@@ -429,6 +442,52 @@ class Harness:
                 os.close(write_end)
         self.display = ":" + number.decode().strip()
         return self.display
+
+    def display_state(self):
+        """Whether the run's X server still runs, or what ended it, and the end
+        of its log."""
+        process = self.display_process
+        if process is None:
+            return "the display %s is not the harness's" % self.display
+        code = process.poll()
+        state = "still runs" if code is None else "ended (%s)" % describe_exit(code)
+        return "the X server of %s (pid %d) %s; its log ends:\n%s" % (self.display, process.pid, state,
+                                                                      _tail(self.display_log))
+
+    def ended(self, run):
+        """Why the updater is no longer running, with the state of its display:
+        for a message of a test that failed."""
+        refused = "; the display refused to make a window" if REFUSED_WINDOW in _read(run.log_path) else ""
+        return "the updater ended (%s)%s; %s" % (describe_exit(run.process.returncode), refused,
+                                                 self.display_state())
+
+    def keep_logs(self):
+        """Copies the logs of a work directory of the harness's own (the
+        updater's, the X server's, the server's, the support log) to a folder
+        that stays: UPDATER_KEPT_LOGS/<work directory's name>, by default
+        below the system's temporary directory. Returns that folder."""
+        if self.kept:
+            return self.kept
+        if not self._own_work_dir:
+            # A work directory of the caller's stays as it is.
+            self.kept = self.work_dir
+            sys.stderr.write("the logs of the run are in %s\n" % self.work_dir)
+            return self.kept
+        root = os.environ.get("UPDATER_KEPT_LOGS") or os.path.join(tempfile.gettempdir(), "updater-kept-logs")
+        self.kept = os.path.join(root, os.path.basename(self.work_dir.rstrip("/")))
+        for dirpath, _, filenames in os.walk(self.work_dir):
+            for name in filenames:
+                if not name.endswith(".log"):
+                    continue
+                source = os.path.join(dirpath, name)
+                target = os.path.join(self.kept, os.path.relpath(source, self.work_dir))
+                os.makedirs(os.path.dirname(target), exist_ok=True)
+                try:
+                    shutil.copyfile(source, target)
+                except OSError:
+                    pass  # a socket or a file that went meanwhile
+        sys.stderr.write("kept the logs of %s in %s\n" % (self.work_dir, self.kept))
+        return self.kept
 
     def use_display(self, display):
         """Runs on an existing display (a user's desktop) instead of Xvfb."""
@@ -694,6 +753,10 @@ class Harness:
         # No run meets the machine's own NetworkManager: its cost comes from a
         # stand-in on a bus of the test's (extra_env), else from no bus at all.
         env["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + self.path("no-system-bus")
+        # No session bus unless the test gives one: else, with dbus-x11 on the
+        # machine, the toolkit's D-Bus autolaunch starts a bus daemon for the
+        # run and writes its address below HOME.
+        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + self.path("no-session-bus")
         env.update(extra_env or {})
         if home:
             env["HOME"] = home
@@ -720,7 +783,8 @@ class Harness:
         try:
             return run.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            raise HarnessError("the updater still runs after %ss; its log:\n%s" % (timeout, run.log()))
+            raise HarnessError("the updater still runs after %ss; %s; its log:\n%s"
+                               % (timeout, self.display_state(), run.log()))
 
     # -- dialogs
 
@@ -737,10 +801,10 @@ class Harness:
             except subprocess.TimeoutExpired:
                 pass
             if run.process.poll() is not None:
-                raise HarnessError("the updater ended (exit %s) before a window %r showed; its log:\n%s"
-                                   % (run.process.returncode, title, run.log()))
+                raise HarnessError("%s before a window %r showed; its log:\n%s" % (self.ended(run), title, run.log()))
             if time.monotonic() > deadline:
-                raise HarnessError("no window %r within %ss; the updater's log:\n%s" % (title, timeout, run.log()))
+                raise HarnessError("no window %r within %ss; %s; the updater's log:\n%s"
+                                   % (title, timeout, self.display_state(), run.log()))
 
     def visible_windows(self):
         """(id, title) of every visible window with a title, at this moment."""
@@ -822,10 +886,17 @@ class RunCase(unittest.TestCase):
     def use_harness(self, harness):
         self.h = self.enterContext(harness)
         self.marker = self.h.path("product-started.txt")
+        # Runs before the harness's exit, which removes the work directory.
+        self.addCleanup(self._keep_logs_of_failure)
+
+    def _keep_logs_of_failure(self):
+        result = self._outcome.result
+        if any(test is self for test, _ in result.failures + result.errors):
+            self.h.keep_logs()
 
     def assert_ended_cleanly(self):
         code = self.h.wait_exit(self.run_, self.exit_bound_s)
-        self.assertEqual(code, 0, self.run_.log())
+        self.assertEqual(code, 0, "%s; its log:\n%s" % (self.h.ended(self.run_), self.run_.log()))
 
     def declined_run(self):
         """No at the prompt: the run ends by itself, having fetched only the
@@ -893,6 +964,19 @@ def _title_pattern(title):
     bytes of anything: xdotool matches the title as the X server holds it
     (WM_NAME, in an encoding of its own)."""
     return "^%s$" % "".join(re.escape(c) if c.isascii() else ".{1,8}" for c in title)
+
+
+def describe_exit(code):
+    """A process's return code as words: "exit 3", "killed by SIGABRT"."""
+    if code is None:
+        return "still running"
+    if code < 0:
+        return "killed by %s" % signal.Signals(-code).name
+    return "exit %d" % code
+
+
+def _tail(path, lines=20):
+    return "\n".join(_read(path).splitlines()[-lines:])
 
 
 def _raise_exit(signum, frame):

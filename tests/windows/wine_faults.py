@@ -108,8 +108,11 @@ def run_row(fault, number):
         # Wine's processes hold nothing in the mounts once they are gone.
         h.stop_all()
     program = wh.product_path(record) if record else None
-    return ft.judge(fault, box, ended, shown, seconds, record, program, outside, left, run_dirs, left_before,
-                    requested, log, support_log)
+    out = ft.judge(fault, box, ended, shown, seconds, record, program, outside, left, run_dirs, left_before,
+                   requested, log, support_log)
+    if out.broken:
+        sys.stderr.write("%s; the row's logs are in %s\n" % (h.display_state(), work))
+    return out
 
 
 def row_job(number):

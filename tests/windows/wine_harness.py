@@ -168,6 +168,10 @@ class WineHarness(e2e.Harness):
     def start_wine(self):
         WineSession.get()
 
+    def display_state(self):
+        session = WineSession.current
+        return session.session_state() if session else "no Wine session runs"
+
     def wine(self, *argv, timeout=120):
         # No pipes: the Wine services it starts would hold them open.
         return subprocess.run(["wine", *argv], env=wine_env(self.display), check=True, timeout=timeout,
@@ -329,6 +333,55 @@ class WineSession(WineHarness):
         for argv in (["wineserver", "--kill"], ["wineserver", "--wait"]):
             subprocess.run(argv, env=env, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._spawn(["wineserver", "--foreground", "--persistent"], self.path("wineserver.log"), env=env)
+        self._start_desktop(env)
+
+    def _start_desktop(self, env):
+        """Wine's desktop (explorer.exe /desktop) is started by the first
+        program that needs it, which waits 10 s at most for it and then goes
+        on with a desktop nobody serves yet: under load its windows cannot be
+        made ("CreateWindowEx failed"). And it ends a second after its last
+        program, so every run would start it anew. Here a program that makes
+        no window (cmd.exe, waiting on its input) holds the desktop for the
+        session, and a window of Wine's own (winver) is shown, as often as it
+        takes, until one shows: from then on the desktop serves every run."""
+        with open(self.path("desktop-holder.log"), "w") as log:
+            holder = subprocess.Popen(["wine", "cmd.exe"], stdin=subprocess.PIPE, stdout=log,
+                                      stderr=subprocess.STDOUT, env=env, start_new_session=True)
+        self._processes.append(holder)
+        deadline = time.monotonic() + 180
+        while True:
+            probe = self._spawn(["wine", "winver.exe"], self.path("desktop-probe.log"), env=env)
+            shown = self._wait_for_title("^About", probe, 30)
+            if shown:
+                subprocess.run(["xdotool", "windowactivate", "--sync", shown, "key", "Return"], env=self._x_env(),
+                               capture_output=True, timeout=10)
+            try:
+                probe.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                e2e._stop_group(probe)
+            if shown:
+                return
+            if time.monotonic() > deadline:
+                raise e2e.HarnessError("Wine's desktop showed no window within 180 s; %s" % self.session_state())
+
+    def _wait_for_title(self, pattern, process, timeout):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and process.poll() is None:
+            found = subprocess.run(["xdotool", "search", "--name", pattern], env=self._x_env(),
+                                   capture_output=True, text=True, timeout=10)
+            viewable = [w for w in found.stdout.split() if self.is_viewable(w)]
+            if viewable:
+                return viewable[0]
+            time.sleep(0.2)
+        return None
+
+    def session_state(self):
+        """The session's X server and Wine server: running, or what ended
+        them; where their logs are."""
+        server = next((p for p in self._processes if p.args[:1] == ["wineserver"]), None)
+        wine = "not started" if server is None else e2e.describe_exit(server.poll())
+        return "%s; the Wine server: %s; the session's logs (X server, window manager, Wine server) are in %s" % (
+            e2e.Harness.display_state(self), wine, self.work_dir)
 
     def stop_all(self):
         # Wine's service processes (services.exe, rpcss.exe, ...) are started

@@ -105,6 +105,29 @@ class Refusals(WineRun):
         self.assertNotIn("Extracting archive", e2e._read(self.run_.log_path), "a refused archive was unpacked")
 
 
+class Desktops(WineRun):
+    """Wine's desktop refuses the program's windows when no display driver can
+    be loaded for it (a display nobody serves): the prompt cannot be made, and
+    the run ends by itself as if the user had said No, saying why, its lock
+    and directory gone; the next run asks again."""
+
+    def test_a_prompt_the_desktop_refuses_ends_the_run_and_the_next_asks(self):
+        self.prepare()
+        served = {name[1:] for name in os.listdir(wine_lanes.X11_SOCKETS) if name.startswith("X")}
+        nobody = next(str(n) for n in range(50, 100) if str(n) not in served)
+        self.start(extra_env={"DISPLAY": ":" + nobody})
+        self.assert_ended_cleanly()
+        self.assertIn(e2e.REFUSED_WINDOW, self.run_.support_log())
+        self.assert_nothing_started()
+        self.assert_run_dir_removed()
+        self.assertEqual(self.h.requested_paths(), self.product.check_paths())
+
+        self.start(log_name="next")
+        self.h.answer_prompt(self.run_, yes=False)
+        self.assert_ended_cleanly()
+        self.assertNotIn("Another run of the updater", e2e._read(self.run_.log_path))
+
+
 class Languages(WineRun):
     def test_german_prompt_and_progress_dialog_yes_installs(self):
         # 2 MiB at 1 MiB/s keeps the progress dialog up for a moment.
