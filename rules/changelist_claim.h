@@ -46,7 +46,7 @@ struct ChangelistClaim
     // "size:", the installer's bytes, which its transfer must have; -1: not
     // stated (claims signed before releases wrote it).
     qint64 installerSize = -1;
-    QString firstLine;     // "line:", the changelist's first line without its end
+    QString firstLine; // "line:", the changelist's first line without its end
     // "rollout:", Everyone without one. One that is malformed stays among
     // otherFields as written, and rolloutRefusal says why: nothing is offered
     // under it, and signing the claim again keeps it as it was.
