@@ -20,8 +20,15 @@ import tempfile
 import time
 from dataclasses import dataclass
 
-# What the updater needs beside DBUS_SESSION_BUS_ADDRESS (which it inherits).
-PROGRAM_ENV = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"}
+
+def program_env():
+    """What the updater needs to be read, inside a Bus: the toolkit's bridge on,
+    and the private session bus (the harness gives a run none of its own, and
+    without one the toolkit never looks for the accessibility bus)."""
+    return {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1",
+            "DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"]}
+
+
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
 

@@ -93,7 +93,7 @@ class LanguageRuns(unittest.TestCase):
         app_dir = e2e.make_app_dir(h.path("app"), PROGRAM, product, OLD, marker)
         e2e.make_update_dir(h.path("server"), product, NEW, marker, e2e.ARCHIVE_NO_PRODUCT)
         h.start_server(h.path("server"))
-        run = h.start_updater(app_dir, h.path("downloads"), language=locale, extra_env=sr.PROGRAM_ENV)
+        run = h.start_updater(app_dir, h.path("downloads"), language=locale, extra_env=sr.program_env())
 
         title = words["Check for update"]
         reader = sr.find_window(title, run)

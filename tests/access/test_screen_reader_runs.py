@@ -52,7 +52,7 @@ class ReaderRun(e2e.RunCase):
 
     def start(self, extra_env=None, **options):
         self.run_ = self.h.start_updater(self.app_dir, self.download_dir,
-                                         extra_env=dict(sr.PROGRAM_ENV, **(extra_env or {})), **options)
+                                         extra_env=dict(sr.program_env(), **(extra_env or {})), **options)
         return self.run_
 
     def window(self, title):
