@@ -615,9 +615,11 @@ class Bench:
                        large["unpack"], curl_7z - curl_b2, large["rss"], large["verify"]))
         if group == "line":
             full, resumed = self.pair(first, lambda: self.updater(LARGE[0]), self.resumed_update)
+            line_curl = self.curl_download(LARGE[0])[0]
             if keep:
                 self.record("line_started", full["started"])
                 self.record("line_download", full["download"])
+                self.record("line_curl", line_curl)
                 self.record("line_resumed", resumed["started"])
                 self.record("line_fetched", resumed["fetched"])
             return "whole update: started %.3f s  |  after a kill at 90 %%: started %.3f s, fetched %.1f %%" % (
@@ -861,14 +863,11 @@ class Bench:
 
     def line_table(self, res, med):
         ratio = med["line_resumed"] / med["line_started"]
-        # What the line alone needs for the archive: its size at nginx's rate (k and m are 1024's).
-        size = os.path.getsize(os.path.join(self.files, INSTALLER_STEM + LARGE[0] + ".exe"))
-        line_time = size / line_bytes_per_second(LINE)
-        held = med["line_download"] / line_time
+        held = med["line_download"] / med["line_curl"]
         rows = [
             ("on a line held to %s/s: a whole update's download and hash of the 1 GiB archive (s)" % LINE,
-             med["line_download"], spread(res["line_download"]), "the line's time: the archive's size at its rate",
-             line_time, "-", "ratio %.2f" % held, "ratio <= 1.05", held <= 1.05),
+             med["line_download"], spread(res["line_download"]), "the line's own time: `curl -o` of it, same line",
+             med["line_curl"], spread(res["line_curl"]), "ratio %.2f" % held, "ratio <= 1.05", held <= 1.05),
             ("on a line held to %s/s: the next run after one killed at 90 %% of the 1 GiB archive, Yes to started "
              "(s)" % LINE, med["line_resumed"], spread(res["line_resumed"]), "a whole update on the same line",
              med["line_started"], spread(res["line_started"]), "ratio %.2f" % ratio, "ratio <= 0.25", ratio <= 0.25),
@@ -878,16 +877,10 @@ class Bench:
         ] + self.block_rows(res, med, 0.15)
         lines = table_lines(rows, "updater median")
         lines.append("Medians of %d round(s), no warm-up; each round one whole update and one killed-then-continued "
-                     "update, then one update from blocks and one whole update of its release, each pair's order "
+                     "update, then `curl -o` of the archive, then one update from blocks and one whole update of its release, each pair's order "
                      "alternating; nginx's limit_rate %s on the installer and its index only."
                      % (len(res["line_started"]), LINE))
         return "\n".join(lines), all(r[-1] for r in rows)
-
-
-def line_bytes_per_second(rate):
-    """nginx's limit_rate syntax: bytes a second, k and m multiplying by 1024."""
-    scale = {"k": 1024, "m": 1024 * 1024}.get(rate[-1:].lower(), 1)
-    return float(rate[:-1] if scale > 1 else rate) * scale
 
 
 def table_lines(rows, mine_heading):
