@@ -96,7 +96,7 @@ def run_row(fault, number):
 
         started_at = time.monotonic()
         run = h.start_updater(app, downloads, cwd)
-        ended, shown, _ = ft.drive(h, run)
+        ended, shown, after_cancel = ft.drive(h, run, fault.cancel_after_s)
         seconds = time.monotonic() - started_at
         record = e2e.wait_for_marker(marker, timeout=10 if fault.succeeds else 2)
         outside = written_outside(before, ft.snapshot(box, downloads))
@@ -109,7 +109,7 @@ def run_row(fault, number):
         h.stop_all()
     program = wh.product_path(record) if record else None
     out = ft.judge(fault, box, ended, shown, seconds, record, program, outside, left, run_dirs, left_before,
-                   requested, log, support_log)
+                   requested, log, support_log, after_cancel_s=after_cancel)
     if out.broken:
         sys.stderr.write("%s; the row's logs are in %s\n" % (h.display_state(), work))
     return out
